@@ -1,0 +1,35 @@
+# Everything goes through this file: `make test` and `make run` first make the
+# machine ready (scripts/setup.sh), then build, then run under Wine.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build prefix test run bench clean
+
+all: build
+
+setup:
+	@./scripts/setup.sh
+
+configure: setup
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+prefix: build
+	@./scripts/make-prefix.sh $(BUILD)
+
+test: prefix
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@./scripts/make-prefix.sh $(BUILD) run
+	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix-run ./scripts/wine-run $(BUILD)/app/Tarvell.exe
+
+bench: prefix
+	./bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

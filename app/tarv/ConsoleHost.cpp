@@ -1,0 +1,86 @@
+#include "app/tarv/ConsoleHost.h"
+
+#include <cstdio>
+
+#include "framework/MbcsText.h"
+
+static volatile LONG g_stopRequested = 0;
+
+static BOOL WINAPI OnConsoleBreak(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        // The job ends after the block it is on, with its files closed.
+        InterlockedExchange(&g_stopRequested, 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+CConsoleOutput::CConsoleOutput()
+{
+    DWORD mode;
+    m_bConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+}
+
+CConsoleOutput::~CConsoleOutput()
+{
+    SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
+}
+
+void CConsoleOutput::EndProgress()
+{
+    if (m_bConsole && m_nShown >= 0) {
+        std::fprintf(stderr, "\r%*s\r", 40, "");
+        std::fflush(stderr);
+    }
+    m_nShown = -1;
+}
+
+void CConsoleOutput::SetStatusText(const char* text)
+{
+    EndProgress();
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+void CConsoleOutput::SetProgressRange(int maximum)
+{
+    m_nMaximum = maximum;
+}
+
+void CConsoleOutput::SetProgressPos(int position)
+{
+    if (!m_bConsole || m_nMaximum <= 0)
+        return;
+    int percent = static_cast<int>(static_cast<long long>(position) * 100 / m_nMaximum);
+    if (percent == m_nShown)
+        return;
+    m_nShown = percent;
+    std::fprintf(stderr, "\r%3d%%", percent);
+    std::fflush(stderr);
+}
+
+int CConsoleOutput::ShowMessageBox(const char* text, UINT type)
+{
+    EndProgress();
+    bool report = (type & MB_ICONMASK) != MB_ICONINFORMATION;
+    std::fprintf(report ? stderr : stdout, "%s\n", text);
+    std::fflush(report ? stderr : stdout);
+    return IDOK;
+}
+
+bool CConsoleOutput::IsStopRequested() const
+{
+    return g_stopRequested != 0;
+}
+
+void CConsoleSplitHost::GetSourcePath(char* buffer, int size)
+{
+    MbcsCopy(buffer, static_cast<size_t>(size), m_strSource.c_str());
+}
+
+void CConsoleSplitHost::GetDestDir(char* buffer, int size)
+{
+    MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
+}

@@ -1,0 +1,135 @@
+// tarv: the console companion of Tarvell, on the same engine.
+//   tarv split SOURCE DESTDIR SIZE
+//   tarv md5 FILE...
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/tarv/ConsoleHost.h"
+#include "app/tarv/SizeArgument.h"
+#include "engine/SplitWorker.h"
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "pieces/Md5Digest.h"
+#include "pieces/PieceNames.h"
+
+namespace {
+
+enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+const char kUsage[] =
+    "usage: tarv split SOURCE DESTDIR SIZE\n"
+    "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
+    "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
+    "       tarv md5 FILE...\n"
+    "           prints each FILE's MD5 digest as md5sum does\n";
+
+int Usage(const char* problem)
+{
+    if (problem != nullptr)
+        std::fprintf(stderr, "tarv: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+bool FitsPath(const char* text)
+{
+    return std::strlen(text) < kPathSize;
+}
+
+// The number of pieces, from the length of the source as it opens now; 0
+// when it does not open (the split then reports that itself).
+uint64_t CountPieces(const char* source, uint32_t pieceSize)
+{
+    CFile file;
+    if (!file.Open(source, CFile::modeRead))
+        return 0;
+    try {
+        uint64_t length = file.GetLength();
+        return length / pieceSize + (length % pieceSize != 0 ? 1 : 0);
+    } catch (const CFileException&) {
+        return 0;
+    }
+}
+
+int Split(int argc, char** argv)
+{
+    if (argc != 5)
+        return Usage("split takes SOURCE, DESTDIR and SIZE");
+    const char* source = argv[2];
+    const char* dest = argv[3];
+    if (!FitsPath(source) || !FitsPath(dest))
+        return Usage("SOURCE and DESTDIR may have at most 259 characters each");
+    uint32_t pieceSize = 0;
+    if (!ParseSizeArgument(argv[4], &pieceSize))
+        return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
+                     "in digits with an optional K or M");
+
+    CConsoleSplitHost host(source, dest, pieceSize, CountPieces(source, pieceSize));
+    switch (RunSplit(host)) {
+    case SplitOutcome::completed:
+        return kExitOk;
+    case SplitOutcome::stopped:
+        std::fputs("tarv: stopped; the unfinished piece is not listed\n", stderr);
+        return kExitFailed;
+    default:
+        return kExitFailed;
+    }
+}
+
+// One file's digest through the file layer, read in transfer-sized blocks.
+bool PrintDigest(const char* name, char* buffer)
+{
+    try {
+        CFile file;
+        file.Open(name, CFile::modeRead);
+        CMd5Digest digest;
+        digest.Init();
+        file.GetLength();  // a file that did not open fails here
+        while (UINT got = file.Read(buffer, kTransferBufferSize))
+            digest.Update(buffer, got);
+        file.Close();
+        char hex[CMd5Digest::kHexSize];
+        digest.FinalHex(hex);
+        std::printf("%s *%s\n", hex, name);
+        return true;
+    } catch (const CFileException& error) {
+        // Name the file even where the failing operation does not know it.
+        CFileException named(error);
+        if (named.m_strFileName.empty())
+            named.m_strFileName = name;
+        char text[kFileErrorReportMax + 1];
+        named.GetErrorMessage(text, sizeof text);
+        std::fprintf(stderr, "%s\n", text);
+        return false;
+    }
+}
+
+int Md5(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage("md5 takes one FILE or more");
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+    if (!buffer) {
+        std::fputs("tarv: not enough memory for the 10 MB transfer buffer\n", stderr);
+        return kExitFailed;
+    }
+    int status = kExitOk;
+    for (int i = 2; i < argc; ++i)
+        if (!PrintDigest(argv[i], buffer.get()))
+            status = kExitFailed;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "split") == 0)
+        return Split(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "md5") == 0)
+        return Md5(argc, argv);
+    return Usage(argc >= 2 ? "unknown command" : nullptr);
+}

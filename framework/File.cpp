@@ -1,0 +1,124 @@
+#include "framework/File.h"
+
+#include "framework/FileException.h"
+
+CFile::~CFile()
+{
+    if (IsOpen())
+        CloseHandle(m_hFile);
+}
+
+std::string GetFullPath(const char* fileName)
+{
+    char buffer[MAX_PATH];
+    DWORD n = GetFullPathNameA(fileName, sizeof buffer, buffer, nullptr);
+    if (n == 0)
+        return fileName;
+    if (n < sizeof buffer)
+        return std::string(buffer, n);
+    std::string longer(n, '\0');
+    n = GetFullPathNameA(fileName, n, &longer[0], nullptr);
+    longer.resize(n);
+    return longer;
+}
+
+BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
+{
+    Close();
+    m_strFilePath = GetFullPath(fileName);
+
+    DWORD access = (openFlags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    if (openFlags & modeCreate)
+        disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
+    DWORD hints = (openFlags & modeWrite) ? 0 : FILE_FLAG_SEQUENTIAL_SCAN;
+
+    // No sharing: whoever opens a file has it to itself until it is closed.
+    HANDLE h = CreateFileA(fileName, access, 0, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL | hints, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (error != nullptr) {
+            LONG os = static_cast<LONG>(GetLastError());
+            *error = CFileException(CFileException::OsErrorToException(os), os,
+                                    m_strFilePath.c_str());
+        }
+        return FALSE;
+    }
+    m_hFile = h;
+    return TRUE;
+}
+
+// An operation on a file that is not open fails as the system would fail it:
+// with an invalid handle, which reports as a file not found.
+void CFile::CheckOpen() const
+{
+    if (!IsOpen())
+        CFileException::ThrowOsError(ERROR_INVALID_HANDLE);
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    CheckOpen();
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_hFile, &size))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+    return static_cast<ULONGLONG>(size.QuadPart);
+}
+
+ULONGLONG CFile::GetPosition() const
+{
+    CheckOpen();
+    LARGE_INTEGER zero, pos;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(m_hFile, zero, &pos, FILE_CURRENT))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+    return static_cast<ULONGLONG>(pos.QuadPart);
+}
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
+{
+    CheckOpen();
+    LARGE_INTEGER distance, pos;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(m_hFile, distance, &pos, from))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+    return static_cast<ULONGLONG>(pos.QuadPart);
+}
+
+UINT CFile::Read(void* buffer, UINT count)
+{
+    if (count == 0)
+        return 0;
+    CheckOpen();
+    DWORD done = 0;
+    if (!ReadFile(m_hFile, buffer, count, &done, nullptr)) {
+        DWORD os = GetLastError();
+        if (os == ERROR_BROKEN_PIPE || os == ERROR_HANDLE_EOF)
+            return 0;
+        CFileException::ThrowOsError(static_cast<LONG>(os));
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count)
+{
+    if (count == 0)
+        return;
+    if (!IsOpen())
+        CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
+    DWORD done = 0;
+    if (!WriteFile(m_hFile, buffer, count, &done, nullptr))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
+    if (done < count)
+        throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
+}
+
+void CFile::Close()
+{
+    if (!IsOpen())
+        return;
+    HANDLE h = m_hFile;
+    m_hFile = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+}

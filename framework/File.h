@@ -1,0 +1,50 @@
+#pragma once
+#include <windows.h>
+#include <string>
+
+// A file over a Win32 handle: no buffering of its own, no sharing with other
+// openers. Failing operations throw CFileException; Open returns false.
+class CFileException;
+
+// The full path that the system makes of `fileName` (the name itself when it
+// cannot make one).
+std::string GetFullPath(const char* fileName);
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeCreate = 0x1000,     // create, or empty an existing file
+        modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's content
+    };
+    enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // Opens `fileName`; on failure fills `error` when given and returns false.
+    // The full path is kept either way, for the errors of later writes.
+    BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+
+    ULONGLONG GetLength() const;
+    ULONGLONG GetPosition() const;
+    ULONGLONG Seek(LONGLONG offset, UINT from);
+    // Reads up to `count` bytes; fewer only at the end of the file.
+    UINT Read(void* buffer, UINT count);
+    // Writes all `count` bytes or throws; a short write is a full disk.
+    void Write(const void* buffer, UINT count);
+    // Closing a file that is not open does nothing.
+    void Close();
+
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    const std::string& GetFilePath() const { return m_strFilePath; }
+
+private:
+    void CheckOpen() const;
+
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    std::string m_strFilePath;
+};

@@ -1,0 +1,127 @@
+#include "framework/FileException.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/MbcsText.h"
+#include "framework/MessageBox.h"
+
+int CException::ReportError(UINT type, UINT /*messageId*/) const
+{
+    char text[kFileErrorReportMax + 1];
+    GetErrorMessage(text, sizeof text);
+    return AfxMessageBox(text, type);
+}
+
+CFileException::CFileException(int cause, LONG osError, const char* fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(fileName ? fileName : "")
+{
+}
+
+namespace {
+struct OsErrorCause {
+    LONG osError;
+    int cause;
+};
+
+// Win32 error codes that a file operation can give, and what the report
+// calls them. Codes not listed are reported as an unknown error.
+const OsErrorCause kOsErrorCauses[] = {
+    {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+    {ERROR_PATH_NOT_FOUND, CFileException::badPath},
+    {ERROR_TOO_MANY_OPEN_FILES, CFileException::tooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, CFileException::accessDenied},
+    // An operation on a file that did not open.
+    {ERROR_INVALID_HANDLE, CFileException::fileNotFound},
+    {ERROR_BAD_FORMAT, CFileException::invalidFile},
+    {ERROR_INVALID_ACCESS, CFileException::accessDenied},
+    {ERROR_INVALID_DRIVE, CFileException::badPath},
+    {ERROR_CURRENT_DIRECTORY, CFileException::removeCurrentDir},
+    {ERROR_NOT_SAME_DEVICE, CFileException::badPath},
+    {ERROR_NO_MORE_FILES, CFileException::fileNotFound},
+    {ERROR_WRITE_PROTECT, CFileException::accessDenied},
+    {ERROR_BAD_UNIT, CFileException::hardIO},
+    {ERROR_NOT_READY, CFileException::hardIO},
+    {ERROR_BAD_COMMAND, CFileException::hardIO},
+    {ERROR_CRC, CFileException::hardIO},
+    {ERROR_BAD_LENGTH, CFileException::badSeek},
+    {ERROR_SEEK, CFileException::badSeek},
+    {ERROR_NOT_DOS_DISK, CFileException::invalidFile},
+    {ERROR_SECTOR_NOT_FOUND, CFileException::badSeek},
+    {ERROR_WRITE_FAULT, CFileException::hardIO},
+    {ERROR_READ_FAULT, CFileException::hardIO},
+    {ERROR_GEN_FAILURE, CFileException::hardIO},
+    {ERROR_SHARING_VIOLATION, CFileException::sharingViolation},
+    {ERROR_LOCK_VIOLATION, CFileException::lockViolation},
+    {ERROR_WRONG_DISK, CFileException::badPath},
+    {ERROR_SHARING_BUFFER_EXCEEDED, CFileException::tooManyOpenFiles},
+    {ERROR_HANDLE_EOF, CFileException::endOfFile},
+    {ERROR_HANDLE_DISK_FULL, CFileException::diskFull},
+    {ERROR_BAD_NETPATH, CFileException::badPath},
+    {ERROR_NETWORK_BUSY, CFileException::accessDenied},
+    {ERROR_DEV_NOT_EXIST, CFileException::badPath},
+    {ERROR_ADAP_HDW_ERR, CFileException::hardIO},
+    {ERROR_UNEXP_NET_ERR, CFileException::hardIO},
+    {ERROR_NETNAME_DELETED, CFileException::hardIO},
+    {ERROR_NETWORK_ACCESS_DENIED, CFileException::accessDenied},
+    {ERROR_BAD_NET_NAME, CFileException::badPath},
+    {ERROR_TOO_MANY_NAMES, CFileException::tooManyOpenFiles},
+    {ERROR_FILE_EXISTS, CFileException::accessDenied},
+    {ERROR_CANNOT_MAKE, CFileException::directoryFull},
+    {ERROR_NET_WRITE_FAULT, CFileException::hardIO},
+    {ERROR_DRIVE_LOCKED, CFileException::lockViolation},
+    {ERROR_OPEN_FAILED, CFileException::fileNotFound},
+    {ERROR_BUFFER_OVERFLOW, CFileException::badPath},
+    {ERROR_DISK_FULL, CFileException::diskFull},
+    {ERROR_INVALID_NAME, CFileException::badPath},
+    {ERROR_NEGATIVE_SEEK, CFileException::badSeek},
+    {ERROR_SEEK_ON_DEVICE, CFileException::badSeek},
+    {ERROR_BAD_PATHNAME, CFileException::badPath},
+    {ERROR_ALREADY_EXISTS, CFileException::accessDenied},
+    {ERROR_FILENAME_EXCED_RANGE, CFileException::badPath},
+    {ERROR_DIRECTORY, CFileException::badPath},
+    {ERROR_MEDIA_CHANGED, CFileException::hardIO},
+    {ERROR_NO_MEDIA_IN_DRIVE, CFileException::hardIO},
+    {ERROR_IO_DEVICE, CFileException::hardIO},
+    {ERROR_DEVICE_NOT_CONNECTED, CFileException::hardIO},
+    {ERROR_NOT_ENOUGH_QUOTA, CFileException::diskFull},
+};
+}  // namespace
+
+int CFileException::OsErrorToException(LONG osError)
+{
+    if (osError == NO_ERROR)
+        return none;
+    for (const OsErrorCause& entry : kOsErrorCauses)
+        if (entry.osError == osError)
+            return entry.cause;
+    return generic;
+}
+
+void CFileException::ThrowOsError(LONG osError, const char* fileName)
+{
+    throw CFileException(OsErrorToException(osError), osError, fileName);
+}
+
+static std::string LoadText(UINT id)
+{
+    char buffer[1024];
+    int n = LoadStringA(GetModuleHandleA(nullptr), id, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? n : 0);
+}
+
+BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext) const
+{
+    if (helpContext != nullptr)
+        *helpContext = 0;
+    if (buffer == nullptr || maxChars == 0)
+        return FALSE;
+    int cause = (m_cause >= 0 && m_cause < causeCount) ? m_cause : generic;
+    std::string text = LoadText(kFileErrorTextBase + cause);
+    std::string name = m_strFileName.empty() ? LoadText(kUnnamedFileText) : m_strFileName;
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
+        text.replace(at, 2, name);
+    UINT limit = maxChars - 1 < kFileErrorReportMax ? maxChars - 1 : kFileErrorReportMax;
+    MbcsCopy(buffer, limit + 1, text.c_str());
+    return TRUE;
+}

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Prepares a Wine prefix inside a build tree.
+#   make-prefix.sh BUILD_DIR run    the prefix of `make run`, drawing on the display
+#   make-prefix.sh BUILD_DIR        the prefix of the tests, with:
+#   - Wine's null graphics driver, so that dialogs run without a display;
+#   - drive T: on a 1 MiB tmpfs, a real disk that fills up;
+#   - drive R: on a read-only tmpfs, where nothing can be created.
+# The two mounts need root (or password-less sudo); without them the tests
+# that need those drives report themselves as skipped.
+set -eu
+build=$(cd "${1:?usage: make-prefix.sh BUILD_DIR [run]}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+run="$here/wine-run"
+
+if [ "${2:-}" = run ]; then
+    export WINEPREFIX="$build/wineprefix-run"
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        "$run" wineboot -i >/dev/null 2>&1 || true
+        wineserver -w
+        touch "$WINEPREFIX/.tarvell-prefix-1"
+    fi
+    exit 0
+fi
+
+export WINEPREFIX="$build/wineprefix"
+prefix="$WINEPREFIX"
+drives="$build/drives"
+stamp="$prefix/.tarvell-prefix-1"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then sudo "$@"
+    else return 1
+    fi
+}
+
+mkdir -p "$drives/full" "$drives/readonly"
+if ! mountpoint -q "$drives/full"; then
+    as_root mount -t tmpfs -o size=1m,mode=0777 tarvell-full "$drives/full" ||
+        echo "make-prefix: no tmpfs on $drives/full (needs root): full-disk tests will skip" >&2
+fi
+if ! mountpoint -q "$drives/readonly"; then
+    as_root mount -t tmpfs -o size=64k,ro tarvell-ro "$drives/readonly" ||
+        echo "make-prefix: no read-only mount on $drives/readonly (needs root): those tests will skip" >&2
+fi
+
+if [ ! -f "$stamp" ]; then
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    "$run" wineboot -i >/dev/null 2>&1 || true
+    "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+    "$run" reg add 'HKLM\Software\Wine\Drives' /v 't:' /d hd /f >/dev/null
+    "$run" reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d hd /f >/dev/null
+    wineserver -w
+    touch "$stamp"
+fi
+ln -sfn "$drives/full" "$prefix/dosdevices/t:"
+ln -sfn "$drives/readonly" "$prefix/dosdevices/r:"

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Makes a Debian 12 machine ready to build and test Tarvell: the i386
+# architecture, the MinGW-w64 cross compiler, Wine, Xvfb, a CJK font, the
+# zh_TW.UTF-8 locale and GoogleTest's sources. Safe to run again: it looks
+# first and asks for root (through sudo) only when something is missing.
+set -eu
+
+packages="make cmake g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+    binutils-mingw-w64-i686 mingw-w64-i686-dev googletest
+    wine wine32:i386 wine64 xvfb xauth x11-apps netpbm fonts-wqy-microhei
+    locales coreutils time"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing="$missing $p"
+    fi
+done
+have_locale() { locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; }
+
+if [ -z "$missing" ] && have_locale; then
+    exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo "$0" "$@"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ -n "$missing" ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    apt-get update
+    # shellcheck disable=SC2086
+    apt-get install -y --no-install-recommends $missing
+fi
+
+if ! have_locale; then
+    if grep -q '^# *zh_TW.UTF-8 UTF-8' /etc/locale.gen; then
+        sed -i 's/^# *zh_TW.UTF-8 UTF-8/zh_TW.UTF-8 UTF-8/' /etc/locale.gen
+    elif ! grep -q '^zh_TW.UTF-8 UTF-8' /etc/locale.gen; then
+        echo 'zh_TW.UTF-8 UTF-8' >> /etc/locale.gen
+    fi
+    locale-gen
+fi
+echo "setup: ready"

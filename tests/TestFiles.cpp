@@ -1,0 +1,137 @@
+#include "tests/TestFiles.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+std::string TempDir::operator/(const std::string& name) const
+{
+    return m_path + "\\" + name;
+}
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> serial{0};
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%starvell-test-%lu-%u", temp,
+                  static_cast<unsigned long>(GetCurrentProcessId()), serial++);
+    m_path = name;
+    RemoveTree(m_path);
+    if (!CreateDirectoryA(m_path.c_str(), nullptr))
+        throw std::runtime_error("cannot make " + m_path);
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(m_path);
+}
+
+ScratchDir::ScratchDir(const std::string& parent, const std::string& name)
+{
+    std::string path = parent + name;
+    RemoveTree(path);
+    if (CreateDirectoryA(path.c_str(), nullptr))
+        m_path = path;
+}
+
+ScratchDir::~ScratchDir()
+{
+    if (!m_path.empty())
+        RemoveTree(m_path);
+}
+
+std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed)
+{
+    std::vector<unsigned char> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<unsigned char>(x >> 24);
+    }
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void WriteFileText(const std::string& path, const std::string& text)
+{
+    WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return bytes;
+    unsigned char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void RemoveTree(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                RemoveTree(path + "\\" + name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+uint64_t FreeBytes(const std::string& path)
+{
+    ULARGE_INTEGER free;
+    if (!GetDiskFreeSpaceExA(path.c_str(), &free, nullptr, nullptr))
+        return 0;
+    return free.QuadPart;
+}

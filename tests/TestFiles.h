@@ -1,0 +1,45 @@
+#pragma once
+// Real files and directories for the tests, in a fresh directory per test
+// under the system's temporary directory.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Path() + "\\" + name
+    std::string operator/(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+// A directory under `parent` (e.g. "T:\\") made afresh and removed with its
+// content at the end; empty Path() when it cannot be made.
+class ScratchDir {
+public:
+    ScratchDir(const std::string& parent, const std::string& name);
+    ~ScratchDir();
+    const std::string& Path() const { return m_path; }
+    bool Ok() const { return !m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed);
+void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+bool FileExists(const std::string& path);
+uint64_t FileSize(const std::string& path);
+void RemoveTree(const std::string& path);
+// Free bytes of the disk that holds `path`.
+uint64_t FreeBytes(const std::string& path);
