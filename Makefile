@@ -32,4 +32,5 @@ bench: prefix
 	./bench/run.sh $(BUILD)
 
 clean:
+	-for d in $(BUILD)/drives/*; do mountpoint -q $$d && umount $$d; done; true
 	rm -rf $(BUILD)

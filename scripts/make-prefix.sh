@@ -3,8 +3,7 @@
 #   make-prefix.sh BUILD_DIR run    the prefix of `make run`, drawing on the display
 #   make-prefix.sh BUILD_DIR        the prefix of the tests, with:
 #   - Wine's null graphics driver, so that dialogs run without a display;
-#   - drive T: on a 1 MiB tmpfs, a real disk that fills up;
-#   - drive R: on a read-only tmpfs, where nothing can be created.
+#   - the test drives below.
 # The two mounts need root (or password-less sudo); without them the tests
 # that need those drives report themselves as skipped.
 set -eu
@@ -27,7 +26,7 @@ fi
 export WINEPREFIX="$build/wineprefix"
 prefix="$WINEPREFIX"
 drives="$build/drives"
-stamp="$prefix/.tarvell-prefix-1"
+stamp="$prefix/.tarvell-prefix-2"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -36,11 +35,18 @@ as_root() {
     fi
 }
 
-mkdir -p "$drives/full" "$drives/readonly"
-if ! mountpoint -q "$drives/full"; then
-    as_root mount -t tmpfs -o size=1m,mode=0777 tarvell-full "$drives/full" ||
-        echo "make-prefix: no tmpfs on $drives/full (needs root): full-disk tests will skip" >&2
-fi
+# Drive letters of the tests, each a directory of the build tree:
+#   S: a plain directory (a drive root to split from and to)
+#   T: and U: a 1 MiB tmpfs each, real disks that fill up (one per test file
+#      that fills one, since CTest runs test files side by side)
+#   R: a read-only tmpfs, where nothing can be created
+mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/readonly"
+for d in full-t full-u; do
+    if ! mountpoint -q "$drives/$d"; then
+        as_root mount -t tmpfs -o size=1m,mode=0777 "tarvell-$d" "$drives/$d" ||
+            echo "make-prefix: no tmpfs on $drives/$d (needs root): full-disk tests will skip" >&2
+    fi
+done
 if ! mountpoint -q "$drives/readonly"; then
     as_root mount -t tmpfs -o size=64k,ro tarvell-ro "$drives/readonly" ||
         echo "make-prefix: no read-only mount on $drives/readonly (needs root): those tests will skip" >&2
@@ -51,10 +57,13 @@ if [ ! -f "$stamp" ]; then
     mkdir -p "$prefix"
     "$run" wineboot -i >/dev/null 2>&1 || true
     "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-    "$run" reg add 'HKLM\Software\Wine\Drives' /v 't:' /d hd /f >/dev/null
-    "$run" reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d hd /f >/dev/null
+    for letter in s t u r; do
+        "$run" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d hd /f >/dev/null
+    done
     wineserver -w
     touch "$stamp"
 fi
-ln -sfn "$drives/full" "$prefix/dosdevices/t:"
+ln -sfn "$drives/plain" "$prefix/dosdevices/s:"
+ln -sfn "$drives/full-t" "$prefix/dosdevices/t:"
+ln -sfn "$drives/full-u" "$prefix/dosdevices/u:"
 ln -sfn "$drives/readonly" "$prefix/dosdevices/r:"

@@ -1,0 +1,108 @@
+// The file-error report: the causes that OS errors stand for, and the texts
+// the user reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/FileException.h"
+
+namespace {
+
+std::string Report(int cause, const char* name)
+{
+    char text[kFileErrorReportMax + 1];
+    CFileException(cause, 0, name).GetErrorMessage(text, sizeof text);
+    return text;
+}
+
+TEST(FileException, OsErrorsMapToCauses)
+{
+    const struct {
+        LONG os;
+        int cause;
+    } cases[] = {
+        {ERROR_SUCCESS, CFileException::none},
+        {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+        {ERROR_PATH_NOT_FOUND, CFileException::badPath},
+        {ERROR_INVALID_NAME, CFileException::badPath},
+        {ERROR_TOO_MANY_OPEN_FILES, CFileException::tooManyOpenFiles},
+        {ERROR_ACCESS_DENIED, CFileException::accessDenied},
+        {ERROR_WRITE_PROTECT, CFileException::accessDenied},
+        {ERROR_INVALID_HANDLE, CFileException::fileNotFound},
+        {ERROR_SHARING_VIOLATION, CFileException::sharingViolation},
+        {ERROR_LOCK_VIOLATION, CFileException::lockViolation},
+        {ERROR_DISK_FULL, CFileException::diskFull},
+        {ERROR_HANDLE_DISK_FULL, CFileException::diskFull},
+        {ERROR_CRC, CFileException::hardIO},
+        {ERROR_NOT_READY, CFileException::hardIO},
+        {ERROR_SEEK, CFileException::badSeek},
+        {ERROR_HANDLE_EOF, CFileException::endOfFile},
+        {ERROR_CURRENT_DIRECTORY, CFileException::removeCurrentDir},
+        {ERROR_CANNOT_MAKE, CFileException::directoryFull},
+        {ERROR_BAD_FORMAT, CFileException::invalidFile},
+        {ERROR_NOT_SUPPORTED, CFileException::generic},
+        {12345, CFileException::generic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.os);
+        EXPECT_EQ(c.cause, CFileException::OsErrorToException(c.os));
+    }
+}
+
+TEST(FileException, ReportTextsOfEveryCause)
+{
+    const char* const texts[CFileException::causeCount] = {
+        "無錯誤產生.",
+        "當存取 D:\\x.001 時發生不可知的錯誤.",
+        "沒有找到 D:\\x.001 .",
+        "D:\\x.001 包含非合法路徑.",
+        "D:\\x.001 無法開啟,因為已開啟太多檔案.",
+        "存取 D:\\x.001 遭受拒絕.",
+        "一不合法檔案代碼與 D:\\x.001 有關聯.",
+        "D:\\x.001 無法被移除因為它是使用中目錄.",
+        "D:\\x.001 無法產生因為目錄空間已滿.",
+        " D:\\x.001 搜尋失敗",
+        "當存取 D:\\x.001 時產生硬體輸出入錯誤.",
+        "當存取 D:\\x.001 時發生分享違反(Sharing Violation).",
+        "當存取 D:\\x.001 時有產生鎖定違反(Locking Violation).",
+        "當存取 D:\\x.001 時磁碟空間已滿.",
+        "試圖存取超過 D:\\x.001 之檔尾.",
+    };
+    for (int cause = 0; cause < CFileException::causeCount; ++cause) {
+        SCOPED_TRACE(cause);
+        EXPECT_EQ(texts[cause], Report(cause, "D:\\x.001"));
+    }
+}
+
+TEST(FileException, AnUnnamedFileAndNamesThatAreNoFormat)
+{
+    EXPECT_EQ("沒有找到 未命名檔案 .", Report(CFileException::fileNotFound, ""));
+    EXPECT_EQ("沒有找到 未命名檔案 .", Report(CFileException::fileNotFound, nullptr));
+    // A name holding "%1" is put in as it stands, not replaced again.
+    EXPECT_EQ("沒有找到 a%1b .", Report(CFileException::fileNotFound, "a%1b"));
+    EXPECT_EQ("當存取 成功.avi 時磁碟空間已滿.", Report(CFileException::diskFull, "成功.avi"));
+}
+
+TEST(FileException, LongReportsAreCutToWholeCharacters)
+{
+    std::string ascii(600, 'a');
+    std::string text = Report(CFileException::fileNotFound, ascii.c_str());
+    EXPECT_EQ(511u, text.size());
+    EXPECT_EQ("沒有找到 " + ascii.substr(0, 511 - std::strlen("沒有找到 ")), text);
+
+    // "沒有找到 " is 9 bytes; 251 two-byte characters then end at byte 511,
+    // and the 252nd must not be cut in two at byte 511 for an odd start.
+    std::string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += "檔";
+    text = Report(CFileException::fileNotFound, ("x" + wide).c_str());
+    EXPECT_EQ(510u, text.size());
+    EXPECT_EQ("沒有找到 x" + wide.substr(0, 500), text);
+
+    char small[8];
+    CFileException(CFileException::none).GetErrorMessage(small, sizeof small);
+    EXPECT_EQ(std::string("無錯誤"), small);  // 7 bytes fit, the 4th character does not
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The file layer: opens that fail quietly, errors that carry the right cause
+// and name, no sharing, and a real full disk.
+#include <gtest/gtest.h>
+
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+// Runs `operation` and gives the CFileException it throws.
+template <class Operation>
+CFileException Caught(Operation operation)
+{
+    try {
+        operation();
+    } catch (const CFileException& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no CFileException was thrown";
+    return CFileException();
+}
+
+TEST(File, FailedOpenReturnsFalseAndFillsTheErrorObject)
+{
+    TempDir dir;
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open((dir / "missing.bin").c_str(), CFile::modeRead, &error));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(CFileException::fileNotFound, error.m_cause);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, error.m_lOsError);
+    EXPECT_EQ(dir / "missing.bin", error.m_strFileName);
+
+    EXPECT_FALSE(file.Open((dir / "no-dir\\x.bin").c_str(), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(CFileException::badPath, error.m_cause);
+}
+
+TEST(File, OperationsOnAFileThatDidNotOpen)
+{
+    TempDir dir;
+    std::string path = dir / "missing.bin";
+    CFile file;
+    file.Open(path.c_str(), CFile::modeRead);
+    char byte = 0;
+
+    struct Case {
+        const char* what;
+        CFileException error;
+        bool named;
+    } cases[] = {
+        {"length", Caught([&] { file.GetLength(); }), false},
+        {"position", Caught([&] { file.GetPosition(); }), false},
+        {"seek", Caught([&] { file.Seek(0, CFile::end); }), false},
+        {"read", Caught([&] { file.Read(&byte, 1); }), false},
+        {"write", Caught([&] { file.Write(&byte, 1); }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CFileException::fileNotFound, c.error.m_cause);
+        EXPECT_EQ(ERROR_INVALID_HANDLE, c.error.m_lOsError);
+        EXPECT_EQ(c.named ? path : std::string(), c.error.m_strFileName);
+    }
+    EXPECT_EQ(0u, file.Read(&byte, 0));  // a count of 0 asks nothing
+    file.Write(&byte, 0);
+    file.Close();  // closing what is not open does nothing
+}
+
+TEST(File, CreateEmptiesAndNoTruncateKeeps)
+{
+    TempDir dir;
+    std::string path = dir / "data.bin";
+    WriteFileText(path, "0123456789");
+
+    CFile keep;
+    ASSERT_TRUE(keep.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    EXPECT_EQ(10u, keep.GetLength());
+    EXPECT_EQ(0u, keep.GetPosition());
+    EXPECT_EQ(10u, keep.Seek(0, CFile::end));
+    keep.Write("ab", 2);
+    EXPECT_EQ(12u, keep.GetPosition());
+    keep.Close();
+    EXPECT_EQ("0123456789ab", ReadFileText(path));
+
+    CFile created;
+    ASSERT_TRUE(created.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(0u, created.GetLength());
+    created.Close();
+    EXPECT_EQ(0u, FileSize(path));
+
+    CFile fresh;
+    ASSERT_TRUE(fresh.Open((dir / "new.bin").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    fresh.Close();
+    EXPECT_TRUE(FileExists(dir / "new.bin"));
+}
+
+TEST(File, ReadGivesFewerBytesOnlyAtTheEnd)
+{
+    TempDir dir;
+    std::string path = dir / "data.bin";
+    WriteFileBytes(path, PatternBytes(1000, 1));
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    std::vector<unsigned char> buffer(600);
+    EXPECT_EQ(600u, file.Read(buffer.data(), 600));
+    EXPECT_EQ(600u, file.GetPosition());
+    EXPECT_EQ(400u, file.Read(buffer.data(), 600));
+    EXPECT_EQ(0u, file.Read(buffer.data(), 600));
+    EXPECT_EQ(1000u, file.GetLength());
+}
+
+TEST(File, AnOpenFileIsNotShared)
+{
+    TempDir dir;
+    std::string path = dir / "data.bin";
+    WriteFileText(path, "x");
+    CFile first;
+    ASSERT_TRUE(first.Open(path.c_str(), CFile::modeRead));
+    CFile second;
+    CFileException error;
+    EXPECT_FALSE(second.Open(path.c_str(), CFile::modeRead, &error));
+    EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
+    first.Close();
+    EXPECT_TRUE(second.Open(path.c_str(), CFile::modeRead));
+}
+
+TEST(File, DestructorClosesTheFile)
+{
+    TempDir dir;
+    std::string path = dir / "data.bin";
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Write("abc", 3);
+    }
+    CFile again;
+    EXPECT_TRUE(again.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(3u, again.GetLength());
+}
+
+TEST(File, LengthsBeyondFourGigabytes)
+{
+    TempDir dir;
+    std::string path = dir / "sparse.bin";
+    const LONGLONG size = (5LL << 30) + 3;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Seek(size - 1, CFile::begin);
+        file.Write("z", 1);
+        EXPECT_EQ(static_cast<ULONGLONG>(size), file.GetPosition());
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(static_cast<ULONGLONG>(size), file.GetLength());
+    EXPECT_EQ(static_cast<ULONGLONG>(size - 1), file.Seek(-1, CFile::end));
+    char c = 0;
+    EXPECT_EQ(1u, file.Read(&c, 1));
+    EXPECT_EQ('z', c);
+}
+
+TEST(File, AFullDiskFailsTheWriteWithTheFullPath)
+{
+    ScratchDir dir("U:\\", "file-full");
+    if (!dir.Ok() || FreeBytes("U:\\") > (2u << 20))
+        GTEST_SKIP() << "drive U: is not the 1 MiB test disk";
+    std::string path = dir.Path() + "\\big.bin";
+    std::vector<unsigned char> block = PatternBytes(256 * 1024, 2);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    CFileException error = Caught([&] {
+        for (int i = 0; i < 16; ++i)
+            file.Write(block.data(), static_cast<UINT>(block.size()));
+    });
+    EXPECT_EQ(CFileException::diskFull, error.m_cause);
+    EXPECT_EQ(path, error.m_strFileName);
+}
+
+TEST(File, ADirectoryCannotBeOpenedAsAFile)
+{
+    TempDir dir;
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(dir.Path().c_str(), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(CFileException::accessDenied, error.m_cause);
+}
+
+}  // namespace
