@@ -1,0 +1,455 @@
+#include "pieces/Descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/TestFiles.h"
+
+namespace {
+
+const char kHexA[] = "0123456789abcdef0123456789abcdef";
+const char kHexB[] = "d41d8cd98f00b204e9800998ecf8427e";
+const char kHexC[] = "ffffffffffffffffffffffffffffffff";
+
+// The lines of a file written in text mode, each of which must end CR LF.
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "text after the last CR LF: " << text.substr(at);
+            break;
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// ---- CDescriptorWriter ----------------------------------------------------
+
+TEST(DescriptorWriter, WritesTheHeaderAndDigestLinesByteExactly)
+{
+    TempDir temp;
+    const std::string path = temp / "movie.avi.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader("movie.avi", 3, 2500000, 1048576, "C:\\data"));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexA, "movie.avi", 1));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexB, "movie.avi", 2));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexC, "movie.avi", 3));
+    ASSERT_TRUE(writer.Close());
+
+    const std::string expected = std::string("movie.avi.001\r\n"
+                                             "3 2500000 1048576 402848\r\n"
+                                             "C:\\data\r\n") +
+                                 kHexA + " *movie.avi.001\r\n" +
+                                 kHexB + " *movie.avi.002\r\n" +
+                                 kHexC + " *movie.avi.003\r\n";
+    ASSERT_EQ(expected.size(), 197u);
+    EXPECT_EQ(ReadFileText(path), expected);
+}
+
+struct HeaderNumbers {
+    uint64_t count;
+    uint64_t length;
+    uint64_t size;
+    const char* line;
+};
+
+TEST(DescriptorWriter, PrintsSixtyFourBitNumbersExactly)
+{
+    const HeaderNumbers cases[] = {
+        {3000000000u, 6000000000u, 2, "3000000000 6000000000 2 0"},
+        {2, 5000000000u, 4294967296u, "2 5000000000 4294967296 705032704"},
+        {5, 5000000000u, 1000000001u, "5 5000000000 1000000001 999999996"},
+        {1, 0, 1048576, "1 0 1048576 0"},
+    };
+    TempDir temp;
+    const std::string path = temp / "numbers.tarv.ini";
+    for (const HeaderNumbers& c : cases) {
+        SCOPED_TRACE(c.line);
+        CDescriptorWriter writer;
+        ASSERT_TRUE(writer.Create(path.c_str()));
+        ASSERT_TRUE(writer.WriteHeader("numbers", c.count, c.length, c.size, "E:\\x"));
+        ASSERT_TRUE(writer.Close());
+        const std::vector<std::string> lines = CrLfLines(ReadFileText(path));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1], c.line);
+    }
+}
+
+TEST(DescriptorWriter, AnEmptySourceDirIsAnEmptyLine)
+{
+    TempDir temp;
+    const std::string path = temp / "a.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader("成功.avi", 1, 10, 10, ""));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexB, "成功.avi", 1));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFileText(path),
+              std::string("成功.avi.001\r\n1 10 10 0\r\n\r\n") + kHexB + " *成功.avi.001\r\n");
+}
+
+TEST(DescriptorWriter, NumbersFromOneThousandHavePlainDigits)
+{
+    TempDir temp;
+    const std::string path = temp / "big.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexA, "big", 999));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexA, "big", 1000));
+    ASSERT_TRUE(writer.AppendDigestLine(kHexA, "big", 123456));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFileText(path), std::string(kHexA) + " *big.999\r\n" + kHexA +
+                                      " *big.1000\r\n" + kHexA + " *big.123456\r\n");
+}
+
+TEST(DescriptorWriter, ReplacesAnExistingFile)
+{
+    TempDir temp;
+    const std::string path = temp / "old.tarv.ini";
+    WriteFileText(path, std::string(5000, 'z'));
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader("old", 1, 7, 7, "C:"));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFileText(path), "old.001\r\n1 7 7 0\r\nC:\r\n");
+}
+
+TEST(DescriptorWriter, EachLineIsOnDiskBeforeTheCallReturns)
+{
+    // A split that dies later must leave every completed piece listed.
+    TempDir temp;
+    const std::string path = temp / "live.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader("live", 2, 20, 10, "C:"));
+    EXPECT_EQ(ReadFileText(path), "live.001\r\n2 20 10 0\r\nC:\r\n");
+    ASSERT_TRUE(writer.AppendDigestLine(kHexA, "live", 1));
+    EXPECT_EQ(ReadFileText(path),
+              std::string("live.001\r\n2 20 10 0\r\nC:\r\n") + kHexA + " *live.001\r\n");
+}
+
+TEST(DescriptorWriter, CreateInAMissingDirectoryFails)
+{
+    TempDir temp;
+    const std::string path = temp / "missing\\movie.avi.tarv.ini";
+    CDescriptorWriter writer;
+    EXPECT_FALSE(writer.Create(path.c_str()));
+    EXPECT_EQ(writer.LastOsError(), static_cast<long>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(FileExists(path));
+}
+
+// ---- ReadTrimmedLine ------------------------------------------------------
+
+struct LineRead {
+    std::string text;
+    int result;
+};
+
+struct TrimCase {
+    const char* name;
+    std::string content;  // bytes on disk
+    std::vector<LineRead> reads;
+};
+
+TEST(ReadTrimmedLine, TrimsAndReportsTheLastIndex)
+{
+    const std::string digestLine = std::string(kHexA) + " *movie.avi.001";
+    const TrimCase cases[] = {
+        {"plain line", "abc\r\n", {{"abc", 2}}},
+        {"one character", "a\r\n", {{"a", 0}}},
+        {"trailing blanks and tabs", "abc \t \t\r\n", {{"abc", 2}}},
+        {"inner blanks stay", "a b\tc\r\n", {{"a b\tc", 4}}},
+        {"the first character is never trimmed", " \r\n\t \r\n", {{" ", 0}, {"\t", 0}}},
+        {"an empty line reads as a line end", "\r\nx\r\n", {{"\n", 0}, {"x", 0}}},
+        {"no line end at the end of the file", "abc", {{"abc", 2}}},
+        {"the end of the file keeps the buffer", "abc\r\n", {{"abc", 2}, {"abc", 2}, {"abc", 2}}},
+        {"an empty file leaves an empty buffer", "", {{"", -1}}},
+        {"blanks after a digest line's name", digestLine + "  \t \r\n",
+         {{digestLine, static_cast<int>(digestLine.size()) - 1}}},
+        {"258 characters fit", std::string(258, 'x') + "\r\nnext\r\n",
+         {{std::string(258, 'x'), 257}, {"next", 3}}},
+        {"259 characters leave the line end", std::string(259, 'x') + "\r\nnext\r\n",
+         {{std::string(259, 'x'), 258}, {"\n", 0}, {"next", 3}}},
+        {"a longer line is read in parts",
+         std::string(259, 'x') + std::string(259, 'y') + "tail  \r\n",
+         {{std::string(259, 'x'), 258}, {std::string(259, 'y'), 258}, {"tail", 3}}},
+    };
+    TempDir temp;
+    const std::string path = temp / "lines.txt";
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileText(path, c.content);
+        FILE* stream = std::fopen(path.c_str(), "rt");
+        ASSERT_NE(stream, nullptr);
+        char buffer[kPathSize] = "";
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            EXPECT_EQ(ReadTrimmedLine(buffer, kPathSize, stream), c.reads[i].result);
+            EXPECT_EQ(std::string(buffer), c.reads[i].text);
+        }
+        std::fclose(stream);
+    }
+}
+
+// ---- ReadDescriptorHeader -------------------------------------------------
+
+struct HeaderCase {
+    const char* name;
+    std::string content;
+    const char* firstPiece;
+    int pieceCount;
+    const char* sourceDir;
+};
+
+TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
+{
+    const HeaderCase cases[] = {
+        {"whole descriptor",
+         std::string("movie.avi.001\r\n3 2500000 1048576 402848\r\nC:\\data\r\n") + kHexA +
+             " *movie.avi.001\r\n",
+         "movie.avi.001", 3, "C:\\data"},
+        {"double-byte names and trailing blanks",
+         "成功.avi.001 \t\r\n12 120 10 0  \r\nD:\\成功\t\r\n", "成功.avi.001", 12, "D:\\成功"},
+        {"empty line 3", "a.001\r\n1 10 10 0\r\n\r\n", "a.001", 1, "\n"},
+        {"no line 3", "a.001\r\n4 40 10 0\r\n", "a.001", 4, ""},
+        {"only line 1", "a.001\r\n", "a.001", 0, ""},
+        {"empty file", "", "", 0, ""},
+    };
+    TempDir temp;
+    const std::string path = temp / "h.tarv.ini";
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileText(path, c.content);
+        // Leftovers of an earlier use, which the missing lines must not show.
+        DescriptorHeader header;
+        std::memset(&header, 'Q', sizeof header);
+        header.firstPiece[kPathSize - 1] = '\0';
+        header.sourceDir[kPathSize - 1] = '\0';
+        ASSERT_TRUE(ReadDescriptorHeader(path.c_str(), &header));
+        EXPECT_STREQ(header.firstPiece, c.firstPiece);
+        EXPECT_EQ(header.pieceCount, c.pieceCount);
+        EXPECT_STREQ(header.sourceDir, c.sourceDir);
+    }
+}
+
+TEST(ReadDescriptorHeader, ReadsWhatTheWriterWrote)
+{
+    struct {
+        const char* dir;
+        const char* readBack;
+    } cases[] = {
+        {"C:\\data", "C:\\data"},
+        {"", "\n"},  // a source without separator
+    };
+    TempDir temp;
+    const std::string path = temp / "round.tarv.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        CDescriptorWriter writer;
+        ASSERT_TRUE(writer.Create(path.c_str()));
+        ASSERT_TRUE(writer.WriteHeader("成功.avi", 3, 2500000, 1048576, c.dir));
+        ASSERT_TRUE(writer.AppendDigestLine(kHexA, "成功.avi", 1));
+        ASSERT_TRUE(writer.Close());
+        DescriptorHeader header;
+        ASSERT_TRUE(ReadDescriptorHeader(path.c_str(), &header));
+        EXPECT_STREQ(header.firstPiece, "成功.avi.001");
+        EXPECT_EQ(header.pieceCount, 3);
+        EXPECT_STREQ(header.sourceDir, c.readBack);
+    }
+}
+
+TEST(ReadDescriptorHeader, FailsWhenTheFileDoesNotOpen)
+{
+    TempDir temp;
+    DescriptorHeader header;
+    EXPECT_FALSE(ReadDescriptorHeader((temp / "none.tarv.ini").c_str(), &header));
+}
+
+// ---- LoadDigestTable ------------------------------------------------------
+
+struct TableCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> entries;  // the table expected; empty for none
+};
+
+std::string Header(const std::string& count, const std::string& dir = "C:\\data")
+{
+    return "m.001\r\n" + count + " 30 10 0\r\n" + dir + "\r\n";
+}
+
+std::string Digest(const char* hex, int number)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "%s *m.%03d\r\n", hex, number);
+    return line;
+}
+
+TEST(LoadDigestTable, LoadsTheTableOrNothing)
+{
+    const char upper[] = "0123456789ABCDEF0123456789ABCDEF";
+    const TableCase cases[] = {
+        {"three pieces", Header("3") + Digest(kHexA, 1) + Digest(kHexB, 2) + Digest(kHexC, 3),
+         {kHexA, kHexB, kHexC}},
+        {"uppercase hex is kept as stored", Header("1") + Digest(upper, 1), {upper}},
+        {"33 characters are enough", Header("2") + kHexA + "*\r\n" + Digest(kHexB, 2),
+         {kHexA, kHexB}},
+        {"lines beyond the count are not read",
+         Header("2") + Digest(kHexA, 1) + Digest(kHexB, 2) + "junk\r\n", {kHexA, kHexB}},
+        {"a line of only the digits discards the table",
+         Header("3") + Digest(kHexA, 1) + kHexB + "\r\n" + Digest(kHexC, 3), {}},
+        {"digits and trailing blanks discard the table",
+         Header("2") + Digest(kHexA, 1) + kHexB + "  \t \r\n", {}},
+        {"an empty digest line discards the table",
+         Header("2") + Digest(kHexA, 1) + "\r\n" + Digest(kHexB, 2), {}},
+        {"count 0", Header("0") + Digest(kHexA, 1), {}},
+        {"negative count", Header("-2") + Digest(kHexA, 1), {}},
+        {"count too large to hold", Header("2147483647") + Digest(kHexA, 1), {}},
+        // 134217729 * 32 is 2^32 + 32: a size that wraps would make a tiny table.
+        {"count whose table size wraps", Header("134217729") + Digest(kHexA, 1) + Digest(kHexB, 2),
+         {}},
+        // What a split that failed part-way leaves.
+        {"fewer digest lines than the count",
+         Header("3") + Digest(kHexA, 1), {kHexA}},
+        {"two of five digest lines",
+         Header("5") + Digest(kHexB, 1) + Digest(kHexC, 2), {kHexB, kHexC}},
+        // Were the end of the file taken for a copy of line 3, it would pass.
+        {"no digest lines after a long line 3",
+         Header("2", std::string(40, 'd')), {}},
+        {"empty file", "", {}},
+    };
+    TempDir temp;
+    const std::string path = temp / "t.tarv.ini";
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileText(path, c.content);
+        // Leftovers the call must overwrite.
+        char stale = 0;
+        int count = -7;
+        char* digests = &stale;
+        LoadDigestTable(path.c_str(), &count, &digests);
+        ASSERT_NE(digests, &stale);
+        ASSERT_EQ(count, static_cast<int>(c.entries.size()));
+        if (c.entries.empty()) {
+            EXPECT_EQ(digests, nullptr);
+            continue;
+        }
+        ASSERT_NE(digests, nullptr);
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            EXPECT_EQ(std::string(digests + i * 32, 32), c.entries[i]) << "entry " << i;
+        FreeDigestTable(digests);
+    }
+}
+
+TEST(LoadDigestTable, NothingWhenTheFileIsMissing)
+{
+    TempDir temp;
+    char stale = 0;
+    int count = 5;
+    char* digests = &stale;
+    LoadDigestTable((temp / "none.tarv.ini").c_str(), &count, &digests);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(digests, nullptr);
+}
+
+TEST(LoadDigestTable, ReadsWhatTheWriterWrote)
+{
+    // Past piece 999 the names get longer; the digests stay in order.
+    const uint32_t pieces = 1200;
+    std::vector<std::string> hexes;
+    for (uint32_t i = 1; i <= pieces; ++i) {
+        char hex[33];
+        std::snprintf(hex, sizeof hex, "%08x%08x%08x%08x", i, i * 7u, ~i, i * 2654435761u);
+        hexes.push_back(hex);
+    }
+    TempDir temp;
+    const std::string path = temp / "movie.avi.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader("movie.avi", pieces, pieces * 1000ull, 1000, "C:\\data"));
+    for (uint32_t i = 1; i <= pieces; ++i)
+        ASSERT_TRUE(writer.AppendDigestLine(hexes[i - 1].c_str(), "movie.avi", i));
+    ASSERT_TRUE(writer.Close());
+
+    int count = 0;
+    char* digests = nullptr;
+    LoadDigestTable(path.c_str(), &count, &digests);
+    ASSERT_EQ(count, static_cast<int>(pieces));
+    ASSERT_NE(digests, nullptr);
+    for (uint32_t i = 0; i < pieces; ++i)
+        ASSERT_EQ(std::string(digests + i * 32, 32), hexes[i]) << "entry " << i;
+    FreeDigestTable(digests);
+}
+
+// ---- FindDescriptor -------------------------------------------------------
+
+// Runs each test in its own temporary directory, as FindDescriptor looks in
+// the current one.
+class FindDescriptorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(GetCurrentDirectoryA(sizeof m_saved, m_saved), 0u);
+        ASSERT_TRUE(SetCurrentDirectoryA(m_temp.Path().c_str()));
+    }
+    void TearDown() override { SetCurrentDirectoryA(m_saved); }
+
+    void Create(const std::string& name) { WriteFileText(m_temp / name, "x\r\n"); }
+
+    TempDir m_temp;
+    char m_saved[MAX_PATH] = "";
+};
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> files;
+    const char* expected;  // "" for no match
+};
+
+TEST_F(FindDescriptorTest, FindsTheFirstNameEndingInTarvIni)
+{
+    const FindCase cases[] = {
+        {"empty directory", {}, ""},
+        {"near misses only",
+         {"movie.avi.001", "movie.tarv.ini.txt", "tarv.ini.bak", "movie.tarv.in"}, ""},
+        {"beside its pieces", {"movie.avi.001", "movie.avi.tarv.ini", "movie.avi.002"},
+         "movie.avi.tarv.ini"},
+        {"name merely ending in tarv.ini", {"xtarv.ini"}, "xtarv.ini"},
+        {"upper case", {"MOVIE.TARV.INI"}, "MOVIE.TARV.INI"},
+        {"double-byte name", {"成功.avi.tarv.ini"}, "成功.avi.tarv.ini"},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : c.files)
+            Create(file);
+        char name[kPathSize];
+        std::strcpy(name, "stale");
+        EXPECT_EQ(FindDescriptor(name), c.expected[0] != '\0');
+        EXPECT_STREQ(name, c.expected);
+        for (const std::string& file : c.files)
+            ASSERT_TRUE(DeleteFileA((m_temp / file).c_str())) << file;
+    }
+}
+
+TEST_F(FindDescriptorTest, NamesOnlyTheFileNotItsDirectory)
+{
+    Create("a.tarv.ini");
+    char name[kPathSize];
+    ASSERT_TRUE(FindDescriptor(name));
+    EXPECT_EQ(std::strchr(name, '\\'), nullptr);
+    EXPECT_TRUE(FileExists(m_temp / name));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "pieces/PieceNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+// Chinese literals are compiled to code page 950, where "功" is A5 5C: its
+// second byte is the code of '\\' and must not be taken for a separator.
+
+namespace {
+
+struct SplitCase {
+    const char* source;
+    const char* base;
+    const char* dir;
+};
+
+TEST(PieceNames, SplitSourcePathAtLastSeparator)
+{
+    const SplitCase cases[] = {
+        {"C:\\data\\movie.avi", "movie.avi", "C:\\data"},
+        {"C:\\movie.avi", "movie.avi", "C:"},
+        {"C:movie.avi", "movie.avi", "C"},
+        {"movie.avi", "movie.avi", ""},
+        {"\\movie.avi", "movie.avi", ""},
+        {"\\\\server\\share\\movie.avi", "movie.avi", "\\\\server\\share"},
+        {"D:\\成功.avi", "成功.avi", "D:"},
+        {"成功.avi", "成功.avi", ""},
+        {"D:\\功\\a.avi", "a.avi", "D:\\功"},
+        {"D:\\pieces\\功", "功", "D:\\pieces"},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        // Leftovers of an earlier use, which must not survive.
+        char base[kPathSize];
+        char dir[kPathSize];
+        std::strcpy(base, "stale base");
+        std::strcpy(dir, "stale dir");
+        SplitSourcePath(c.source, base, dir);
+        EXPECT_STREQ(base, c.base);
+        EXPECT_STREQ(dir, c.dir);
+    }
+}
+
+struct PiecePathCase {
+    const char* dir;
+    const char* base;
+    uint32_t number;
+    const char* expected;
+};
+
+TEST(PieceNames, FormatPiecePath)
+{
+    const PiecePathCase cases[] = {
+        {"D:\\pieces", "movie.avi", 1, "D:\\pieces\\movie.avi.001"},
+        {"D:\\pieces", "movie.avi", 42, "D:\\pieces\\movie.avi.042"},
+        {"D:\\pieces", "movie.avi", 999, "D:\\pieces\\movie.avi.999"},
+        {"D:\\pieces", "movie.avi", 1000, "D:\\pieces\\movie.avi.1000"},
+        {"D:\\pieces", "movie.avi", 65535, "D:\\pieces\\movie.avi.65535"},
+        // A drive root keeps its own separator: the doubled one is expected.
+        {"A:\\", "movie.avi", 1, "A:\\\\movie.avi.001"},
+        {"D:\\成功", "成功.avi", 7, "D:\\成功\\成功.avi.007"},
+    };
+    for (const PiecePathCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char out[kPathSize];
+        ASSERT_TRUE(FormatPiecePath(out, c.dir, c.base, c.number));
+        EXPECT_STREQ(out, c.expected);
+    }
+}
+
+struct DescriptorPathCase {
+    const char* dir;
+    const char* base;
+    const char* expected;
+};
+
+TEST(PieceNames, FormatDescriptorPath)
+{
+    const DescriptorPathCase cases[] = {
+        {"D:\\pieces", "movie.avi", "D:\\pieces\\movie.avi.tarv.ini"},
+        {"A:\\", "movie.avi", "A:\\\\movie.avi.tarv.ini"},
+        {"D:\\成功", "成功.avi", "D:\\成功\\成功.avi.tarv.ini"},
+    };
+    for (const DescriptorPathCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char out[kPathSize];
+        ASSERT_TRUE(FormatDescriptorPath(out, c.dir, c.base));
+        EXPECT_STREQ(out, c.expected);
+    }
+}
+
+// Both formatters against the limit of 259 characters: the directory is
+// padded so that the joined path has exactly `length` characters.
+struct LimitCase {
+    size_t length;
+    bool accepted;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.length << (c.accepted ? " accepted" : " refused");
+}
+
+class PathLimit : public ::testing::TestWithParam<LimitCase> {};
+
+std::string DirFor(size_t length, size_t suffixLength)
+{
+    return "D:\\" + std::string(length - suffixLength - 3, 'd');
+}
+
+TEST_P(PathLimit, PiecePath)
+{
+    const LimitCase c = GetParam();
+    const std::string base = "movie.avi";
+    // "\\movie.avi.1000"
+    const std::string dir = DirFor(c.length, 1 + base.size() + 5);
+    char out[kPathSize];
+    std::strcpy(out, "stale");
+    EXPECT_EQ(FormatPiecePath(out, dir.c_str(), base.c_str(), 1000), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(std::strlen(out), c.length);
+        EXPECT_EQ(std::string(out), dir + "\\movie.avi.1000");
+    } else {
+        EXPECT_STREQ(out, "");
+    }
+}
+
+TEST_P(PathLimit, DescriptorPath)
+{
+    const LimitCase c = GetParam();
+    const std::string base = "movie.avi";
+    // "\\movie.avi.tarv.ini"
+    const std::string dir = DirFor(c.length, 1 + base.size() + 9);
+    char out[kPathSize];
+    std::strcpy(out, "stale");
+    EXPECT_EQ(FormatDescriptorPath(out, dir.c_str(), base.c_str()), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(std::strlen(out), c.length);
+        EXPECT_EQ(std::string(out), dir + "\\movie.avi.tarv.ini");
+    } else {
+        EXPECT_STREQ(out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceNames, PathLimit,
+                         ::testing::Values(LimitCase{258, true}, LimitCase{259, true},
+                                           LimitCase{260, false}, LimitCase{261, false},
+                                           LimitCase{600, false}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                             return "Length" + std::to_string(info.param.length);
+                         });
+
+}  // namespace

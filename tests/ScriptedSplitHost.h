@@ -1,0 +1,64 @@
+#pragma once
+// A split host that plays the main dialog from a script: it hands the
+// worker fixed inputs and records every report in order.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/SplitWorker.h"
+
+struct RecordedBox {
+    std::string text;
+    UINT type;
+    bool operator==(const RecordedBox& other) const
+    {
+        return text == other.text && type == other.type;
+    }
+};
+
+class ScriptedSplitHost : public ISplitHost {
+public:
+    std::string source, dest;
+    uint32_t pieceSize = 1 << 20;
+    uint64_t pieceCount = 0;
+    // The host asks the job to stop from this progress report on (1 = first).
+    int stopAtProgress = 0;
+
+    std::vector<std::string> statuses;
+    std::vector<int> ranges;
+    std::vector<int> positions;
+    std::vector<RecordedBox> boxes;
+    int recalcs = 0;
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+    ~ScriptedSplitHost() { CloseHandle(ended); }
+
+    void GetSourcePath(char* buffer, int size) override { Copy(source, buffer, size); }
+    void GetDestDir(char* buffer, int size) override { Copy(dest, buffer, size); }
+    uint32_t GetPieceSize() override { return pieceSize; }
+    uint64_t GetPieceCount() override { return pieceCount; }
+    void SetStatusText(const char* text) override { statuses.push_back(text); }
+    void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
+    void SetProgressPos(int position) override { positions.push_back(position); }
+    int ShowMessageBox(const char* text, UINT type) override
+    {
+        boxes.push_back({text, type});
+        return IDOK;
+    }
+    void RecalcPieces() override
+    {
+        ++recalcs;
+        SetEvent(ended);
+    }
+    bool IsStopRequested() override
+    {
+        return stopAtProgress > 0 && static_cast<int>(positions.size()) >= stopAtProgress;
+    }
+
+private:
+    static void Copy(const std::string& text, char* buffer, int size)
+    {
+        lstrcpynA(buffer, text.c_str(), size);
+    }
+};

@@ -1,0 +1,421 @@
+// The split job, driven through a scripted host on real files: piece
+// contents, the descriptor, the reports in order, and every way it can fail.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/SplitWorker.h"
+#include "framework/Thread.h"
+#include "pieces/Md5Digest.h"
+#include "tests/ScriptedSplitHost.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+const char kDone[] = "分割完成";
+const RecordedBox kDoneBox = {kDone, MB_ICONINFORMATION};
+const RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
+
+std::string Hex(const unsigned char* data, size_t size)
+{
+    CMd5Digest digest;
+    digest.Init();
+    digest.Update(data, static_cast<uint32_t>(size));
+    char hex[CMd5Digest::kHexSize];
+    digest.FinalHex(hex);
+    return hex;
+}
+
+std::string PieceName(const std::string& base, unsigned n)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03u", n);
+    return base + suffix;
+}
+
+uint64_t CountFor(uint64_t length, uint32_t size)
+{
+    return length / size + (length % size ? 1 : 0);
+}
+
+// The descriptor text that a complete split of `source` writes.
+std::string DescriptorText(const std::string& base, const std::string& sourceDir,
+                           const std::vector<unsigned char>& source, uint32_t size,
+                           uint64_t count)
+{
+    char line2[96];
+    std::snprintf(line2, sizeof line2, "%llu %llu %lu %llu\r\n",
+                  static_cast<unsigned long long>(count),
+                  static_cast<unsigned long long>(source.size()), static_cast<unsigned long>(size),
+                  static_cast<unsigned long long>(source.size() % size));
+    std::string text = base + ".001\r\n" + line2 + sourceDir + "\r\n";
+    for (uint64_t n = 1; n <= count && count <= 0x7fffffff; ++n) {
+        size_t from = static_cast<size_t>((n - 1) * size);
+        size_t to = from + size;
+        if (from > source.size())
+            from = source.size();
+        if (to > source.size())
+            to = source.size();
+        text += Hex(source.data() + from, to - from) + " *" + PieceName(base, static_cast<unsigned>(n)) + "\r\n";
+    }
+    return text;
+}
+
+// Checks every piece of a complete split against the source's bytes.
+void ExpectPieces(const std::string& dir, const std::string& base,
+                  const std::vector<unsigned char>& source, uint32_t size, uint64_t count)
+{
+    for (uint64_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE(n);
+        size_t from = static_cast<size_t>((n - 1) * size);
+        size_t to = from + size < source.size() ? from + size : source.size();
+        std::vector<unsigned char> expected(source.begin() + from, source.begin() + to);
+        EXPECT_EQ(expected, ReadFileBytes(dir + "\\" + PieceName(base, static_cast<unsigned>(n))));
+    }
+    EXPECT_FALSE(FileExists(dir + "\\" + PieceName(base, static_cast<unsigned>(count + 1))));
+}
+
+std::vector<std::string> SplittingStatuses(unsigned count, bool done)
+{
+    std::vector<std::string> statuses;
+    for (unsigned n = 1; n <= count; ++n)
+        statuses.push_back("分割檔案 " + std::to_string(n));
+    if (done)
+        statuses.push_back(kDone);
+    return statuses;
+}
+
+struct Shape {
+    const char* what;
+    size_t length;
+    uint32_t pieceSize;
+    int range;                 // the progress bar's maximum
+    std::vector<int> positions; // one per block
+};
+
+TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
+{
+    const uint32_t MiB = 1 << 20;
+    const Shape shapes[] = {
+        {"exact multiple", 3 * MiB, MiB, 100, {33, 66, 100}},
+        {"last piece shorter", 2500000, MiB, 100, {41, 83, 100}},
+        {"piece larger than the source", 1000, MiB, 100, {100}},
+        {"pieces of 25 MiB, blocks of 10 + 10 + 5", 60 * MiB, 25 * MiB, 100,
+         {16, 33, 41, 58, 75, 83, 100, 100, 100}},
+        {"source below 100 bytes", 37, 10, 37, {10, 20, 30, 37}},
+        {"one-byte pieces", 5, 1, 5, {1, 2, 3, 4, 5}},
+        {"empty source", 0, MiB, 0, {}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(shape.length, 7);
+        WriteFileBytes(dir / "movie.avi", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        uint64_t count = CountFor(shape.length, shape.pieceSize);
+
+        ScriptedSplitHost host;
+        host.source = dir / "movie.avi";
+        host.dest = out.Path();
+        host.pieceSize = shape.pieceSize;
+        host.pieceCount = count;
+        EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
+
+        ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
+        EXPECT_EQ(DescriptorText("movie.avi", dir.Path(), bytes, shape.pieceSize, count),
+                  ReadFileText(out.Path() + "\\movie.avi.tarv.ini"));
+        EXPECT_EQ(SplittingStatuses(static_cast<unsigned>(count), true), host.statuses);
+        EXPECT_EQ(std::vector<int>{shape.range}, host.ranges);
+        EXPECT_EQ(shape.positions, host.positions);
+        EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
+        EXPECT_EQ(1, host.recalcs);
+    }
+}
+
+TEST(SplitWorker, TheWorkedExampleGivesA197ByteDescriptor)
+{
+    CreateDirectoryA("C:\\data", nullptr);
+    std::vector<unsigned char> bytes = PatternBytes(2500000, 11);
+    WriteFileBytes("C:\\data\\movie.avi", bytes);
+    TempDir out;
+
+    ScriptedSplitHost host;
+    host.source = "C:\\data\\movie.avi";
+    host.dest = out.Path();
+    host.pieceSize = 1048576;
+    host.pieceCount = 3;
+    RunSplit(host);
+    DeleteFileA("C:\\data\\movie.avi");
+
+    std::string text = ReadFileText(out / "movie.avi.tarv.ini");
+    EXPECT_EQ(197u, text.size());
+    EXPECT_EQ(0u, text.find("movie.avi.001\r\n3 2500000 1048576 402848\r\nC:\\data\r\n"));
+    EXPECT_EQ(1048576u, FileSize(out / "movie.avi.001"));
+    EXPECT_EQ(1048576u, FileSize(out / "movie.avi.002"));
+    EXPECT_EQ(402848u, FileSize(out / "movie.avi.003"));
+    EXPECT_EQ(DescriptorText("movie.avi", "C:\\data", bytes, 1048576, 3), text);
+}
+
+// Where the source lies decides line 3 and the base name.
+TEST(SplitWorker, SourceDirectoryAndBaseName)
+{
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(3000, 5);
+
+    struct Case {
+        const char* what;
+        std::string source;  // as the host gives it
+        std::string file;    // where the test puts it
+        std::string base;
+        std::string sourceDir;
+    };
+    std::string rootFile = "S:\\root-" + std::to_string(GetCurrentProcessId()) + ".bin";
+    const Case cases[] = {
+        {"no separator", "plain.bin", dir / "plain.bin", "plain.bin", ""},
+        {"drive root", rootFile, rootFile, rootFile.substr(3), "S:"},
+        // The second byte of "功" is the code of '\\'.
+        {"double-byte name", dir / "成功.avi", dir / "成功.avi", "成功.avi", dir.Path()},
+    };
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(dir.Path().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(c.file, bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedSplitHost host;
+        host.source = c.source;
+        host.dest = out.Path();
+        host.pieceSize = 1024;
+        host.pieceCount = 3;
+        EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
+        ExpectPieces(out.Path(), c.base, bytes, 1024, 3);
+        EXPECT_EQ(DescriptorText(c.base, c.sourceDir, bytes, 1024, 3),
+                  ReadFileText(out.Path() + "\\" + c.base + ".tarv.ini"));
+        DeleteFileA(c.file.c_str());
+    }
+    SetCurrentDirectoryA(saved);
+}
+
+TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
+{
+    TempDir dir;
+    ScratchDir out(dir.Path(), "\\out");
+    std::vector<unsigned char> older = PatternBytes(5000, 1);
+    std::vector<unsigned char> newer = PatternBytes(3000, 2);
+    ScriptedSplitHost first;
+    first.source = dir / "a.bin";
+    first.dest = out.Path();
+    first.pieceSize = 1000;
+    first.pieceCount = 5;
+    WriteFileBytes(first.source, older);
+    RunSplit(first);
+
+    WriteFileBytes(first.source, newer);
+    ScriptedSplitHost second;
+    second.source = first.source;
+    second.dest = out.Path();
+    second.pieceSize = 1000;
+    second.pieceCount = 3;
+    RunSplit(second);
+
+    for (unsigned n = 1; n <= 3; ++n)
+        EXPECT_EQ(std::vector<unsigned char>(newer.begin() + (n - 1) * 1000, newer.begin() + n * 1000),
+                  ReadFileBytes(out.Path() + "\\" + PieceName("a.bin", n)));
+    EXPECT_EQ(std::vector<unsigned char>(older.begin() + 3000, older.begin() + 4000),
+              ReadFileBytes(out.Path() + "\\a.bin.004"));
+    EXPECT_TRUE(FileExists(out.Path() + "\\a.bin.005"));
+    EXPECT_EQ(DescriptorText("a.bin", dir.Path(), newer, 1000, 3),
+              ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+}
+
+TEST(SplitWorker, ACountBeyondTheSignedRangeWritesNoPiece)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(10, 3));
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = dir.Path();
+    host.pieceSize = 1;
+    host.pieceCount = 3000000000u;
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
+    EXPECT_EQ("a.bin.001\r\n3000000000 10 1 0\r\n" + dir.Path() + "\r\n",
+              ReadFileText(dir / "a.bin.tarv.ini"));
+    EXPECT_FALSE(FileExists(dir / "a.bin.001"));
+    EXPECT_EQ(std::vector<std::string>{kDone}, host.statuses);
+}
+
+TEST(SplitWorker, RunsOnItsOwnThread)
+{
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(25 << 20, 9);
+    WriteFileBytes(dir / "a.bin", bytes);
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = dir.Path();
+    host.pieceSize = 12 << 20;
+    host.pieceCount = 3;
+    ASSERT_NE(nullptr, AfxBeginThread(SplitWorker, static_cast<ISplitHost*>(&host)));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.ended, 60000));
+    ExpectPieces(dir.Path(), "a.bin", bytes, 12 << 20, 3);
+    EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
+}
+
+TEST(SplitWorker, AStopRequestEndsAfterTheBlockWithoutListingThePiece)
+{
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(3 << 20, 4);
+    WriteFileBytes(dir / "a.bin", bytes);
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = dir.Path();
+    host.pieceSize = 1 << 20;
+    host.pieceCount = 3;
+    host.stopAtProgress = 2;  // during piece 2
+    EXPECT_EQ(SplitOutcome::stopped, RunSplit(host));
+
+    std::string text = ReadFileText(dir / "a.bin.tarv.ini");
+    std::string whole = DescriptorText("a.bin", dir.Path(), bytes, 1 << 20, 3);
+    EXPECT_EQ(whole.substr(0, whole.find("*a.bin.001\r\n") + 12), text);
+    EXPECT_EQ(1u << 20, FileSize(dir / "a.bin.002"));
+    EXPECT_FALSE(FileExists(dir / "a.bin.003"));
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(1, host.recalcs);
+    // The source and the pieces are closed: they open again at once.
+    EXPECT_TRUE(DeleteFileA((dir / "a.bin.002").c_str()));
+    EXPECT_TRUE(DeleteFileA((dir / "a.bin").c_str()));
+}
+
+// Everything the dest directory holds, names only.
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+TEST(SplitWorker, AMissingSourceIsReportedAndNothingIsWritten)
+{
+    TempDir dir;
+    ScriptedSplitHost host;
+    host.source = dir / "missing.avi";
+    host.dest = dir.Path();
+    host.pieceCount = 2;
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+    EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 未命名檔案 ."), kDoneBox}), host.boxes);
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(1, host.recalcs);
+}
+
+TEST(SplitWorker, APieceThatCannotBeCreatedStopsTheSplitThere)
+{
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(3000, 6);
+    WriteFileBytes(dir / "a.bin", bytes);
+    CreateDirectoryA((dir / "a.bin.002").c_str(), nullptr);  // takes piece 2's name
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = dir.Path();
+    host.pieceSize = 1000;
+    host.pieceCount = 3;
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+
+    EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 " + (dir / "a.bin.002") + " ."), kDoneBox}),
+              host.boxes);
+    std::string whole = DescriptorText("a.bin", dir.Path(), bytes, 1000, 3);
+    EXPECT_EQ(whole.substr(0, whole.find("*a.bin.001\r\n") + 12), ReadFileText(dir / "a.bin.tarv.ini"));
+    EXPECT_FALSE(FileExists(dir / "a.bin.003"));
+    EXPECT_EQ(SplittingStatuses(2, false), host.statuses);
+}
+
+TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
+{
+    ScratchDir out("T:\\", "split-full");
+    if (!out.Ok() || FreeBytes("T:\\") > (2u << 20))
+        GTEST_SKIP() << "drive T: is not the 1 MiB test disk";
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(3 << 20, 8);
+    WriteFileBytes(dir / "a.bin", bytes);
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = out.Path();
+    host.pieceSize = 1 << 20;
+    host.pieceCount = 3;
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+
+    EXPECT_EQ((std::vector<RecordedBox>{Report("當存取 T:\\split-full\\a.bin.001 時磁碟空間已滿."), kDoneBox}),
+              host.boxes);
+    EXPECT_EQ("a.bin.001\r\n3 3145728 1048576 0\r\n" + dir.Path() + "\r\n",
+              ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+    EXPECT_FALSE(FileExists(out.Path() + "\\a.bin.002"));
+    EXPECT_EQ(SplittingStatuses(1, false), host.statuses);
+}
+
+TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
+{
+    if (FileExists("R:\\") && CreateDirectoryA("R:\\probe", nullptr))
+        GTEST_SKIP() << "drive R: is not the read-only test disk";
+    if (!FileExists("R:\\"))
+        GTEST_SKIP() << "drive R: is missing";
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 6));
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = "R:";
+    host.pieceSize = 1000;
+    host.pieceCount = 3;
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+    EXPECT_EQ((std::vector<RecordedBox>{Report("存取 R:\\a.bin.tarv.ini 遭受拒絕."), kDoneBox}), host.boxes);
+    EXPECT_TRUE(Listing("R:").empty());
+    EXPECT_TRUE(host.statuses.empty());
+}
+
+TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    std::string base(40, 'b');
+    WriteFileBytes(dir / base, PatternBytes(3000, 6));
+    std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
+    ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+    ScriptedSplitHost host;
+    host.source = dir / base;
+    host.dest = dest;
+    host.pieceSize = 1000;
+    host.pieceCount = 3;
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+    EXPECT_EQ((std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑."), kDoneBox}),
+              host.boxes);
+    EXPECT_TRUE(Listing(dest).empty());
+}
+
+TEST(SplitWorker, APieceSizeOfZeroIsRefused)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(30, 6));
+    ScriptedSplitHost host;
+    host.source = dir / "a.bin";
+    host.dest = dir.Path();
+    host.pieceSize = 0;
+    host.pieceCount = 3;
+    EXPECT_EQ(SplitOutcome::refused, RunSplit(host));
+    ASSERT_EQ(1u, host.boxes.size());
+    EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
+    EXPECT_EQ(std::vector<std::string>{"a.bin"}, Listing(dir.Path()));
+    EXPECT_EQ(1, host.recalcs);
+}
+
+}  // namespace
