@@ -56,6 +56,11 @@ void LoadDigestTable(const char* path, int* count, char** digests)
     line[0] = '\0';
     ReadTrimmedLine(line, kPathSize, stream);
 
+    // A digest line holds 32 digits, " *" and a piece's file name of up to
+    // 259 characters: longer than a path, so it gets a buffer of its own
+    // (read in parts, a long name's rest would pass for a short line and
+    // throw the whole table away).
+    char digestLine[32 + 2 + kPathSize + 8];
     char* table = nullptr;
     if (wanted > 0 && static_cast<uint64_t>(wanted) * 32 <= SIZE_MAX)
         table = new (std::nothrow) char[static_cast<size_t>(wanted) * 32];
@@ -65,8 +70,8 @@ void LoadDigestTable(const char* path, int* count, char** digests)
             // A cleared buffer tells the end of the file (-1) from an
             // empty line (0), so that a missing line is never taken for
             // a copy of the line before it.
-            line[0] = '\0';
-            int last = ReadTrimmedLine(line, kPathSize, stream);
+            digestLine[0] = '\0';
+            int last = ReadTrimmedLine(digestLine, sizeof digestLine, stream);
             if (last < 0)
                 break;
             if (last < 32) {
@@ -75,7 +80,7 @@ void LoadDigestTable(const char* path, int* count, char** digests)
                 loaded = 0;
                 break;
             }
-            std::memcpy(table + static_cast<size_t>(loaded) * 32, line, 32);
+            std::memcpy(table + static_cast<size_t>(loaded) * 32, digestLine, 32);
             ++loaded;
         }
     }

@@ -393,6 +393,30 @@ TEST(LoadDigestTable, ReadsWhatTheWriterWrote)
     FreeDigestTable(digests);
 }
 
+TEST(LoadDigestTable, DigestLinesOfLongNamesAreReadWhole)
+{
+    // A base name of 240 characters still makes pieces in a drive root
+    // ("D:\\" + name + ".001" is 247 characters), but its digest lines are
+    // 278 characters long: longer than a path.
+    const std::string base(240, 'n');
+    TempDir temp;
+    const std::string path = temp / "long.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path.c_str()));
+    ASSERT_TRUE(writer.WriteHeader(base.c_str(), 2, 2000, 1000, "D:"));
+    ASSERT_TRUE(writer.AppendDigestLine("0123456789abcdef0123456789abcdef", base.c_str(), 1));
+    ASSERT_TRUE(writer.AppendDigestLine("fedcba9876543210fedcba9876543210", base.c_str(), 2));
+    ASSERT_TRUE(writer.Close());
+
+    int count = 0;
+    char* digests = nullptr;
+    LoadDigestTable(path.c_str(), &count, &digests);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ("0123456789abcdef0123456789abcdef", std::string(digests, 32));
+    EXPECT_EQ("fedcba9876543210fedcba9876543210", std::string(digests + 32, 32));
+    FreeDigestTable(digests);
+}
+
 // ---- FindDescriptor -------------------------------------------------------
 
 // Runs each test in its own temporary directory, as FindDescriptor looks in
