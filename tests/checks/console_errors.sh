@@ -1,0 +1,40 @@
+# tarv's exit statuses and messages on bad input: nothing is written that the
+# user did not ask for, and every refusal says why.
+. "$(dirname "$0")/common.inc"
+
+mkdir out
+run_tarv split missing.bin out 1M
+expect_eq "missing source status" 1 "$status"
+expect_eq "missing source report" "沒有找到 未命名檔案 ." "$(utf8 err.txt | tr -d '\r')"
+expect_eq "missing source box" "分割完成" "$(utf8 out.txt | tr -d '\r')"
+expect_eq "nothing written" "" "$(ls out)"
+
+head -c 1000 /dev/urandom > data.bin
+for size in 0 2048M 2097152K 4097M 2147483648 12x -5 1.5M "" M; do
+    run_tarv split data.bin out "$size"
+    expect_eq "size [$size] status" 2 "$status"
+    grep -q 'SIZE must be' err.txt || fail "size [$size]: no reason given"
+done
+expect_eq "nothing written for bad sizes" "" "$(ls out)"
+for size in 1 2047M 2097151K 2147483647; do
+    run_tarv split data.bin out "$size"
+    expect_eq "size [$size] status" 0 "$status"
+done
+
+long=$(printf '%0300d' 0)
+run_tarv split "$long" out 1M
+expect_eq "long path status" 2 "$status"
+run_tarv
+expect_eq "no command" 2 "$status"
+grep -q '^usage: tarv split' err.txt || fail "no usage text"
+run_tarv split data.bin out
+expect_eq "too few arguments" 2 "$status"
+run_tarv frobnicate
+expect_eq "unknown command" 2 "$status"
+
+run_tarv md5 data.bin missing.bin
+expect_eq "md5 of a missing file" 1 "$status"
+expect_eq "md5 report" "沒有找到 missing.bin ." "$(utf8 err.txt | tr -d '\r')"
+expect_eq "md5 goes on after a missing file" 1 "$(wc -l < out.txt)"
+
+echo "console_errors: ok"
