@@ -21,7 +21,9 @@ build: configure
 prefix: build
 	@./scripts/make-prefix.sh $(BUILD)
 
+# A wineserver kept alive between the tests saves Wine's start-up in each.
 test: prefix
+	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
