@@ -4,12 +4,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build prefix test run bench clean
+.PHONY: all setup configure build test run bench clean
 
 all: build
 
+# Packages, locale, and the Wine prefix of the tests with its test drives.
 setup:
-	@./scripts/setup.sh
+	@./scripts/setup.sh $(BUILD)
 
 configure: setup
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) \
@@ -18,11 +19,8 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-prefix: build
-	@./scripts/make-prefix.sh $(BUILD)
-
 # A wineserver kept alive between the tests saves Wine's start-up in each.
-test: prefix
+test: build
 	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -30,7 +28,7 @@ run: build
 	@./scripts/make-prefix.sh $(BUILD) run
 	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix-run ./scripts/wine-run $(BUILD)/app/Tarvell.exe
 
-bench: prefix
+bench: build
 	./bench/run.sh $(BUILD)
 
 clean:

@@ -1,9 +1,13 @@
 #!/bin/sh
 # Makes a Debian 12 machine ready to build and test Tarvell: the i386
 # architecture, the MinGW-w64 cross compiler, Wine, Xvfb, a CJK font, the
-# zh_TW.UTF-8 locale and GoogleTest's sources. Safe to run again: it looks
-# first and asks for root (through sudo) only when something is missing.
+# zh_TW.UTF-8 locale and GoogleTest's sources; then, given a build
+# directory, the Wine prefix of the tests inside it (scripts/make-prefix.sh).
+# Safe to run again: it looks first and asks for root (through sudo) only
+# when something is missing.
+#   setup.sh [BUILD_DIR]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 
 packages="make cmake g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
     binutils-mingw-w64-i686 mingw-w64-i686-dev googletest
@@ -18,13 +22,7 @@ for p in $packages; do
 done
 have_locale() { locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; }
 
-if [ -z "$missing" ] && have_locale; then
-    exit 0
-fi
-if [ "$(id -u)" -ne 0 ]; then
-    exec sudo "$0" "$@"
-fi
-
+install_system() {
 export DEBIAN_FRONTEND=noninteractive
 if [ -n "$missing" ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -43,4 +41,21 @@ if ! have_locale; then
     fi
     locale-gen
 fi
-echo "setup: ready"
+}
+
+if [ "${1:-}" = --system ]; then
+    install_system
+    exit 0
+fi
+if [ -n "$missing" ] || ! have_locale; then
+    if [ "$(id -u)" -eq 0 ]; then
+        install_system
+    else
+        sudo "$0" --system
+    fi
+fi
+# The prefix belongs to the user who runs the programs, not to root.
+if [ -n "${1:-}" ]; then
+    mkdir -p "$1"
+    "$here/make-prefix.sh" "$1"
+fi
