@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/SplitWorker.h"
@@ -19,9 +20,14 @@ struct RecordedBox {
 
 class ScriptedSplitHost : public ISplitHost {
 public:
+    ScriptedSplitHost(std::string source_, std::string dest_, uint32_t pieceSize_,
+                      uint64_t pieceCount_)
+        : source(std::move(source_)), dest(std::move(dest_)), pieceSize(pieceSize_),
+          pieceCount(pieceCount_) {}
+
     std::string source, dest;
-    uint32_t pieceSize = 1 << 20;
-    uint64_t pieceCount = 0;
+    uint32_t pieceSize;
+    uint64_t pieceCount;
     // The host asks the job to stop from this progress report on (1 = first).
     int stopAtProgress = 0;
 

@@ -118,11 +118,7 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         ScratchDir out(dir.Path(), "\\out");
         uint64_t count = CountFor(shape.length, shape.pieceSize);
 
-        ScriptedSplitHost host;
-        host.source = dir / "movie.avi";
-        host.dest = out.Path();
-        host.pieceSize = shape.pieceSize;
-        host.pieceCount = count;
+        ScriptedSplitHost host(dir / "movie.avi", out.Path(), shape.pieceSize, count);
         EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
 
         ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
@@ -143,11 +139,7 @@ TEST(SplitWorker, TheWorkedExampleGivesA197ByteDescriptor)
     WriteFileBytes("C:\\data\\movie.avi", bytes);
     TempDir out;
 
-    ScriptedSplitHost host;
-    host.source = "C:\\data\\movie.avi";
-    host.dest = out.Path();
-    host.pieceSize = 1048576;
-    host.pieceCount = 3;
+    ScriptedSplitHost host("C:\\data\\movie.avi", out.Path(), 1048576, 3);
     RunSplit(host);
     DeleteFileA("C:\\data\\movie.avi");
 
@@ -187,11 +179,7 @@ TEST(SplitWorker, SourceDirectoryAndBaseName)
         SCOPED_TRACE(c.what);
         WriteFileBytes(c.file, bytes);
         ScratchDir out(dir.Path(), "\\out");
-        ScriptedSplitHost host;
-        host.source = c.source;
-        host.dest = out.Path();
-        host.pieceSize = 1024;
-        host.pieceCount = 3;
+        ScriptedSplitHost host(c.source, out.Path(), 1024, 3);
         EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
         ExpectPieces(out.Path(), c.base, bytes, 1024, 3);
         EXPECT_EQ(DescriptorText(c.base, c.sourceDir, bytes, 1024, 3),
@@ -207,20 +195,12 @@ TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
     ScratchDir out(dir.Path(), "\\out");
     std::vector<unsigned char> older = PatternBytes(5000, 1);
     std::vector<unsigned char> newer = PatternBytes(3000, 2);
-    ScriptedSplitHost first;
-    first.source = dir / "a.bin";
-    first.dest = out.Path();
-    first.pieceSize = 1000;
-    first.pieceCount = 5;
+    ScriptedSplitHost first(dir / "a.bin", out.Path(), 1000, 5);
     WriteFileBytes(first.source, older);
     RunSplit(first);
 
     WriteFileBytes(first.source, newer);
-    ScriptedSplitHost second;
-    second.source = first.source;
-    second.dest = out.Path();
-    second.pieceSize = 1000;
-    second.pieceCount = 3;
+    ScriptedSplitHost second(first.source, out.Path(), 1000, 3);
     RunSplit(second);
 
     for (unsigned n = 1; n <= 3; ++n)
@@ -237,11 +217,7 @@ TEST(SplitWorker, ACountBeyondTheSignedRangeWritesNoPiece)
 {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(10, 3));
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = dir.Path();
-    host.pieceSize = 1;
-    host.pieceCount = 3000000000u;
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1, 3000000000u);
     EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
     EXPECT_EQ("a.bin.001\r\n3000000000 10 1 0\r\n" + dir.Path() + "\r\n",
               ReadFileText(dir / "a.bin.tarv.ini"));
@@ -254,11 +230,7 @@ TEST(SplitWorker, RunsOnItsOwnThread)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(25 << 20, 9);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = dir.Path();
-    host.pieceSize = 12 << 20;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 12 << 20, 3);
     ASSERT_NE(nullptr, AfxBeginThread(SplitWorker, static_cast<ISplitHost*>(&host)));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.ended, 60000));
     ExpectPieces(dir.Path(), "a.bin", bytes, 12 << 20, 3);
@@ -270,11 +242,7 @@ TEST(SplitWorker, AStopRequestEndsAfterTheBlockWithoutListingThePiece)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(3 << 20, 4);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = dir.Path();
-    host.pieceSize = 1 << 20;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1 << 20, 3);
     host.stopAtProgress = 2;  // during piece 2
     EXPECT_EQ(SplitOutcome::stopped, RunSplit(host));
 
@@ -310,10 +278,7 @@ std::vector<std::string> Listing(const std::string& dir)
 TEST(SplitWorker, AMissingSourceIsReportedAndNothingIsWritten)
 {
     TempDir dir;
-    ScriptedSplitHost host;
-    host.source = dir / "missing.avi";
-    host.dest = dir.Path();
-    host.pieceCount = 2;
+    ScriptedSplitHost host(dir / "missing.avi", dir.Path(), 1 << 20, 2);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 未命名檔案 ."), kDoneBox}), host.boxes);
     EXPECT_TRUE(Listing(dir.Path()).empty());
@@ -327,11 +292,7 @@ TEST(SplitWorker, APieceThatCannotBeCreatedStopsTheSplitThere)
     std::vector<unsigned char> bytes = PatternBytes(3000, 6);
     WriteFileBytes(dir / "a.bin", bytes);
     CreateDirectoryA((dir / "a.bin.002").c_str(), nullptr);  // takes piece 2's name
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = dir.Path();
-    host.pieceSize = 1000;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1000, 3);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
 
     EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 " + (dir / "a.bin.002") + " ."), kDoneBox}),
@@ -350,11 +311,7 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(3 << 20, 8);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = out.Path();
-    host.pieceSize = 1 << 20;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", out.Path(), 1 << 20, 3);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
 
     EXPECT_EQ((std::vector<RecordedBox>{Report("當存取 T:\\split-full\\a.bin.001 時磁碟空間已滿."), kDoneBox}),
@@ -373,11 +330,7 @@ TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
         GTEST_SKIP() << "drive R: is missing";
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(3000, 6));
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = "R:";
-    host.pieceSize = 1000;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", "R:", 1000, 3);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report("存取 R:\\a.bin.tarv.ini 遭受拒絕."), kDoneBox}), host.boxes);
     EXPECT_TRUE(Listing("R:").empty());
@@ -391,11 +344,7 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     WriteFileBytes(dir / base, PatternBytes(3000, 6));
     std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
     ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
-    ScriptedSplitHost host;
-    host.source = dir / base;
-    host.dest = dest;
-    host.pieceSize = 1000;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / base, dest, 1000, 3);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑."), kDoneBox}),
               host.boxes);
@@ -406,11 +355,7 @@ TEST(SplitWorker, APieceSizeOfZeroIsRefused)
 {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(30, 6));
-    ScriptedSplitHost host;
-    host.source = dir / "a.bin";
-    host.dest = dir.Path();
-    host.pieceSize = 0;
-    host.pieceCount = 3;
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 0, 3);
     EXPECT_EQ(SplitOutcome::refused, RunSplit(host));
     ASSERT_EQ(1u, host.boxes.size());
     EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
