@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "engine/BlockHasher.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "pieces/Descriptor.h"
-#include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 
 namespace {
@@ -103,29 +103,33 @@ private:
     // new piece and gives their digest; false when the host asked to stop.
     bool CopyPiece(CFile& input, const char* path, uint32_t size, char* hex)
     {
-        m_digest.Init();
+        m_hasher.Init();
         CFile piece;
         piece.Open(path, CFile::modeCreate | CFile::modeWrite);
         bool stop = false;
         for (uint32_t left = size; left > 0 && !stop;) {
             uint32_t want = left < kTransferBufferSize ? left : kTransferBufferSize;
             UINT got = input.Read(m_buffer, want);
-            piece.Write(m_buffer, got);
+            {
+                // The block is hashed while it is written, and is in the
+                // digest before the buffer is read into again.
+                CBlockHashing hashing(m_hasher, m_buffer, got);
+                piece.Write(m_buffer, got);
+            }
             m_host.SetProgressPos(static_cast<int>(input.GetPosition() / m_unit));
-            m_digest.Update(m_buffer, got);
             left -= want;
             stop = m_host.IsStopRequested();
         }
         piece.Close();
         if (stop)
             return false;
-        m_digest.FinalHex(hex);
+        m_hasher.FinalHex(hex);
         return true;
     }
 
     ISplitHost& m_host;
     char* m_buffer;
-    CMd5Digest m_digest;
+    CBlockHasher m_hasher;
     uint64_t m_unit = 1;
     char m_base[kPathSize] = "";
     char m_sourceDir[kPathSize] = "";

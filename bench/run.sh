@@ -1,0 +1,293 @@
+#!/bin/bash
+# Times tarv.exe under Wine against the GNU tools doing the same work on a
+# 2 GiB file of random bytes, measures its peak memory and checks its output.
+#   bench/run.sh BUILD_DIR        (`make bench` builds, makes the prefix, runs this)
+# TARVELL_BENCH_DIR   work directory, default BUILD_DIR/bench-data. The source
+#                     stays there between runs; about 5 GiB must be free.
+# TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
+set -eu
+# Our own tools then print numbers and sort globs the same way everywhere;
+# wine-run sets tarv's locale itself.
+export LC_ALL=C
+
+die() {
+    echo "bench: $*" >&2
+    exit 1
+}
+say() { echo "bench: $*" >&2; }
+
+[ $# -eq 1 ] || die "usage: bench/run.sh BUILD_DIR"
+build=$(cd "$1" && pwd) || die "no build directory $1"
+root=$(cd "$(dirname "$0")/.." && pwd)
+winerun=$root/scripts/wine-run
+tarv=$build/app/tarv.exe
+work=${TARVELL_BENCH_DIR:-$build/bench-data}
+runs=${TARVELL_BENCH_RUNS:-5}
+export TARVELL_BUILD=$build
+export WINEPREFIX=$build/wineprefix
+
+MiB=1048576
+GiB=$((1024 * MiB))
+big_size=$((2 * GiB))
+small_size=$((100 * MiB))
+piece_size=$((100 * MiB))
+piece_arg=100M
+buffer_kib=$((10 * 1024))  # tarv's transfer buffer; any honest peak RSS exceeds it
+rss_slack_kib=2048
+
+case $runs in
+'' | *[!0-9]* | 0) die "TARVELL_BENCH_RUNS must be a positive number, not '$runs'" ;;
+esac
+[ -f "$tarv" ] || die "no $tarv; run make build"
+[ -d "$WINEPREFIX" ] || die "no Wine prefix $WINEPREFIX; run make prefix"
+case $(/usr/bin/time --version 2>&1) in
+*GNU*) ;;
+*) die "/usr/bin/time is not GNU time (Debian package: time)" ;;
+esac
+
+size_of() { stat -c %s "$1" 2>/dev/null || echo -1; }
+gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
+
+# Room for the source, one output of the same size (outputs go before the next
+# command runs), the 100 MiB source with its pieces, and some slack.
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+need=$((2 * big_size + 2 * small_size + 512 * MiB))
+[ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
+avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
+if [ "$avail" -lt "$need" ]; then
+    die "not enough free space in $work: $(gib "$avail") free, about $(gib "$need") needed." \
+        "Point TARVELL_BENCH_DIR at a disk with more room."
+fi
+
+# A warm cache needs the source to fit in memory beside the outputs.
+while read -r key kib _; do
+    if [ "$key" = MemAvailable: ] && [ $((kib * 1024)) -lt $((2 * big_size)) ]; then
+        say "warning: only $(gib $((kib * 1024))) of memory available; the source may not stay cached"
+    fi
+done </proc/meminfo
+
+cd "$work"
+outputs="tarv-pieces peer-pieces mem-pieces copy.bin md5sum.txt peer.md5 tarv-md5.txt
+    tarv-split.log tarv-md5.log startup.log mem.log rss.txt"
+server_started=
+cleanup() {
+    # Only this run's outputs go; the sources stay for the next run.
+    # shellcheck disable=SC2086
+    (cd "$work" && rm -rf $outputs)
+    if [ -n "$server_started" ]; then
+        wineserver -k || true
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+# shellcheck disable=SC2086
+rm -rf $outputs
+
+if [ "$(size_of big.bin)" -ne "$big_size" ]; then
+    say "making $(gib "$big_size") of random bytes in $work/big.bin (once; later runs reuse it)"
+    rm -f big.bin
+    head -c "$big_size" /dev/urandom >big.bin.part
+    mv big.bin.part big.bin
+fi
+if [ "$(size_of small.bin)" -ne "$small_size" ]; then
+    head -c "$small_size" big.bin >small.bin.part
+    mv small.bin.part small.bin
+fi
+: >empty.bin
+
+# A persistent server keeps Wine's start-up out of every tarv run but the
+# first. One already running means something else is using the prefix (the
+# tests, say), which would disturb the timings and be killed by our
+# `wineserver -k`: wait for it to end instead.
+tries=0
+until wineserver -p; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] ||
+        die "wineserver -p keeps failing; something keeps using $WINEPREFIX." \
+            "Stop it with WINEPREFIX=$WINEPREFIX wineserver -k"
+    say "a Wine server is already running in $WINEPREFIX; waiting for it to end"
+    wineserver -w
+done
+server_started=1
+"$winerun" "$tarv" md5 empty.bin >startup.log 2>&1 ||
+    die "tarv does not start under Wine: $(cat startup.log)"
+
+say "warming the cache"
+cat big.bin >/dev/null
+
+# The commands timed. Each leaves its output for the caller to remove, so that
+# removing never counts; the directories they write into exist beforehand.
+tarv_split() { "$winerun" "$tarv" split big.bin tarv-pieces "$piece_arg" >tarv-split.log 2>&1; }
+gnu_md5sum() { md5sum big.bin >md5sum.txt; }
+# Without --reflink=never, cp 9.x hands the copy to the kernel (copy_file_range,
+# or a reflink that copies nothing); tarv must bring every byte through its
+# own memory to digest it, and so does cp this way.
+gnu_cp() { cp --reflink=never big.bin copy.bin; }
+# The two-pass peer: the same pieces and the same list of digests, by two tools.
+two_pass() {
+    split -b "$piece_arg" -a 3 --numeric-suffixes=1 big.bin peer-pieces/big.bin. &&
+        (cd peer-pieces && md5sum big.bin.[0-9][0-9][0-9] >../peer.md5)
+}
+tarv_md5() { "$winerun" "$tarv" md5 big.bin >tarv-md5.txt 2>tarv-md5.log; }
+tarv_startup() { "$winerun" "$tarv" md5 empty.bin >startup.log 2>&1; }
+
+declare -A times
+# timed KEY FUNCTION: runs FUNCTION once and adds its wall time (ns) to KEY's list.
+timed() {
+    local t0 t1
+    # Pages the previous command left dirty would otherwise be written back
+    # on this command's time.
+    sync
+    t0=$(date +%s%N)
+    "$2" || die "$1 failed (exit $?); its output is in $work"
+    t1=$(date +%s%N)
+    times[$1]+="$((t1 - t0)) "
+}
+
+# The pieces of one tarv split, checked by the peers: every digest line of the
+# descriptor by md5sum, and the pieces joined against the source.
+check_split() {
+    local descriptor=tarv-pieces/big.bin.tarv.ini
+    local expected=$(((big_size + piece_size - 1) / piece_size)) lines
+    [ -f "$descriptor" ] || die "tarv split wrote no $descriptor"
+    set -- tarv-pieces/big.bin.[0-9][0-9][0-9]
+    [ -e "$1" ] || die "tarv split wrote no pieces"
+    [ $# -eq "$expected" ] || die "tarv split wrote $# pieces, not $expected"
+    lines=$(($(tail -n +4 "$descriptor" | wc -l)))
+    [ "$lines" -eq "$expected" ] || die "$descriptor lists $lines pieces, not $expected"
+    # The descriptor's lines end in CR LF; GNU md5sum -c drops the CR itself
+    # (coreutils 9.1 does), so the lines are checked exactly as tarv wrote them.
+    (cd tarv-pieces && tail -n +4 big.bin.tarv.ini | md5sum --check --strict --quiet) ||
+        die "the digests in $descriptor do not match its pieces"
+    cat "$@" | cmp - big.bin || die "the pieces of tarv split, joined, differ from the source"
+    split_checked="$expected pieces"
+}
+
+for round in $(seq "$runs"); do
+    say "round $round of $runs"
+    timed startup tarv_startup
+
+    mkdir tarv-pieces
+    timed split tarv_split
+    if [ "$round" -eq 1 ]; then check_split; fi
+    rm -rf tarv-pieces
+
+    timed md5sum gnu_md5sum
+
+    timed cp gnu_cp
+    rm -f copy.bin
+
+    mkdir peer-pieces
+    timed peer two_pass
+    rm -rf peer-pieces peer.md5
+
+    timed md5 tarv_md5
+    if [ "$round" -eq 1 ]; then
+        read -r tarv_hex tarv_name <tarv-md5.txt || die "tarv md5 printed nothing"
+        read -r gnu_hex _ <md5sum.txt
+        tarv_name=${tarv_name%$'\r'}
+        [ "${tarv_hex,,}" = "$gnu_hex" ] && [ "$tarv_name" = "*big.bin" ] ||
+            die "tarv md5 printed '$tarv_hex $tarv_name', md5sum '$gnu_hex *big.bin'"
+    fi
+done
+
+# peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
+peak_rss() {
+    rm -rf mem-pieces && mkdir mem-pieces
+    /usr/bin/time -f %M -o rss.txt "$winerun" "$tarv" "$@" >mem.log 2>&1 ||
+        die "tarv $* failed under /usr/bin/time: $(cat mem.log)"
+    rm -rf mem-pieces
+    local kib
+    read -r kib <rss.txt
+    echo "$kib"
+}
+say "measuring peak memory"
+rss_idle=$(peak_rss md5 empty.bin)
+rss_small=$(peak_rss split small.bin mem-pieces "$piece_arg")
+rss_big=$(peak_rss split big.bin mem-pieces "$piece_arg")
+# Wine's loader execs the preloader and then the Windows program in the same
+# process, so the figure is tarv's own; one below its buffer would mean
+# /usr/bin/time saw only a wrapper.
+for kib in "$rss_small" "$rss_big"; do
+    [ "$kib" -ge "$buffer_kib" ] ||
+        die "a peak RSS of $kib KiB is below tarv's 10 MiB buffer: /usr/bin/time did not measure the Windows process"
+done
+
+median() {
+    local sorted n
+    read -r -a sorted <<<"$(printf '%s\n' $1 | sort -n | tr '\n' ' ')"
+    n=${#sorted[@]}
+    if [ $((n % 2)) -eq 1 ]; then
+        echo "${sorted[n / 2]}"
+    else
+        echo $(((sorted[n / 2 - 1] + sorted[n / 2]) / 2))
+    fi
+}
+extremes() {
+    local sorted
+    read -r -a sorted <<<"$(printf '%s\n' $1 | sort -n | tr '\n' ' ')"
+    echo "${sorted[0]} ${sorted[${#sorted[@]} - 1]}"
+}
+secs() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 / 1000000 % 1000)); }
+# Three decimals of a / b, rounded.
+ratio() {
+    local r=$((($1 * 1000 + $2 / 2) / $2))
+    printf '%d.%03d' $((r / 1000)) $((r % 1000))
+}
+mib() { printf '%d.%d MiB' $(($1 / 1024)) $(($1 % 1024 * 10 / 1024)); }
+
+for key in startup split md5sum cp peer md5; do
+    printf -v "med_$key" '%s' "$(median "${times[$key]}")"
+done
+
+# row LABEL KEY [NOTE]: the median and spread of KEY's times, then the source's
+# throughput in decimal megabytes per second, or NOTE.
+row() {
+    local med min max tail
+    med=$(median "${times[$2]}")
+    read -r min max <<<"$(extremes "${times[$2]}")"
+    if [ $# -gt 2 ]; then
+        tail=$3
+    else
+        tail=$((big_size * 10000 / med))
+        tail="$((tail / 10)).$((tail % 10)) MB/s"
+    fi
+    printf '  %-32s %8s s  (%s - %s)  %s\n' "$1" "$(secs "$med")" "$(secs "$min")" "$(secs "$max")" "$tail"
+}
+verdict() { if "$@"; then echo PASS; else echo MISS; fi; }
+
+echo
+echo "Tarvell benchmark: $(gib "$big_size") of random bytes in $work"
+echo "  $(wine --version), $(md5sum --version | head -n 1), $(uname -sr)"
+echo "  $runs runs of each command, one at a time, cache warm; median wall time (min - max)"
+echo
+row "tarv split (100M pieces)" split
+row "md5sum" md5sum
+row "cp" cp
+row "split -b 100M, then md5sum" peer
+row "tarv md5" md5
+row "Wine start-up (tarv md5 empty)" startup "included in the tarv times, not subtracted"
+echo
+echo "Ratios"
+printf '  %-40s %s   target >= 0.9   %s\n' "tarv md5 / md5sum throughput" \
+    "$(ratio "$med_md5sum" "$med_md5")" \
+    "$(verdict [ $((med_md5sum * 10)) -ge $((med_md5 * 9)) ])"
+printf '  %-40s %s   target <= 1.1   %s\n' "tarv split / (md5sum + cp) time" \
+    "$(ratio "$med_split" $((med_md5sum + med_cp)))" \
+    "$(verdict [ $((med_split * 10)) -le $(((med_md5sum + med_cp) * 11)) ])"
+printf '  %-40s %s\n' "tarv split / (split + md5sum) time" "$(ratio "$med_split" "$med_peer")"
+echo
+echo "Peak memory of tarv split (max RSS of the Wine process)"
+diff_kib=$((rss_big - rss_small))
+sign=+
+[ "$diff_kib" -ge 0 ] || sign=-
+printf '  %-40s %s (%d KiB)\n' "$((small_size / MiB)) MiB source" "$(mib "$rss_small")" "$rss_small"
+printf '  %-40s %s (%d KiB)\n' "$((big_size / MiB)) MiB source" "$(mib "$rss_big")" "$rss_big"
+printf '  %-40s %s%s (%d KiB)   target within 2 MiB   %s\n' "difference" "$sign" \
+    "$(mib "${diff_kib#-}")" "$diff_kib" "$(verdict [ "${diff_kib#-}" -le "$rss_slack_kib" ])"
+printf '  %-40s %s (%d KiB)\n' "tarv md5 of an empty file" "$(mib "$rss_idle")" "$rss_idle"
+echo
+echo "Correctness (checked once, untimed)"
+echo "  tarv split wrote $split_checked; md5sum -c accepts every digest line of its descriptor"
+echo "  the pieces joined equal the source (cmp); tarv md5 prints the digest md5sum prints"

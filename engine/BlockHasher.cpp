@@ -1,0 +1,72 @@
+#include "engine/BlockHasher.h"
+
+#include <system_error>
+
+CBlockHasher::CBlockHasher()
+{
+    try {
+        m_thread = std::thread(&CBlockHasher::Run, this);
+    } catch (const std::system_error&) {
+        // No thread: Begin hashes on the caller's thread.
+    }
+}
+
+CBlockHasher::~CBlockHasher()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_bPending; });
+        m_bQuit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void CBlockHasher::Init()
+{
+    m_digest.Init();
+}
+
+void CBlockHasher::Begin(const void* data, uint32_t length)
+{
+    if (!m_thread.joinable()) {
+        m_digest.Update(data, length);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pData = data;
+        m_nLength = length;
+        m_bPending = true;
+    }
+    m_changed.notify_all();
+}
+
+void CBlockHasher::Finish()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_bPending; });
+}
+
+void CBlockHasher::FinalHex(char* text)
+{
+    Finish();
+    m_digest.FinalHex(text);
+}
+
+void CBlockHasher::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bPending || m_bQuit; });
+        if (m_bQuit)
+            return;
+        lock.unlock();
+        m_digest.Update(m_pData, m_nLength);
+        lock.lock();
+        m_bPending = false;
+        m_changed.notify_all();
+    }
+}

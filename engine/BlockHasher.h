@@ -1,0 +1,55 @@
+#pragma once
+// The digest of a piece, computed on a thread of its own while the job
+// writes the very same block: hashing is the slowest part of a copy, and
+// this way it costs no more time than the write beside it. Both only read
+// the block, so one transfer buffer serves them.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "pieces/Md5Digest.h"
+
+class CBlockHasher {
+public:
+    CBlockHasher();
+    ~CBlockHasher();  // waits for the block under way, then ends the thread
+    CBlockHasher(const CBlockHasher&) = delete;
+    CBlockHasher& operator=(const CBlockHasher&) = delete;
+
+    void Init();
+    // Starts adding `length` bytes at `data` to the digest; they must stay
+    // unchanged until Finish. Without a thread the bytes are added at once.
+    void Begin(const void* data, uint32_t length);
+    // Waits until the block of the last Begin is in the digest.
+    void Finish();
+    void FinalHex(char* text);
+
+private:
+    void Run();
+
+    CMd5Digest m_digest;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const void* m_pData = nullptr;
+    uint32_t m_nLength = 0;
+    bool m_bPending = false;
+    bool m_bQuit = false;
+    std::thread m_thread;
+};
+
+// Makes sure a block handed to the hasher is in the digest before the scope
+// ends, also when a write of the same block throws.
+class CBlockHashing {
+public:
+    CBlockHashing(CBlockHasher& hasher, const void* data, uint32_t length) : m_hasher(hasher)
+    {
+        m_hasher.Begin(data, length);
+    }
+    ~CBlockHashing() { m_hasher.Finish(); }
+    CBlockHashing(const CBlockHashing&) = delete;
+    CBlockHashing& operator=(const CBlockHashing&) = delete;
+
+private:
+    CBlockHasher& m_hasher;
+};
