@@ -21,7 +21,7 @@ build: configure
 
 # A wineserver kept alive between the tests saves Wine's start-up in each.
 test: build
-	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30
+	-WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30 2>/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build

@@ -52,7 +52,7 @@ gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
 # command runs), the 100 MiB source with its pieces, and some slack.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-need=$((2 * big_size + 2 * small_size + 512 * MiB))
+need=$((4 * big_size + 2 * small_size + 512 * MiB))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
 if [ "$avail" -lt "$need" ]; then
@@ -69,7 +69,8 @@ done </proc/meminfo
 
 cd "$work"
 outputs="tarv-pieces peer-pieces mem-pieces copy.bin md5sum.txt peer.md5 tarv-md5.txt
-    tarv-split.log tarv-md5.log startup.log mem.log rss.txt"
+    tarv-split.log tarv-md5.log startup.log mem.log rss.txt
+    set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log"
 server_started=
 cleanup() {
     # Only this run's outputs go; the sources stay for the next run.
@@ -131,6 +132,13 @@ two_pass() {
 }
 tarv_md5() { "$winerun" "$tarv" md5 big.bin >tarv-md5.txt 2>tarv-md5.log; }
 tarv_startup() { "$winerun" "$tarv" md5 empty.bin >startup.log 2>&1; }
+# The merge side, on one piece set made by tarv split before the rounds.
+tarv_merge() { "$winerun" "$tarv" merge 'set\big.bin.tarv.ini' merged >tarv-merge.log 2>&1; }
+tarv_verify() { "$winerun" "$tarv" verify 'set\big.bin.tarv.ini' >tarv-verify.log 2>&1; }
+gnu_cat() { cat set/big.bin.[0-9][0-9][0-9] >joined.bin; }
+gnu_check() { (cd set && tail -n +4 big.bin.tarv.ini | md5sum --check --strict --quiet) >check.log 2>&1; }
+# The two-pass peer of a checked merge: join with cat, then check with md5sum.
+cat_check() { gnu_cat && gnu_check; }
 
 declare -A times
 # timed KEY FUNCTION: runs FUNCTION once and adds its wall time (ns) to KEY's list.
@@ -164,6 +172,10 @@ check_split() {
     split_checked="$expected pieces"
 }
 
+say "splitting once for the merge side"
+mkdir set
+"$winerun" "$tarv" split big.bin set "$piece_arg" >/dev/null 2>&1 || die "tarv split of the merge set failed"
+
 for round in $(seq "$runs"); do
     say "round $round of $runs"
     timed startup tarv_startup
@@ -190,6 +202,25 @@ for round in $(seq "$runs"); do
         [ "${tarv_hex,,}" = "$gnu_hex" ] && [ "$tarv_name" = "*big.bin" ] ||
             die "tarv md5 printed '$tarv_hex $tarv_name', md5sum '$gnu_hex *big.bin'"
     fi
+
+    mkdir merged
+    timed merge tarv_merge
+    if [ "$round" -eq 1 ]; then
+        cmp merged/big.bin big.bin || die "tarv merge's output differs from the source"
+        grep -q '^Success. All Checked OK.' tarv-merge.log || die "tarv merge did not check every digest: $(cat tarv-merge.log)"
+    fi
+    rm -rf merged
+
+    timed verify tarv_verify
+    if [ "$round" -eq 1 ]; then
+        grep -q '^Success. All Checked OK.' tarv-verify.log || die "tarv verify failed: $(cat tarv-verify.log)"
+    fi
+
+    timed cat gnu_cat
+    rm -f joined.bin
+    timed check gnu_check
+    timed catcheck cat_check
+    rm -f joined.bin
 done
 
 # peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
@@ -206,10 +237,14 @@ say "measuring peak memory"
 rss_idle=$(peak_rss md5 empty.bin)
 rss_small=$(peak_rss split small.bin mem-pieces "$piece_arg")
 rss_big=$(peak_rss split big.bin mem-pieces "$piece_arg")
+mkdir small-set
+"$winerun" "$tarv" split small.bin small-set "$piece_arg" >/dev/null 2>&1 || die "tarv split of the small set failed"
+rss_merge_small=$(peak_rss merge 'small-set\small.bin.tarv.ini' mem-pieces)
+rss_merge_big=$(peak_rss merge 'set\big.bin.tarv.ini' mem-pieces)
 # Wine's loader execs the preloader and then the Windows program in the same
 # process, so the figure is tarv's own; one below its buffer would mean
 # /usr/bin/time saw only a wrapper.
-for kib in "$rss_small" "$rss_big"; do
+for kib in "$rss_small" "$rss_big" "$rss_merge_small" "$rss_merge_big"; do
     [ "$kib" -ge "$buffer_kib" ] ||
         die "a peak RSS of $kib KiB is below tarv's 10 MiB buffer: /usr/bin/time did not measure the Windows process"
 done
@@ -237,7 +272,7 @@ ratio() {
 }
 mib() { printf '%d.%d MiB' $(($1 / 1024)) $(($1 % 1024 * 10 / 1024)); }
 
-for key in startup split md5sum cp peer md5; do
+for key in startup split md5sum cp peer md5 merge verify cat check catcheck; do
     printf -v "med_$key" '%s' "$(median "${times[$key]}")"
 done
 
@@ -267,6 +302,11 @@ row "md5sum" md5sum
 row "cp" cp
 row "split -b 100M, then md5sum" peer
 row "tarv md5" md5
+row "tarv merge (checking digests)" merge
+row "tarv verify" verify
+row "cat of the pieces" cat
+row "md5sum -c of the digest lines" check
+row "cat, then md5sum -c" catcheck
 row "Wine start-up (tarv md5 empty)" startup "included in the tarv times, not subtracted"
 echo
 echo "Ratios"
@@ -277,17 +317,30 @@ printf '  %-40s %s   target <= 1.1   %s\n' "tarv split / (md5sum + cp) time" \
     "$(ratio "$med_split" $((med_md5sum + med_cp)))" \
     "$(verdict [ $((med_split * 10)) -le $(((med_md5sum + med_cp) * 11)) ])"
 printf '  %-40s %s\n' "tarv split / (split + md5sum) time" "$(ratio "$med_split" "$med_peer")"
+printf '  %-40s %s   target <= 1.1   %s\n' "tarv merge / (cat + md5sum -c) time" \
+    "$(ratio "$med_merge" $((med_cat + med_check)))" \
+    "$(verdict [ $((med_merge * 10)) -le $(((med_cat + med_check) * 11)) ])"
+printf '  %-40s %s\n' "tarv merge / (cat, then md5sum -c) time" "$(ratio "$med_merge" "$med_catcheck")"
+printf '  %-40s %s   target >= 0.9   %s\n' "tarv verify / md5sum -c throughput" \
+    "$(ratio "$med_check" "$med_verify")" \
+    "$(verdict [ $((med_check * 10)) -ge $((med_verify * 9)) ])"
 echo
-echo "Peak memory of tarv split (max RSS of the Wine process)"
+echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
 sign=+
 [ "$diff_kib" -ge 0 ] || sign=-
-printf '  %-40s %s (%d KiB)\n' "$((small_size / MiB)) MiB source" "$(mib "$rss_small")" "$rss_small"
-printf '  %-40s %s (%d KiB)\n' "$((big_size / MiB)) MiB source" "$(mib "$rss_big")" "$rss_big"
+printf '  %-40s %s (%d KiB)\n' "tarv split, $((small_size / MiB)) MiB source" "$(mib "$rss_small")" "$rss_small"
+printf '  %-40s %s (%d KiB)\n' "tarv split, $((big_size / MiB)) MiB source" "$(mib "$rss_big")" "$rss_big"
 printf '  %-40s %s%s (%d KiB)   target within 2 MiB   %s\n' "difference" "$sign" \
     "$(mib "${diff_kib#-}")" "$diff_kib" "$(verdict [ "${diff_kib#-}" -le "$rss_slack_kib" ])"
 printf '  %-40s %s (%d KiB)\n' "tarv md5 of an empty file" "$(mib "$rss_idle")" "$rss_idle"
+merge_diff=$((rss_merge_big - rss_merge_small))
+printf '  %-40s %s (%d KiB)\n' "tarv merge, 100 MiB set" "$(mib "$rss_merge_small")" "$rss_merge_small"
+printf '  %-40s %s (%d KiB)\n' "tarv merge, 2048 MiB set" "$(mib "$rss_merge_big")" "$rss_merge_big"
+printf '  %-40s %d KiB   target within 2 MiB   %s\n' "difference" "$merge_diff" \
+    "$(verdict [ "${merge_diff#-}" -le "$rss_slack_kib" ])"
 echo
 echo "Correctness (checked once, untimed)"
 echo "  tarv split wrote $split_checked; md5sum -c accepts every digest line of its descriptor"
 echo "  the pieces joined equal the source (cmp); tarv md5 prints the digest md5sum prints"
+echo "  tarv merge's output equals the source (cmp) with every digest checked; tarv verify passes"

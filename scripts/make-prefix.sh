@@ -26,7 +26,7 @@ fi
 export WINEPREFIX="$build/wineprefix"
 prefix="$WINEPREFIX"
 drives="$build/drives"
-stamp="$prefix/.tarvell-prefix-2"
+stamp="$prefix/.tarvell-prefix-4"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -37,11 +37,14 @@ as_root() {
 
 # Drive letters of the tests, each a directory of the build tree:
 #   S: a plain directory (a drive root to split from and to)
-#   T: and U: a 1 MiB tmpfs each, real disks that fill up (one per test file
-#      that fills one, since CTest runs test files side by side)
+#   T:, U:, V: and W: a 1 MiB tmpfs each, real disks that fill up (one per
+#      test file that fills one, since CTest runs test files side by side)
 #   R: a read-only tmpfs, where nothing can be created
-mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/readonly"
-for d in full-t full-u; do
+#   A: a floppy, E: a CD-ROM and N: a network drive, plain directories that
+#      Wine reports with those drive types
+mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/full-v" "$drives/full-w" \
+    "$drives/readonly" "$drives/floppy" "$drives/cdrom" "$drives/network"
+for d in full-t full-u full-v full-w; do
     if ! mountpoint -q "$drives/$d"; then
         as_root mount -t tmpfs -o size=1m,mode=0777 "tarvell-$d" "$drives/$d" ||
             echo "make-prefix: no tmpfs on $drives/$d (needs root): full-disk tests will skip" >&2
@@ -57,8 +60,12 @@ if [ ! -f "$stamp" ]; then
     mkdir -p "$prefix"
     "$run" wineboot -i >/dev/null 2>&1 || true
     "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-    for letter in s t u r; do
-        "$run" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d hd /f >/dev/null
+    # The drive types are read by Wine's 64-bit mount manager, so they go to
+    # the 64-bit view of the registry, not the 32-bit reg.exe's own; Wine
+    # reads them when it next starts.
+    for drive in s:hd t:hd u:hd v:hd w:hd r:hd a:floppy e:cdrom n:network; do
+        "$run" reg add 'HKLM\Software\Wine\Drives' /v "${drive%%:*}:" /d "${drive#*:}" \
+            /reg:64 /f >/dev/null
     done
     wineserver -w
     touch "$stamp"
@@ -66,4 +73,9 @@ fi
 ln -sfn "$drives/plain" "$prefix/dosdevices/s:"
 ln -sfn "$drives/full-t" "$prefix/dosdevices/t:"
 ln -sfn "$drives/full-u" "$prefix/dosdevices/u:"
+ln -sfn "$drives/full-v" "$prefix/dosdevices/v:"
+ln -sfn "$drives/full-w" "$prefix/dosdevices/w:"
 ln -sfn "$drives/readonly" "$prefix/dosdevices/r:"
+ln -sfn "$drives/floppy" "$prefix/dosdevices/a:"
+ln -sfn "$drives/cdrom" "$prefix/dosdevices/e:"
+ln -sfn "$drives/network" "$prefix/dosdevices/n:"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/MessageBox.h"
+#include "tests/OwnWindows.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ DWORD WINAPI AnswerBox(LPVOID param)
 {
     SeenBox* seen = static_cast<SeenBox*>(param);
     for (int i = 0; i < 500 && !seen->found; ++i) {
-        HWND box = FindWindowA("#32770", AfxGetAppName());
+        HWND box = FindOwnWindow("#32770", AfxGetAppName());
         if (box == nullptr) {
             Sleep(10);
             continue;

@@ -84,3 +84,56 @@ void CConsoleSplitHost::GetDestDir(char* buffer, int size)
 {
     MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
 }
+
+void CConsoleMergeHost::GetFirstPiecePath(char* buffer, int size)
+{
+    MbcsCopy(buffer, static_cast<size_t>(size), m_strFirstPiece.c_str());
+}
+
+void CConsoleMergeHost::GetPieceCountText(char* buffer, int size)
+{
+    MbcsCopy(buffer, static_cast<size_t>(size), m_strCount.c_str());
+}
+
+void CConsoleMergeHost::GetDestDir(char* buffer, int size)
+{
+    MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
+}
+
+void CConsoleMergeHost::AddLogLine(const char* line)
+{
+    m_out.EndProgress();
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+int CConsoleMergeHost::AskFileExists(const char* text)
+{
+    if (m_nFileExistsAnswer != 0)
+        return m_nFileExistsAnswer;
+    m_out.EndProgress();
+    std::fprintf(stderr, "%s\ntarv: the output already holds data; give --overwrite or --append\n", text);
+    return IDCANCEL;
+}
+
+int CConsoleMergeHost::AskNextPiece(std::string& path)
+{
+    m_out.EndProgress();
+    std::fprintf(stderr, "tarv: missing piece: %s\n", path.c_str());
+    return IDCANCEL;
+}
+
+int CConsoleMergeHost::ShowMessageBox(const char* text, UINT type)
+{
+    m_out.ShowMessageBox(text, type);
+    // The only question a merge asks in a box is whether to wait for space
+    // on a full disk; a console does not wait.
+    return (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE ? IDABORT : IDOK;
+}
+
+void CConsoleVerifyHost::AddLogLine(const char* line)
+{
+    m_out.EndProgress();
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}

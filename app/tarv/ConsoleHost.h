@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
+#include "engine/VerifyWorker.h"
 
 // What a job shows on the console: status and box texts as lines (the
 // reports of errors on standard error), a one-line progress display on
@@ -50,4 +52,58 @@ private:
     std::string m_strDest;
     uint32_t m_nPieceSize;
     uint64_t m_nPieceCount;
+};
+
+// A merge on the console: the log lines go to standard output as the merge
+// window lists them. A console cannot change discs or ask questions, so a
+// prompt ends the merge with its reason on standard error, unless the
+// command line answered it beforehand (--overwrite or --append).
+class CConsoleMergeHost : public IMergeHost {
+public:
+    CConsoleMergeHost(const char* firstPiece, int count, const char* dest, const char* descDir,
+                      int digestCount, const char* digests, int fileExistsAnswer)
+        : m_strFirstPiece(firstPiece), m_strCount(std::to_string(count)), m_strDest(dest),
+          m_strDescDir(descDir), m_nDigestCount(digestCount), m_pDigests(digests),
+          m_nFileExistsAnswer(fileExistsAnswer) {}
+
+    void GetFirstPiecePath(char* buffer, int size) override;
+    void GetPieceCountText(char* buffer, int size) override;
+    void GetDestDir(char* buffer, int size) override;
+    const char* GetDescriptorDir() override { return m_strDescDir.c_str(); }
+    int GetDigestCount() override { return m_nDigestCount; }
+    const char* GetDigests() override { return m_pDigests; }
+    void StepProgress() override { m_out.SetProgressPos(++m_nDone); }
+    void AddLogLine(const char* line) override;
+    int AskFileExists(const char* text) override;
+    int AskNextPiece(std::string& path) override;
+
+    void SetStatusText(const char*) override {}
+    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
+    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
+    int ShowMessageBox(const char* text, UINT type) override;
+    void RecalcPieces() override { m_out.EndProgress(); }
+    bool IsStopRequested() override { return m_out.IsStopRequested(); }
+
+private:
+    CConsoleOutput m_out;
+    std::string m_strFirstPiece, m_strCount, m_strDest, m_strDescDir;
+    int m_nDigestCount;
+    const char* m_pDigests;
+    int m_nFileExistsAnswer;
+    int m_nDone = 0;
+};
+
+// A check of a piece set on the console: its lines go to standard output.
+class CConsoleVerifyHost : public IVerifyHost {
+public:
+    void AddLogLine(const char* line) override;
+    void SetStatusText(const char*) override {}
+    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
+    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
+    int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
+    void RecalcPieces() override { m_out.EndProgress(); }
+    bool IsStopRequested() override { return m_out.IsStopRequested(); }
+
+private:
+    CConsoleOutput m_out;
 };

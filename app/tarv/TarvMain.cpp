@@ -1,5 +1,7 @@
 // tarv: the console companion of Tarvell, on the same engine.
 //   tarv split SOURCE DESTDIR SIZE
+//   tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]
+//   tarv verify DESCRIPTOR
 //   tarv md5 FILE...
 #include <cinttypes>
 #include <cstdio>
@@ -9,9 +11,13 @@
 
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/SizeArgument.h"
+#include "engine/MergeWorker.h"
+#include "engine/PathHelpers.h"
 #include "engine/SplitWorker.h"
+#include "engine/VerifyWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 
@@ -23,6 +29,11 @@ const char kUsage[] =
     "usage: tarv split SOURCE DESTDIR SIZE\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
+    "       tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]\n"
+    "           joins the pieces that DESCRIPTOR lists into DESTDIR, checking\n"
+    "           every digest; an output that holds data needs one of the options\n"
+    "       tarv verify DESCRIPTOR\n"
+    "           checks every piece against its digest, writing nothing\n"
     "       tarv md5 FILE...\n"
     "           prints each FILE's MD5 digest as md5sum does\n";
 
@@ -107,6 +118,79 @@ bool PrintDigest(const char* name, char* buffer)
     }
 }
 
+// The piece set a descriptor describes, with its digest table.
+class CDescribedSet {
+public:
+    ~CDescribedSet() { FreeDigestTable(m_pDigests); }
+
+    // False, with the reason on standard error, when it cannot be read.
+    bool Load(const char* descriptor)
+    {
+        if (!FitsPath(descriptor) || !ReadDescriptorHeader(descriptor, &m_header)) {
+            std::fprintf(stderr, "tarv: cannot read the descriptor %s\n", descriptor);
+            return false;
+        }
+        GetDirPart(m_szDescDir, descriptor);
+        LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
+        return true;
+    }
+
+    DescriptorHeader m_header;
+    char m_szDescDir[kPathSize] = "";
+    int m_nDigestCount = 0;
+    char* m_pDigests = nullptr;
+};
+
+int Merge(int argc, char** argv)
+{
+    int answer = 0;
+    if (argc == 5 && std::strcmp(argv[4], "--overwrite") == 0)
+        answer = IMergeHost::kOverwrite;
+    else if (argc == 5 && std::strcmp(argv[4], "--append") == 0)
+        answer = IMergeHost::kAppend;
+    else if (argc != 4)
+        return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append");
+    const char* dest = argv[3];
+    if (!FitsPath(dest))
+        return Usage("DESTDIR may have at most 259 characters");
+    CDescribedSet set;
+    if (!set.Load(argv[2]))
+        return kExitUsage;
+
+    // The destination is made when it is missing, as the dialog's Start does.
+    char checked[kPathSize];
+    std::strcpy(checked, dest);
+    char refusal[256];
+    if (!TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal)) {
+        std::fprintf(stderr, "%s\n", refusal);
+        return kExitUsage;
+    }
+    CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_szDescDir,
+                           set.m_nDigestCount, set.m_pDigests, answer);
+    MergeResult result = RunMerge(host);
+    host.RecalcPieces();
+    if (result.outcome != MergeOutcome::completed)
+        return kExitUsage;
+    return result.failedChecks == 0 ? kExitOk : kExitFailed;
+}
+
+int Verify(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage("verify takes one DESCRIPTOR");
+    CDescribedSet set;
+    if (!set.Load(argv[2]))
+        return kExitUsage;
+    VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_szDescDir,
+                           set.m_nDigestCount, set.m_pDigests};
+    CConsoleVerifyHost host;
+    VerifyResult result = RunVerify(inputs, host);
+    host.RecalcPieces();
+    if (result.stopped)
+        return kExitUsage;
+    return result.failed == 0 ? kExitOk : kExitFailed;
+}
+
 int Md5(int argc, char** argv)
 {
     if (argc < 3)
@@ -129,6 +213,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "split") == 0)
         return Split(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "merge") == 0)
+        return Merge(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0)
+        return Verify(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "md5") == 0)
         return Md5(argc, argv);
     return Usage(argc >= 2 ? "unknown command" : nullptr);

@@ -1,0 +1,59 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/JobHost.h"
+
+// The inputs, prompts and log of a merge, as the main dialog and the merge
+// progress dialog hold them.
+class IMergeHost : public IJobHost {
+public:
+    // The texts of the first piece's path, the piece count and the
+    // destination directory, each into a buffer of `size` bytes (260).
+    virtual void GetFirstPiecePath(char* buffer, int size) = 0;
+    virtual void GetPieceCountText(char* buffer, int size) = 0;
+    virtual void GetDestDir(char* buffer, int size) = 0;
+    // The descriptor's directory, where pieces named without a drive lie.
+    virtual const char* GetDescriptorDir() = 0;
+    // The digest table: GetDigestCount() entries of 32 characters; a count
+    // of 0 means the merge does not verify.
+    virtual int GetDigestCount() = 0;
+    virtual const char* GetDigests() = 0;
+    // Advances the progress bar by one piece.
+    virtual void StepProgress() = 0;
+    virtual void AddLogLine(const char* line) = 0;
+    // The output holds data: `text` says so. kOverwrite, kAppend, or
+    // anything else to cancel.
+    virtual int AskFileExists(const char* text) = 0;
+    // A piece is missing: `path` holds its expected name and receives the
+    // user's answer. IDOK, or anything else to cancel.
+    virtual int AskNextPiece(std::string& path) = 0;
+
+    enum { kOverwrite = 1033, kAppend = 3 };
+
+protected:
+    ~IMergeHost() {}
+};
+
+enum class MergeOutcome {
+    completed,  // every piece joined (the digests may still have failed)
+    cancelled,  // a prompt was cancelled
+    aborted,    // Abort in the disk-full box
+    fileError,  // a file error was reported
+    stopped,    // the host asked the job to stop
+    refused,    // nothing opened: no transfer buffer
+};
+
+struct MergeResult {
+    MergeOutcome outcome;
+    int failedChecks;  // pieces whose digest failed or could not be checked
+};
+
+// The whole merge, on the calling thread.
+MergeResult RunMerge(IMergeHost& host);
+
+// Thread procedure for AfxBeginThread; `param` is the IMergeHost*. Returns 2
+// after Abort in the disk-full box, else 0.
+UINT MergeWorker(LPVOID param);

@@ -1,0 +1,100 @@
+#include "engine/VerifyWorker.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "engine/PieceSetPaths.h"
+#include "engine/SplitWorker.h"
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "pieces/Md5Digest.h"
+
+namespace {
+
+const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
+
+// The digest of one piece, or false after reporting why it could not be read.
+bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* size, char* hex,
+                   bool* stopped)
+{
+    try {
+        CFile piece;
+        piece.Open(name, CFile::modeRead);
+        *size = piece.GetLength();
+        CMd5Digest digest;
+        digest.Init();
+        while (UINT got = piece.Read(buffer, kTransferBufferSize)) {
+            digest.Update(buffer, got);
+            if (host.IsStopRequested()) {
+                *stopped = true;
+                return false;
+            }
+        }
+        piece.Close();
+        digest.FinalHex(hex);
+        return true;
+    } catch (const CFileException& error) {
+        CFileException named(error);
+        if (named.m_strFileName.empty())
+            named.m_strFileName = name;
+        char text[kFileErrorReportMax + 1];
+        named.GetErrorMessage(text, sizeof text);
+        host.ShowMessageBox(text, MB_OK);
+        return false;
+    }
+}
+
+}  // namespace
+
+VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
+{
+    VerifyResult result = {0, false};
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+    if (!buffer) {
+        host.ShowMessageBox(kNoBufferText, MB_OK);
+        result.failed = inputs.pieceCount > 0 ? inputs.pieceCount : 1;
+        return result;
+    }
+    PathParts parts = DividePath(inputs.firstPiece.c_str());
+    std::string prefix = PiecePrefixFor(parts, inputs.descriptorDir.c_str());
+    int start = StartNumberFor(parts);
+    host.SetProgressRange(inputs.pieceCount > 0 ? inputs.pieceCount & 0xFFFF : 0);
+
+    for (int j = 0; j < inputs.pieceCount; ++j) {
+        if (host.IsStopRequested()) {
+            result.stopped = true;
+            return result;
+        }
+        char name[kPathSize];
+        bool named = FormPieceName(name, prefix, start + j);
+        if (!named) {
+            std::snprintf(name, sizeof name, "%.*s...", kPathSize - 8, prefix.c_str());
+        }
+        if (!named || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
+            host.AddLogLine((std::string("MISSING : ") + name).c_str());
+            ++result.failed;
+            continue;
+        }
+        DWORD t0 = GetTickCount();
+        uint64_t size = 0;
+        char hex[CMd5Digest::kHexSize];
+        if (!DigestOfPiece(name, buffer.get(), host, &size, hex, &result.stopped)) {
+            if (result.stopped)
+                return result;
+            host.AddLogLine((std::string("UNREADABLE : ") + name).c_str());
+            ++result.failed;
+            continue;
+        }
+        bool matched = j < inputs.digestCount &&
+                       DigestsMatch(hex, inputs.digests + static_cast<size_t>(j) * 32);
+        if (!matched)
+            ++result.failed;
+        host.AddLogLine(PieceLogLine(CheckPrefix(true, matched, hex), name, size, GetTickCount() - t0).c_str());
+        host.SetProgressPos(j + 1);
+    }
+    host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount).c_str());
+    return result;
+}

@@ -1,0 +1,1006 @@
+// The merge job, driven through a scripted host on piece sets that the real
+// split made: the joined bytes, the log, the prompts and every way a merge
+// can end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/MergeWorker.h"
+#include "engine/SplitWorker.h"
+#include "framework/Thread.h"
+#include "pieces/Descriptor.h"
+#include "pieces/Md5Digest.h"
+#include "tests/ScriptedMergeHost.h"
+#include "tests/ScriptedSplitHost.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+const char kDone[] = "合併完成";
+const char kOk[] = "MD5 OK : ";
+const char kAllOk[] = "Success. All Checked OK.";
+const UINT kDiskFullType = MB_ABORTRETRYIGNORE | MB_ICONWARNING;
+const uint32_t MiB = 1 << 20;
+
+RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
+
+std::string Failed(const std::string& hex) { return "MD5 FAILED : " + hex + " *"; }
+
+std::string Hex(const std::vector<unsigned char>& bytes)
+{
+    CMd5Digest digest;
+    digest.Init();
+    if (!bytes.empty())
+        digest.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    char hex[CMd5Digest::kHexSize];
+    digest.FinalHex(hex);
+    return hex;
+}
+
+std::string PieceName(const std::string& base, unsigned n)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03u", n);
+    return base + suffix;
+}
+
+std::string Saved(const std::string& output) { return "File \"" + output + "\" Saved.\n"; }
+
+std::string FileExistsText(const std::string& output, const std::string& size)
+{
+    return "檔案 \n\"" + output + "\" \n已存在 \n大小為 " + size + " 位元組";
+}
+
+// A piece set as the real split writes it, with the source's bytes kept
+// for the comparisons (the source file itself is gone).
+struct PieceSet {
+    std::string dir;  // where the pieces and the descriptor lie
+    std::string base;
+    std::vector<unsigned char> source;
+    uint32_t size = 0;
+    unsigned count = 0;
+
+    std::string Path(unsigned n) const { return dir + "\\" + PieceName(base, n); }
+    std::string Descriptor() const { return dir + "\\" + base + ".tarv.ini"; }
+    std::vector<unsigned char> Piece(unsigned n) const { return Pieces(n, n); }
+    // Pieces `from` to `to` joined, as the split cut them.
+    std::vector<unsigned char> Pieces(unsigned from, unsigned to) const
+    {
+        size_t begin = std::min(source.size(), static_cast<size_t>(from - 1) * size);
+        size_t end = std::min(source.size(), static_cast<size_t>(to) * size);
+        return std::vector<unsigned char>(source.begin() + begin, source.begin() + end);
+    }
+    uint64_t PieceSize(unsigned n) const { return Piece(n).size(); }
+};
+
+PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, size_t length,
+                   uint32_t size, uint32_t seed)
+{
+    PieceSet set;
+    set.dir = piecesDir;
+    set.base = sourcePath.substr(sourcePath.rfind('\\') + 1);
+    set.source = PatternBytes(length, seed);
+    set.size = size;
+    set.count = static_cast<unsigned>(length / size + (length % size ? 1 : 0));
+    CreateDirectoryA(piecesDir.c_str(), nullptr);
+    WriteFileBytes(sourcePath, set.source);
+    ScriptedSplitHost split(sourcePath, piecesDir, size, set.count);
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(split));
+    EXPECT_TRUE(FileExists(set.Path(set.count)));
+    DeleteFileA(sourcePath.c_str());
+    return set;
+}
+
+// The default piece set of most tests: "movie.avi" in <dir>\pieces.
+PieceSet MoviePieces(const TempDir& dir, size_t length, uint32_t size, uint32_t seed = 3)
+{
+    return SplitInto(dir / "pieces", dir / "movie.avi", length, size, seed);
+}
+
+// The digest table as the dialog loads it from the descriptor.
+void LoadDigests(ScriptedMergeHost& host, const std::string& descriptor)
+{
+    int count = 0;
+    char* digests = nullptr;
+    LoadDigestTable(descriptor.c_str(), &count, &digests);
+    host.digests.assign(digests != nullptr ? digests : "",
+                        digests != nullptr ? static_cast<size_t>(count) * 32 : 0);
+    host.digestCount = count;
+    FreeDigestTable(digests);
+}
+
+// Log lines with their timing, which varies from run to run, replaced by a
+// fixed text; everything else stays to be compared exactly.
+const char kTiming[] = "[timing]";
+
+std::vector<std::string> Masked(const std::vector<std::string>& log)
+{
+    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
+    std::vector<std::string> masked;
+    for (const std::string& line : log)
+        masked.push_back(std::regex_replace(line, timing, kTiming));
+    return masked;
+}
+
+struct ExpectedLog {
+    std::vector<std::string> lines;
+    ExpectedLog& Piece(const std::string& check, const std::string& name, uint64_t size)
+    {
+        lines.push_back(check + name + " , " + std::to_string(size) + " bytes " + kTiming);
+        lines.push_back("");
+        return *this;
+    }
+    ExpectedLog& Line(const std::string& line)
+    {
+        lines.push_back(line);
+        return *this;
+    }
+};
+
+// Every piece of `set` from `from` to `to`, as logged when joined from its own directory.
+ExpectedLog PiecesLog(const PieceSet& set, unsigned from, unsigned to, bool verifying)
+{
+    ExpectedLog log;
+    for (unsigned n = from; n <= to; ++n)
+        log.Piece(verifying ? kOk : "", set.Path(n), set.PieceSize(n));
+    return log;
+}
+
+std::vector<std::string> Merging(int from, int to, bool done)
+{
+    std::vector<std::string> statuses;
+    for (int n = from; n <= to; ++n)
+        statuses.push_back("合併檔案 " + std::to_string(n));
+    if (done)
+        statuses.push_back(kDone);
+    return statuses;
+}
+
+// Compares a file with the bytes it should hold without printing megabytes.
+::testing::AssertionResult Holds(const std::string& path, const std::vector<unsigned char>& expected)
+{
+    if (!FileExists(path))
+        return ::testing::AssertionFailure() << path << " is missing";
+    std::vector<unsigned char> actual = ReadFileBytes(path);
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, "
+                                         << expected.size() << " expected; they differ from byte "
+                                         << at;
+}
+
+std::vector<unsigned char> Joined(std::vector<unsigned char> front, const std::vector<unsigned char>& back)
+{
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+// Nobody holds the file open: it opens without sharing.
+bool IsClosed(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+struct RoundTrip {
+    const char* what;
+    size_t length;
+    uint32_t pieceSize;
+};
+
+TEST(MergeWorker, RoundTripsGiveTheSourceBackWithTheirReports)
+{
+    const RoundTrip trips[] = {
+        {"the worked example: 2,500,000 bytes in pieces of 1 MiB", 2500000, MiB},
+        {"an exact multiple", 3 * MiB, MiB},
+        // Each piece takes blocks of 10 + 10 + 5 MiB.
+        {"pieces of 25 MiB, above the 10 MiB block", 60 * MiB, 25 * MiB},
+        {"one piece shorter than its size", 1000, MiB},
+        {"one-byte pieces", 5, 1},
+    };
+    for (const RoundTrip& trip : trips) {
+        SCOPED_TRACE(trip.what);
+        TempDir dir;
+        PieceSet set = MoviePieces(dir, trip.length, trip.pieceSize);
+        for (bool verifying : {false, true}) {
+            SCOPED_TRACE(verifying ? "verifying" : "not verifying");
+            ScratchDir joined(dir.Path(), "\\joined");
+            ASSERT_TRUE(joined.Ok());
+            std::string output = joined.Path() + "\\movie.avi";
+            ScriptedMergeHost host(set.Path(1), std::to_string(set.count), joined.Path());
+            if (verifying) {
+                LoadDigests(host, set.Descriptor());
+                ASSERT_EQ(static_cast<int>(set.count), host.digestCount);
+            }
+
+            MergeResult result = RunMerge(host);
+
+            EXPECT_EQ(MergeOutcome::completed, result.outcome);
+            EXPECT_EQ(0, result.failedChecks);
+            EXPECT_TRUE(Holds(output, set.source));
+            ExpectedLog log = PiecesLog(set, 1, set.count, verifying);
+            if (verifying)
+                log.Line(kAllOk);
+            log.Line(Saved(output));
+            EXPECT_EQ(log.lines, Masked(host.log));
+            EXPECT_EQ(Merging(1, static_cast<int>(set.count), true), host.statuses);
+            EXPECT_EQ(std::vector<int>{static_cast<int>(set.count)}, host.ranges);
+            EXPECT_EQ(static_cast<int>(set.count), host.steps);
+            EXPECT_EQ(0, host.recalcs);
+            EXPECT_TRUE(host.boxes.empty());
+            EXPECT_TRUE(host.fileExistsTexts.empty());
+            EXPECT_TRUE(host.nextPieceAsked.empty());
+            EXPECT_TRUE(IsClosed(output));
+            // The pieces stay where they were.
+            EXPECT_TRUE(Holds(set.Path(1), set.Piece(1)));
+        }
+    }
+}
+
+class SignallingMergeHost : public ScriptedMergeHost {
+public:
+    using ScriptedMergeHost::ScriptedMergeHost;
+    HANDLE saved = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD logThread = 0;
+
+    ~SignallingMergeHost()
+    {
+        CloseHandle(saved);
+        CloseHandle(ended);
+    }
+    void AddLogLine(const char* line) override
+    {
+        ScriptedMergeHost::AddLogLine(line);
+        logThread = GetCurrentThreadId();
+        if (std::strncmp(line, "File \"", 6) == 0)
+            SetEvent(saved);
+    }
+    // The closing status is the last thing a completed merge reports: after
+    // it the host may go.
+    void SetStatusText(const char* text) override
+    {
+        ScriptedMergeHost::SetStatusText(text);
+        if (std::strcmp(text, kDone) == 0)
+            SetEvent(ended);
+    }
+};
+
+TEST(MergeWorker, RunsOnItsOwnThread)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 25 * MiB, 12 * MiB, 9);
+    ScratchDir joined(dir.Path(), "\\joined");
+    SignallingMergeHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+
+    ASSERT_NE(nullptr, AfxBeginThread(MergeWorker, static_cast<IMergeHost*>(&host)));
+    HANDLE both[] = {host.saved, host.ended};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 60000));
+
+    EXPECT_NE(GetCurrentThreadId(), host.logThread);
+    std::string output = joined.Path() + "\\movie.avi";
+    EXPECT_TRUE(Holds(output, set.source));
+    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+    EXPECT_EQ(Merging(1, 3, true), host.statuses);
+    EXPECT_EQ(3, host.steps);
+}
+
+TEST(MergeWorker, AWholeMergeOnTheCallingThreadReturnsZero)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 3000, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    EXPECT_EQ(0u, MergeWorker(static_cast<IMergeHost*>(&host)));
+    EXPECT_TRUE(Holds(joined.Path() + "\\movie.avi", set.source));
+}
+
+// ---------------------------------------------------------------------------
+// The output that already holds data
+
+struct ExistsCase {
+    const char* what;
+    int answer;
+    MergeOutcome outcome;
+    bool keepsOld;  // the older content stays in front
+    bool joins;
+};
+
+TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    const std::string older = "older content";
+    const std::vector<unsigned char> olderBytes(older.begin(), older.end());
+    const ExistsCase cases[] = {
+        {"Overwrite", IMergeHost::kOverwrite, MergeOutcome::completed, false, true},
+        {"Append", IMergeHost::kAppend, MergeOutcome::completed, true, true},
+        {"Cancel", IDCANCEL, MergeOutcome::cancelled, true, false},
+        {"any other answer", IDNO, MergeOutcome::cancelled, true, false},
+        {"OK is no answer to this prompt", IDOK, MergeOutcome::cancelled, true, false},
+    };
+    for (const ExistsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        WriteFileText(output, older);
+        ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+        LoadDigests(host, set.Descriptor());
+        host.fileExistsAnswers = {c.answer};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(c.outcome, result.outcome);
+        EXPECT_EQ(std::vector<std::string>{FileExistsText(output, "13")}, host.fileExistsTexts);
+        std::vector<unsigned char> expected = c.keepsOld ? olderBytes : std::vector<unsigned char>();
+        if (c.joins)
+            expected = Joined(expected, set.source);
+        EXPECT_TRUE(Holds(output, expected));
+        if (c.joins) {
+            EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+            EXPECT_EQ(0, host.recalcs);
+        } else {
+            EXPECT_TRUE(host.log.empty());
+            EXPECT_EQ(1, host.recalcs);
+            EXPECT_EQ(0, host.steps);
+            EXPECT_TRUE(host.statuses.empty());
+            EXPECT_TRUE(host.nextPieceAsked.empty());
+        }
+        EXPECT_TRUE(host.boxes.empty());
+    }
+}
+
+TEST(MergeWorker, AnEmptyOrMissingOutputIsNeverAskedAbout)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present ? "empty output" : "no output");
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        if (present)
+            WriteFileText(output, "");
+        ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+        EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+        EXPECT_TRUE(host.fileExistsTexts.empty());
+        EXPECT_TRUE(Holds(output, set.source));
+    }
+}
+
+TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    // A sparse file: 5 GiB + 3 bytes of length, next to nothing on the disk.
+    const uint64_t size = (5ull << 30) + 3;
+    HANDLE h = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    bool made = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(size, FileSize(output));
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &before));
+
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);
+
+    EXPECT_EQ(std::vector<std::string>{FileExistsText(output, "5368709123")}, host.fileExistsTexts);
+    EXPECT_EQ(size, FileSize(output));
+    WIN32_FILE_ATTRIBUTE_DATA after;
+    ASSERT_TRUE(GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &after));
+    EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(1, host.recalcs);
+}
+
+// ---------------------------------------------------------------------------
+// Missing pieces
+
+TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
+{
+    // Whatever number the answer ends in, the piece tried is the one that
+    // was missing, and the pieces after it are looked for there too.
+    const char* const endings[] = {".002", ".999", ".x", "."};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        TempDir dir;
+        PieceSet set = MoviePieces(dir, 2500, 1000);
+        std::string other = dir / "other";
+        ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+        for (unsigned n : {2u, 3u})
+            ASSERT_TRUE(MoveFileA(set.Path(n).c_str(), (other + "\\" + PieceName("movie.avi", n)).c_str()));
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+        LoadDigests(host, set.Descriptor());
+        std::string answer = other + "\\movie.avi" + ending;
+        host.nextPieceAnswers = {{IDOK, answer}};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::completed, result.outcome);
+        EXPECT_EQ(0, result.failedChecks);
+        EXPECT_EQ(std::vector<std::string>{set.Path(2)}, host.nextPieceAsked);
+        EXPECT_TRUE(Holds(output, set.source));
+        ExpectedLog log;
+        log.Piece(kOk, set.Path(1), 1000)
+            .Piece(kOk, other + "\\movie.avi.002", 1000)
+            .Piece(kOk, other + "\\movie.avi.003", 500)
+            .Line(kAllOk)
+            .Line(Saved(output));
+        EXPECT_EQ(log.lines, Masked(host.log));
+        EXPECT_EQ(Merging(1, 3, true), host.statuses);
+        EXPECT_EQ(3, host.steps);
+        EXPECT_EQ(0, host.recalcs);
+    }
+}
+
+TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    std::string other = dir / "other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    ASSERT_TRUE(MoveFileA(set.Path(3).c_str(), (other + "\\movie.avi.003").c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    host.nextPieceAnswers = {{IDOK, dir / "nowhere\\movie.avi.003"}, {IDOK, other + "\\movie.avi.003"}};
+
+    EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+
+    // The second prompt names the piece where the first answer pointed.
+    EXPECT_EQ((std::vector<std::string>{set.Path(3), dir / "nowhere\\movie.avi.003"}), host.nextPieceAsked);
+    EXPECT_TRUE(Holds(output, set.source));
+    EXPECT_EQ(PiecesLog(set, 1, 2, false).Piece("", other + "\\movie.avi.003", 500).Line(Saved(output)).lines,
+              Masked(host.log));
+}
+
+TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    std::string other = dir / "other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    ASSERT_TRUE(MoveFileA(set.Path(2).c_str(), (other + "\\movie.avi.002").c_str()));
+    ASSERT_TRUE(MoveFileA(set.Path(3).c_str(), (other + "\\movie.avi.003").c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    // A prefix of 256 characters makes a name of 260.
+    std::string tooLong = "C:\\" + std::string(253, 'x') + ".002";
+    host.nextPieceAnswers = {{IDOK, tooLong}, {IDOK, other + "\\movie.avi.002"}};
+
+    EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+
+    ASSERT_EQ(2u, host.nextPieceAsked.size());
+    EXPECT_EQ(set.Path(2), host.nextPieceAsked[0]);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(Holds(output, set.source));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false)
+                  .Piece("", other + "\\movie.avi.002", 1000)
+                  .Piece("", other + "\\movie.avi.003", 500)
+                  .Line(Saved(output))
+                  .lines,
+              Masked(host.log));
+}
+
+TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ASSERT_TRUE(DeleteFileA(set.Path(3).c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+    host.nextPieceAnswers = {{IDCANCEL, "ignored"}};
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::cancelled, result.outcome);
+    EXPECT_EQ(std::vector<std::string>{set.Path(3)}, host.nextPieceAsked);
+    EXPECT_TRUE(Holds(output, set.Pieces(1, 2)));
+    EXPECT_TRUE(IsClosed(output));
+    EXPECT_EQ(PiecesLog(set, 1, 2, true).lines, Masked(host.log));
+    EXPECT_EQ(1, host.recalcs);
+    EXPECT_EQ(2, host.steps);
+    EXPECT_EQ(Merging(1, 2, false), host.statuses);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ASSERT_TRUE(DeleteFileA(set.Path(2).c_str()));
+    ASSERT_TRUE(CreateDirectoryA(set.Path(2).c_str(), nullptr));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    host.nextPieceAnswers = {{IDCANCEL, ""}};
+
+    EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+
+    EXPECT_TRUE(host.nextPieceAsked.empty());
+    EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
+    EXPECT_TRUE(Holds(output, set.Piece(1)));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+}
+
+// ---------------------------------------------------------------------------
+// Where the pieces are looked for, and their numbers
+
+TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 4500, 1000);
+    ASSERT_EQ(5u, set.count);
+
+    struct Table {
+        const char* what;
+        std::vector<std::string> digests;
+        int failed;
+    };
+    const Table tables[] = {
+        // Entry 0 belongs to the first piece joined, whatever its number.
+        {"the digests of pieces 3 to 5", {Hex(set.Piece(3)), Hex(set.Piece(4)), Hex(set.Piece(5))}, 0},
+        {"the whole set's digests, 1 to 5",
+         {Hex(set.Piece(1)), Hex(set.Piece(2)), Hex(set.Piece(3)), Hex(set.Piece(4)), Hex(set.Piece(5))},
+         3},
+    };
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.what);
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(3), "3", joined.Path());
+        host.SetDigests(table.digests);
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::completed, result.outcome);
+        EXPECT_EQ(table.failed, result.failedChecks);
+        EXPECT_TRUE(Holds(output, set.Pieces(3, 5)));
+        ExpectedLog log;
+        for (unsigned n = 3; n <= 5; ++n)
+            log.Piece(table.failed == 0 ? kOk : Failed(Hex(set.Piece(n))), set.Path(n), set.PieceSize(n));
+        log.Line(table.failed == 0 ? kAllOk : "3 of 3 file(s) MD5 Check failed.").Line(Saved(output));
+        EXPECT_EQ(log.lines, Masked(host.log));
+        EXPECT_EQ(Merging(3, 5, true), host.statuses);
+        EXPECT_EQ(std::vector<int>{3}, host.ranges);
+    }
+}
+
+TEST(MergeWorker, AFirstPieceWithoutExtensionStartsAtZero)
+{
+    TempDir dir;
+    PieceSet set = SplitInto(dir / "pieces", dir / "movie", 2500, 1000, 5);
+    // Renumbered 000 to 002, in an order that never overwrites.
+    for (unsigned n = 1; n <= 3; ++n)
+        ASSERT_TRUE(MoveFileA(set.Path(n).c_str(), set.Path(n - 1).c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie";
+    ScriptedMergeHost host(dir / "pieces\\movie", "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(0, result.failedChecks);
+    EXPECT_TRUE(host.nextPieceAsked.empty());
+    EXPECT_TRUE(Holds(output, set.source));
+    ExpectedLog log;
+    log.Piece(kOk, dir / "pieces\\movie.000", 1000)
+        .Piece(kOk, dir / "pieces\\movie.001", 1000)
+        .Piece(kOk, dir / "pieces\\movie.002", 500)
+        .Line(kAllOk)
+        .Line(Saved(output));
+    EXPECT_EQ(log.lines, Masked(host.log));
+    EXPECT_EQ(Merging(0, 2, true), host.statuses);
+}
+
+struct PlaceCase {
+    const char* what;
+    std::string firstPiece;
+    std::string descriptorDir;
+};
+
+TEST(MergeWorker, PiecesWithoutADriveLieInTheDescriptorsDirectory)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    const PlaceCase cases[] = {
+        {"a bare name", "movie.avi.001", set.dir + "\\"},
+        {"a directory below the descriptor's", "pieces\\movie.avi.001", dir.Path() + "\\"},
+        {"a drive: the descriptor's directory does not count", set.Path(1), dir / "nowhere\\"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        ScriptedMergeHost host(c.firstPiece, "3", joined.Path(), c.descriptorDir);
+        LoadDigests(host, set.Descriptor());
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::completed, result.outcome);
+        EXPECT_TRUE(host.nextPieceAsked.empty());
+        EXPECT_TRUE(Holds(output, set.source));
+        EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+    }
+}
+
+TEST(MergeWorker, ACountOfZeroOrLessJoinsNothingAndCompletes)
+{
+    struct Case {
+        const char* count;
+        bool verifying;
+        int range;
+    };
+    const Case cases[] = {
+        {"0", true, 0}, {"0", false, 0}, {"", true, 0}, {"abc", false, 0}, {"-2", true, 0xFFFE},
+    };
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("count \"") + c.count + "\"" + (c.verifying ? ", verifying" : ""));
+        ScratchDir joined(dir.Path(), "\\joined");
+        std::string output = joined.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), c.count, joined.Path());
+        if (c.verifying)
+            LoadDigests(host, set.Descriptor());
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::completed, result.outcome);
+        EXPECT_EQ(0, result.failedChecks);
+        EXPECT_TRUE(Holds(output, {}));
+        ExpectedLog log;
+        if (c.verifying)
+            log.Line(kAllOk);
+        log.Line(Saved(output));
+        EXPECT_EQ(log.lines, host.log);
+        EXPECT_EQ(std::vector<std::string>{kDone}, host.statuses);
+        EXPECT_EQ(std::vector<int>{c.range}, host.ranges);
+        EXPECT_EQ(0, host.steps);
+        EXPECT_EQ(0, host.recalcs);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Verification
+
+TEST(MergeWorker, ACorruptedPieceFailsItsCheckAndIsStillJoined)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    std::vector<unsigned char> corrupted = set.Piece(2);
+    corrupted[617] ^= 0x20;
+    WriteFileBytes(set.Path(2), corrupted);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(1, result.failedChecks);
+    EXPECT_TRUE(Holds(output, Joined(Joined(set.Piece(1), corrupted), set.Piece(3))));
+    ExpectedLog log;
+    log.Piece(kOk, set.Path(1), 1000)
+        .Piece(Failed(Hex(corrupted)), set.Path(2), 1000)
+        .Piece(kOk, set.Path(3), 500)
+        .Line("1 of 3 file(s) MD5 Check failed.")
+        .Line(Saved(output));
+    EXPECT_EQ(log.lines, Masked(host.log));
+    EXPECT_EQ(Merging(1, 3, true), host.statuses);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST(MergeWorker, UppercaseDigestsMatch)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    std::vector<std::string> upper;
+    for (unsigned n = 1; n <= 3; ++n) {
+        std::string hex = Hex(set.Piece(n));
+        std::transform(hex.begin(), hex.end(), hex.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(c)); });
+        upper.push_back(hex);
+    }
+    ASSERT_NE(Hex(set.Piece(1)), upper[0]);
+    host.SetDigests(upper);
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(0, result.failedChecks);
+    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+}
+
+TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    host.SetDigests({Hex(set.Piece(1)), Hex(set.Piece(2))});
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(1, result.failedChecks);
+    EXPECT_TRUE(Holds(output, set.source));
+    ExpectedLog log = PiecesLog(set, 1, 2, true);
+    log.Piece(Failed(Hex(set.Piece(3))), set.Path(3), 500)
+        .Line("1 of 3 file(s) MD5 Check failed.")
+        .Line(Saved(output));
+    EXPECT_EQ(log.lines, Masked(host.log));
+}
+
+// ---------------------------------------------------------------------------
+// File errors
+
+TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+    // Held without sharing, piece 2 is there but does not open.
+    HANDLE lock = CreateFileA(set.Path(2).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+
+    MergeResult result = RunMerge(host);
+    CloseHandle(lock);
+
+    EXPECT_EQ(MergeOutcome::fileError, result.outcome);
+    // Its length is asked of a file that did not open: an unnamed file.
+    EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
+    EXPECT_TRUE(Holds(output, set.Piece(1)));
+    EXPECT_TRUE(IsClosed(output));
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, Masked(host.log));
+    EXPECT_EQ(Merging(1, 2, false), host.statuses);
+    EXPECT_TRUE(host.nextPieceAsked.empty());
+}
+
+TEST(MergeWorker, AnOutputInAMissingDirectoryIsAFileError)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ScriptedMergeHost host(set.Path(1), "3", dir / "missing");
+
+    EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+
+    ASSERT_EQ(1u, host.boxes.size());
+    EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_FALSE(FileExists(dir / "missing"));
+}
+
+TEST(MergeWorker, AnOutputPathOver259CharactersIsRefused)
+{
+    TempDir dir;
+    // A name of 200 characters, its piece beside it; the destination's
+    // length decides.
+    std::string name = std::string(196, 'n') + ".bin";
+    ASSERT_LE((dir / name).size() + 4, 259u);
+    std::vector<unsigned char> bytes = PatternBytes(100, 2);
+    WriteFileBytes(dir / name + ".001", bytes);
+    for (size_t outputLength : {259u, 260u}) {
+        SCOPED_TRACE(outputLength);
+        size_t destLength = outputLength - 1 - name.size();
+        ASSERT_GT(destLength, dir.Path().size() + 1);
+        std::string dest = dir.Path() + "\\" + std::string(destLength - dir.Path().size() - 1, 'd');
+        ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+        std::string output = dest + "\\" + name;
+        ASSERT_EQ(outputLength, output.size());
+        ScriptedMergeHost host(dir / name + ".001", "1", dest);
+
+        MergeResult result = RunMerge(host);
+
+        if (outputLength == 259) {
+            EXPECT_EQ(MergeOutcome::completed, result.outcome);
+            EXPECT_TRUE(Holds(output, bytes));
+            EXPECT_TRUE(host.boxes.empty());
+        } else {
+            EXPECT_EQ(MergeOutcome::fileError, result.outcome);
+            EXPECT_EQ(std::vector<RecordedBox>{Report(output + " 包含非合法路徑.")}, host.boxes);
+            EXPECT_TRUE(Listing(dest).empty());
+            EXPECT_TRUE(host.log.empty());
+        }
+        RemoveTree(dest);
+    }
+}
+
+TEST(MergeWorker, APiecePrefixOver259CharactersIsRefused)
+{
+    TempDir dir;
+    ScratchDir joined(dir.Path(), "\\joined");
+    // The descriptor's directory makes the prefix of a bare name too long.
+    std::string descriptorDir = "C:\\" + std::string(250, 'd') + "\\";
+    std::string prefix = descriptorDir + "movie.avi";
+    ASSERT_GT(prefix.size(), 259u);
+    ScriptedMergeHost host("movie.avi.001", "3", joined.Path(), descriptorDir);
+
+    EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+
+    EXPECT_EQ(std::vector<RecordedBox>{Report(prefix + " 包含非合法路徑.")}, host.boxes);
+    EXPECT_TRUE(Listing(joined.Path()).empty());
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(host.nextPieceAsked.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Stop requests
+
+TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 3 * MiB, MiB);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+    host.stopAtLogLines = 2;  // piece 1's line and the empty line after it
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::stopped, result.outcome);
+    EXPECT_TRUE(Holds(output, set.Piece(1)));
+    EXPECT_TRUE(IsClosed(output));
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, Masked(host.log));
+    EXPECT_EQ(0, host.recalcs);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ASSERT_TRUE(DeleteFileA(set.Path(2).c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    host.stopAtLogLines = 2;
+    host.nextPieceAnswers = {{IDOK, set.Path(1)}};
+
+    EXPECT_EQ(MergeOutcome::stopped, RunMerge(host).outcome);
+
+    EXPECT_TRUE(host.nextPieceAsked.empty());
+    EXPECT_TRUE(Holds(output, set.Piece(1)));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+    EXPECT_EQ(0, host.recalcs);
+}
+
+// ---------------------------------------------------------------------------
+// A full destination disk. W: is a 1 MiB disk of its own; one test does
+// all its cases, in turn, since the tests run side by side.
+
+TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
+{
+    ULARGE_INTEGER available, total;
+    if (!GetDiskFreeSpaceExA("W:\\", &available, &total, nullptr) || total.QuadPart > 2 * MiB ||
+        total.QuadPart < MiB / 2)
+        GTEST_SKIP() << "drive W: is not the 1 MiB test disk";
+    const RecordedBox diskFull = {"磁碟 W: 空間不足!", kDiskFullType};
+    TempDir dir;
+
+    {
+        SCOPED_TRACE("Retry, Ignore, then Abort");
+        ScratchDir out("W:\\", "merge-full");
+        ASSERT_TRUE(out.Ok());
+        // Piece 1 leaves the disk with nothing free: the check after its
+        // last block fails (Retry, then Ignore), and so does piece 2's
+        // first block (Abort).
+        uint64_t free = FreeBytes("W:\\");
+        ASSERT_GT(free, 64u << 10);
+        PieceSet set = SplitInto(dir / "retry", dir / "movie.avi", static_cast<size_t>(free - 1) + 1000,
+                                 static_cast<uint32_t>(free - 1), 6);
+        ASSERT_EQ(2u, set.count);
+        std::string output = out.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), "2", out.Path());
+        host.boxAnswers = {IDRETRY, IDIGNORE, IDABORT};
+
+        EXPECT_EQ(2u, MergeWorker(static_cast<IMergeHost*>(&host)));
+
+        EXPECT_EQ((std::vector<RecordedBox>{diskFull, diskFull, diskFull}), host.boxes);
+        EXPECT_TRUE(Holds(output, set.Piece(1)));
+        EXPECT_TRUE(IsClosed(output));
+        EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+        EXPECT_EQ(Merging(1, 2, false), host.statuses);
+        EXPECT_EQ(1, host.steps);
+        EXPECT_EQ(0, host.recalcs);
+    }
+
+    TempDir large;
+    PieceSet set = SplitInto(large / "pieces", large / "movie.avi", 2 * MiB, 2 * MiB, 7);
+    {
+        SCOPED_TRACE("Abort at once");
+        ScratchDir out("W:\\", "merge-full");
+        ASSERT_TRUE(out.Ok());
+        std::string output = out.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), "1", out.Path());
+        LoadDigests(host, set.Descriptor());
+        host.boxAnswers = {IDABORT};
+
+        EXPECT_EQ(MergeOutcome::aborted, RunMerge(host).outcome);
+
+        EXPECT_EQ(std::vector<RecordedBox>{diskFull}, host.boxes);
+        EXPECT_TRUE(Holds(output, {}));
+        EXPECT_TRUE(IsClosed(output));
+        EXPECT_TRUE(host.log.empty());
+        EXPECT_EQ(0, host.recalcs);
+    }
+    {
+        SCOPED_TRACE("Ignore, and the write fails");
+        ScratchDir out("W:\\", "merge-full");
+        ASSERT_TRUE(out.Ok());
+        std::string output = out.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), "1", out.Path());
+        LoadDigests(host, set.Descriptor());
+        host.boxAnswers = {IDIGNORE};
+
+        EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+
+        const RecordedBox report = Report("當存取 " + output + " 時磁碟空間已滿.");
+        EXPECT_EQ((std::vector<RecordedBox>{diskFull, report}), host.boxes);
+        EXPECT_TRUE(host.log.empty());
+        EXPECT_TRUE(IsClosed(output));
+        // What did get written is the piece's beginning.
+        std::vector<unsigned char> written = ReadFileBytes(output);
+        EXPECT_LT(written.size(), set.source.size());
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), set.source.begin()));
+    }
+}
+
+}  // namespace

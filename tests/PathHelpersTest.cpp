@@ -1,0 +1,490 @@
+// Path and disk helpers on real files, directories and drives: the test
+// drives A: (floppy), E: (CD-ROM), N: (network) and V: (a 1 MiB disk) come
+// from scripts/make-prefix.sh; Q: is no drive at all.
+//
+// The literals are compiled to code page 950: "功" is A5 5C, whose second
+// byte is the code of '\\'.
+#include "engine/PathHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <direct.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/MbcsText.h"
+#include "framework/MessageBox.h"
+#include "tests/OwnWindows.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+const std::string kNotADirectory = " 不是一個有效目錄";
+
+// A text in a buffer of MAX_PATH bytes, as the dialog's edit boxes give it.
+struct PathText {
+    char bytes[MAX_PATH];
+    explicit PathText(const std::string& text)
+    {
+        std::memset(bytes, 'X', sizeof bytes);
+        EXPECT_LT(text.size(), sizeof bytes);
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+    }
+    int Length() const { return static_cast<int>(std::strlen(bytes)); }
+};
+
+bool IsDirectory(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Makes `dir` the current directory until the end of the scope.
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::string& dir)
+    {
+        EXPECT_NE(nullptr, _getcwd(m_saved, sizeof m_saved));
+        EXPECT_EQ(0, _chdir(dir.c_str()));
+    }
+    ~CurrentDir() { _chdir(m_saved); }
+
+private:
+    char m_saved[MAX_PATH];
+};
+
+class OwnHandle {
+public:
+    explicit OwnHandle(HANDLE handle) : m_handle(handle) {}
+    ~OwnHandle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// Writes `size` bytes at most in blocks of `block`; gives how many were written.
+uint64_t WriteUpTo(HANDLE file, uint64_t size, DWORD block)
+{
+    std::vector<unsigned char> bytes = PatternBytes(block, 5);
+    uint64_t written = 0;
+    while (written < size) {
+        DWORD count = static_cast<DWORD>(std::min<uint64_t>(block, size - written));
+        DWORD done = 0;
+        if (!WriteFile(file, bytes.data(), count, &done, nullptr) || done == 0)
+            break;
+        written += done;
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(PathHelpers, TestDrivesHaveTheirTypes)
+{
+    // The destination tests below prove nothing unless Wine reports these.
+    const struct {
+        const char* root;
+        UINT type;
+    } cases[] = {
+        {"A:\\", DRIVE_REMOVABLE}, {"E:\\", DRIVE_CDROM}, {"N:\\", DRIVE_REMOTE},
+        {"C:\\", DRIVE_FIXED},     {"Q:\\", DRIVE_NO_ROOT_DIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        EXPECT_EQ(c.type, GetDriveTypeA(c.root));
+    }
+}
+
+struct DirPartCase {
+    std::string src;
+    std::string expected;
+};
+
+TEST(PathHelpers, GetDirPartKeepsEverythingUpToTheLastSeparator)
+{
+    const std::string longName = std::string(100, 'd') + "\\" + std::string(158, 'f');  // 259 bytes
+    const DirPartCase cases[] = {
+        {"D:\\pieces\\a.tarv.ini", "D:\\pieces\\"},
+        {"C:a.ini", "C:"},
+        {"a.ini", ""},
+        {"", ""},
+        {"D:\\x\\", "D:\\x\\"},
+        {"D:", "D:"},
+        {"\\a.ini", "\\"},
+        {"D:\\成功", "D:\\"},              // not cut after the 5C of "功"
+        {"成功", ""},
+        {"D:\\成功\\a.ini", "D:\\成功\\"},
+        {"成功:a.ini", "成功:"},
+        {longName, longName.substr(0, 101)},
+    };
+    for (const DirPartCase& c : cases) {
+        SCOPED_TRACE(c.src);
+        char dst[MAX_PATH];
+        std::memset(dst, 'X', sizeof dst);
+        GetDirPart(dst, c.src.c_str());
+        EXPECT_EQ(c.expected, std::string(dst, strnlen(dst, sizeof dst)));
+    }
+}
+
+struct PathKindCase {
+    const char* what;
+    std::string typed;
+    int kind;
+    std::string left;  // the text after the call
+};
+
+TEST(PathHelpers, GetPathKindStripsTrailingBackslashesAndLooksTheNameUp)
+{
+    TempDir dir;
+    ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir / "成功").c_str(), nullptr));
+    WriteFileText(dir / "a.bin", "abc");
+    WriteFileText(dir / "功", "abc");
+
+    const PathKindCase cases[] = {
+        {"a directory with two trailing backslashes", dir.Path() + "\\\\", kPathDirectory, dir.Path()},
+        {"a directory", dir / "sub", kPathDirectory, dir / "sub"},
+        {"a directory and one backslash", dir / "sub\\", kPathDirectory, dir / "sub"},
+        {"a file", dir / "a.bin", kPathFile, dir / "a.bin"},
+        {"a missing name", dir / "missing", kPathMissing, dir / "missing"},
+        {"a missing name under a file", dir / "a.bin\\x\\", kPathMissing, dir / "a.bin\\x"},
+        {"only backslashes", "\\\\\\", kPathMissing, ""},
+        {"one backslash", "\\", kPathMissing, ""},
+        {"the empty text", "", kPathMissing, ""},
+        {"a directory whose last byte is 5C", dir / "成功", kPathDirectory, dir / "成功"},
+        {"the same with backslashes", dir / "成功\\\\", kPathDirectory, dir / "成功"},
+        {"a file whose last byte is 5C", dir / "功", kPathFile, dir / "功"},
+    };
+    for (const PathKindCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathText text(c.typed);
+        EXPECT_EQ(c.kind, GetPathKind(text.bytes));
+        EXPECT_EQ(c.left, text.bytes);
+    }
+}
+
+enum class Form { absolute, relative, rooted };
+
+struct DirTreeCase {
+    const char* what;
+    Form form;
+    std::string existing;               // a directory made first, or ""
+    std::string typed;                  // under the test's directory
+    std::vector<std::string> made;      // directories there after the call
+    std::vector<std::string> listing;   // what the test's directory then holds
+};
+
+TEST(PathHelpers, MakeDirTreeMakesEveryMissingLevel)
+{
+    const DirTreeCase cases[] = {
+        {"three missing levels", Form::absolute, "", "a\\b\\c", {"a", "a\\b", "a\\b\\c"}, {"a"}},
+        {"a trailing backslash", Form::absolute, "", "a\\b\\", {"a", "a\\b"}, {"a"}},
+        {"an existing level", Form::absolute, "old", "old\\new", {"old", "old\\new"}, {"old"}},
+        {"a relative path", Form::relative, "", "r1\\r2", {"r1", "r1\\r2"}, {"r1"}},
+        {"a path from the root of the current disk", Form::rooted, "", "l1\\l2", {"l1", "l1\\l2"}, {"l1"}},
+        // a byte-wise scan would also make "成" plus a lone lead byte
+        {"double-byte names", Form::absolute, "", "成功\\功\\片", {"成功", "成功\\功", "成功\\功\\片"}, {"成功"}},
+    };
+    for (const DirTreeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (!c.existing.empty()) {
+            ASSERT_TRUE(CreateDirectoryA((dir / c.existing).c_str(), nullptr));
+        }
+        {
+            CurrentDir inside(dir.Path());
+            switch (c.form) {
+            case Form::absolute:
+                MakeDirTree((dir / c.typed).c_str());
+                break;
+            case Form::relative:
+                MakeDirTree(c.typed.c_str());
+                break;
+            case Form::rooted:
+                ASSERT_EQ(':', dir.Path()[1]);
+                MakeDirTree((dir.Path().substr(2) + "\\" + c.typed).c_str());
+                break;
+            }
+        }
+        for (const std::string& made : c.made)
+            EXPECT_TRUE(IsDirectory(dir / made)) << made;
+        EXPECT_EQ(c.listing, Listing(dir.Path()));
+    }
+}
+
+TEST(PathHelpers, MakeDirTreeThroughAFileFailsSilently)
+{
+    TempDir dir;
+    WriteFileText(dir / "f", "keep");
+    MakeDirTree((dir / "f\\a\\b").c_str());
+    EXPECT_TRUE(IsPlainFile(dir / "f"));
+    EXPECT_EQ("keep", ReadFileText(dir / "f"));
+    EXPECT_FALSE(FileExists(dir / "f\\a"));
+    EXPECT_EQ(std::vector<std::string>{"f"}, Listing(dir.Path()));
+}
+
+TEST(PathHelpers, HasFreeSpaceIsStrictOnADiskThatFillsUp)
+{
+    ULARGE_INTEGER available, total;
+    if (!GetDiskFreeSpaceExA("V:\\", &available, &total, nullptr) || total.QuadPart > (2u << 20))
+        GTEST_SKIP() << "drive V: is not the 1 MiB test disk";
+    ScratchDir scratch("V:\\", "free-space");
+    if (!scratch.Ok())
+        GTEST_SKIP() << "nothing can be made on drive V:";
+    const std::string path = scratch.Path() + "\\fill.bin";
+    OwnHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, file.Get());
+
+    // Nearly full: a few pages left.
+    uint64_t start = FreeBytes("V:\\");
+    ASSERT_GT(start, 64u * 1024);
+    ASSERT_EQ(start - 16384, WriteUpTo(file.Get(), start - 16384, 65536));
+    uint64_t free = FreeBytes("V:\\");
+    ASSERT_GT(free, 1u);
+    ASSERT_LT(free, 64u * 1024);
+    EXPECT_FALSE(HasFreeSpace("V:", free));
+    EXPECT_TRUE(HasFreeSpace("V:", free - 1));
+    EXPECT_FALSE(HasFreeSpace("V:", free + 1));
+    EXPECT_TRUE(HasFreeSpace("V:\\", free - 1));
+    EXPECT_TRUE(HasFreeSpace(scratch.Path().c_str(), free - 1));  // any directory of the disk
+
+    // Full: not even 0 bytes are "more than" what is left.
+    WriteUpTo(file.Get(), 4u << 20, 4096);
+    WriteUpTo(file.Get(), 4u << 20, 1);
+    ASSERT_EQ(0u, FreeBytes("V:\\"));
+    EXPECT_FALSE(HasFreeSpace("V:", 0));
+    EXPECT_FALSE(HasFreeSpace("V:\\", 0));
+}
+
+struct FreeSpaceCase {
+    const char* root;
+    uint64_t bytes;
+    bool expected;
+};
+
+TEST(PathHelpers, HasFreeSpaceOfMissingAndCurrentDisks)
+{
+    const FreeSpaceCase cases[] = {
+        {"Q:", 0, false},                       // no such drive
+        {"Q:\\", 0, false},
+        {"", 0, true},                          // the current disk
+        {"C:", 0, true},
+        {"C:", UINT64_MAX, false},
+    };
+    for (const FreeSpaceCase& c : cases) {
+        SCOPED_TRACE(c.root);
+        EXPECT_EQ(c.expected, HasFreeSpace(c.root, c.bytes));
+    }
+}
+
+struct DestinationCase {
+    const char* what;
+    std::string typed;
+    bool accepted;
+    std::string left;     // the text after the test
+    std::string refusal;  // "" when accepted
+};
+
+void CheckDestinationCases(const std::vector<DestinationCase>& cases)
+{
+    for (const DestinationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathText text(c.typed);
+        char refusal[256];
+        std::memset(refusal, 'X', sizeof refusal);
+        refusal[255] = '\0';
+        EXPECT_EQ(c.accepted, TestDestination(text.bytes, text.Length(), refusal));
+        EXPECT_EQ(c.left, text.bytes);
+        EXPECT_EQ(c.refusal, refusal);
+    }
+}
+
+TEST(PathHelpers, TestDestinationTakesDriveRootsByTheirType)
+{
+    CheckDestinationCases({
+        // A floppy is taken as it is: its root is not looked up (which
+        // would find nothing).
+        {"a floppy", "A:", true, "A:", ""},
+        {"a floppy with a backslash", "A:\\", true, "A:\\", ""},
+        {"a floppy in lower case", "a:", true, "a:", ""},
+        {"a CD-ROM", "E:\\", false, "E:\\", "E:\\" + kNotADirectory},
+        {"a CD-ROM without backslash", "E:", false, "E:", "E:" + kNotADirectory},
+        {"a network drive", "N:", true, "N:", ""},
+        {"a network drive with a backslash", "N:\\", true, "N:\\", ""},
+        {"a fixed disk", "C:", true, "C:", ""},
+        {"a fixed disk with a backslash", "C:\\", true, "C:\\", ""},
+        {"no such drive", "Q:", false, "Q:", "Q:" + kNotADirectory},
+        {"no such drive with a backslash", "Q:\\", false, "Q:\\", "Q:\\" + kNotADirectory},
+        // Not drive roots: ordinary paths, and a root is never found as a
+        // directory nor made.
+        {"a slash after the colon", "A:/", false, "A:/", "A:/" + kNotADirectory},
+        {"a fixed disk and a slash", "C:/", false, "C:/", "C:/" + kNotADirectory},
+        {"two backslashes after the colon", "C:\\\\", false, "C:", "C:" + kNotADirectory},
+    });
+}
+
+TEST(PathHelpers, TestDestinationMakesMissingDirectories)
+{
+    TempDir dir;
+    WriteFileText(dir / "f.bin", "keep");
+    ASSERT_TRUE(CreateDirectoryA((dir / "old").c_str(), nullptr));
+    std::string slashed = dir.Path();
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+
+    CheckDestinationCases({
+        {"an existing directory", dir / "old", true, dir / "old", ""},
+        {"three missing levels", dir / "a\\b\\c", true, dir / "a\\b\\c", ""},
+        {"missing levels and backslashes", dir / "d\\e\\\\", true, dir / "d\\e", ""},
+        {"double-byte names", dir / "成功\\功", true, dir / "成功\\功", ""},
+        {"an existing file", dir / "f.bin", false, dir / "f.bin", (dir / "f.bin") + kNotADirectory},
+        {"a path under a file", dir / "f.bin\\x\\y\\\\", false, dir / "f.bin\\x\\y",
+         (dir / "f.bin\\x\\y") + kNotADirectory},
+        {"an existing directory with slashes", slashed, true, slashed, ""},
+        {"a new directory after a slash", dir.Path() + "/s", true, dir.Path() + "/s", ""},
+    });
+    EXPECT_TRUE(IsDirectory(dir / "a\\b\\c"));
+    EXPECT_TRUE(IsDirectory(dir / "d\\e"));
+    EXPECT_TRUE(IsDirectory(dir / "成功\\功"));
+    EXPECT_TRUE(IsDirectory(dir / "s"));
+    EXPECT_TRUE(IsPlainFile(dir / "f.bin"));
+}
+
+// A destination of `length` bytes under a file, so that it cannot be made;
+// its name is "x" or, with `doubleByte`, "功" repeated from an even offset.
+std::string Unmakeable(const TempDir& dir, size_t length, bool doubleByte)
+{
+    std::string text = dir / "f.bin\\";
+    if (doubleByte && text.size() % 2 != 0)
+        text += "x";
+    while (text.size() < length)
+        text += doubleByte ? "功" : "x";
+    return text.substr(0, length);
+}
+
+TEST(PathHelpers, TestDestinationShortensALongTextToFitItsMessage)
+{
+    // The longest text shown whole: the message then fills 255 bytes.
+    const size_t room = 255 - kNotADirectory.size();
+    ASSERT_EQ(238u, room);
+    TempDir dir;
+    WriteFileText(dir / "f.bin", "keep");
+    const std::string whole = Unmakeable(dir, room, false);
+    const std::string over = Unmakeable(dir, room + 1, false);
+    const std::string t250 = Unmakeable(dir, 250, false);
+    const std::string d250 = Unmakeable(dir, 250, true);
+
+    CheckDestinationCases({
+        {"a text that just fits", whole, false, whole, whole + kNotADirectory},
+        {"one byte more", over, false, over, over.substr(0, room - 3) + "..." + kNotADirectory},
+        {"250 bytes", t250, false, t250, t250.substr(0, room - 3) + "..." + kNotADirectory},
+        // room - 3 bytes would end inside a character
+        {"250 bytes of double-byte text", d250, false, d250,
+         d250.substr(0, room - 4) + "..." + kNotADirectory},
+    });
+    for (const std::string& typed : {whole, over, t250, d250}) {
+        PathText text(typed);
+        char refusal[256];
+        TestDestination(text.bytes, text.Length(), refusal);
+        std::string message = refusal;
+        EXPECT_LE(message.size(), 255u);
+        ASSERT_GE(message.size(), kNotADirectory.size());
+        EXPECT_EQ(kNotADirectory, message.substr(message.size() - kNotADirectory.size()));
+        std::string shown = message.substr(0, message.size() - kNotADirectory.size());
+        EXPECT_EQ(shown.size(), MbcsFitLength(shown.c_str(), shown.size()));  // whole characters
+    }
+    EXPECT_EQ(std::vector<std::string>{"f.bin"}, Listing(dir.Path()));
+}
+
+struct SeenBox {
+    std::string text;
+    bool found = false;
+    std::atomic<bool> stop{false};
+};
+
+// Waits for this process's box, notes its message and presses OK; gives up
+// when told to stop.
+DWORD WINAPI AnswerBox(LPVOID param)
+{
+    SeenBox* seen = static_cast<SeenBox*>(param);
+    for (int i = 0; i < 500 && !seen->found && !seen->stop; ++i) {
+        HWND box = FindOwnWindow("#32770", AfxGetAppName());
+        if (box == nullptr) {
+            Sleep(10);
+            continue;
+        }
+        char text[256] = "";
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        seen->text = text;
+        seen->found = true;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    return 0;
+}
+
+TEST(PathHelpers, CheckDestinationShowsTheRefusalInAMessageBox)
+{
+    TempDir dir;
+    WriteFileText(dir / "f.bin", "keep");
+    const struct {
+        const char* what;
+        std::string typed;
+        bool accepted;
+        std::string box;  // "" for none
+    } cases[] = {
+        {"no such drive", "Q:", false, "Q:" + kNotADirectory},
+        {"a file", dir / "f.bin\\", false, (dir / "f.bin") + kNotADirectory},
+        {"a directory to make", dir / "new", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathText text(c.typed);
+        SeenBox seen;
+        HANDLE thread = CreateThread(nullptr, 0, AnswerBox, &seen, 0, nullptr);
+        ASSERT_NE(nullptr, thread);
+        bool accepted = CheckDestination(text.bytes, text.Length());
+        seen.stop = true;
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+        EXPECT_EQ(c.accepted, accepted);
+        EXPECT_EQ(!c.box.empty(), seen.found);
+        EXPECT_EQ(c.box, seen.text);
+    }
+    EXPECT_TRUE(IsDirectory(dir / "new"));
+}
+
+}  // namespace
