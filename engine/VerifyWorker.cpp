@@ -37,11 +37,9 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
         digest.FinalHex(hex);
         return true;
     } catch (const CFileException& error) {
-        CFileException named(error);
-        if (named.m_strFileName.empty())
-            named.m_strFileName = name;
+        // Name the file even where the failing operation does not know it.
         char text[kFileErrorReportMax + 1];
-        named.GetErrorMessage(text, sizeof text);
+        error.Named(name).GetErrorMessage(text, sizeof text);
         host.ShowMessageBox(text, MB_OK);
         return false;
     }

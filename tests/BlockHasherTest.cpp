@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string PlainHex(const unsigned char* data, size_t size)
-{
-    CMd5Digest digest;
-    digest.Init();
-    digest.Update(data, static_cast<uint32_t>(size));
-    char hex[CMd5Digest::kHexSize];
-    digest.FinalHex(hex);
-    return hex;
-}
 
 TEST(BlockHasher, GivesThePlainDigestOfEveryPiece)
 {
@@ -41,7 +32,7 @@ TEST(BlockHasher, GivesThePlainDigestOfEveryPiece)
         }
         char hex[CMd5Digest::kHexSize];
         hasher.FinalHex(hex);
-        EXPECT_EQ(PlainHex(bytes.data() + piece.from, piece.to - piece.from), hex);
+        EXPECT_EQ(Md5Hex(bytes.data() + piece.from, piece.to - piece.from), hex);
     }
 }
 
@@ -60,7 +51,7 @@ TEST(BlockHasher, ABlockIsInTheDigestWhenItsWriteThrows)
     std::fill(bytes.begin(), bytes.end(), 0);
     char hex[CMd5Digest::kHexSize];
     hasher.FinalHex(hex);
-    EXPECT_EQ(PlainHex(copy.data(), copy.size()), hex);
+    EXPECT_EQ(Md5Hex(copy.data(), copy.size()), hex);
 }
 
 }  // namespace

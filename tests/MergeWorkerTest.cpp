@@ -34,16 +34,6 @@ RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
 std::string Failed(const std::string& hex) { return "MD5 FAILED : " + hex + " *"; }
 
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
-    CMd5Digest digest;
-    digest.Init();
-    if (!bytes.empty())
-        digest.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    char hex[CMd5Digest::kHexSize];
-    digest.FinalHex(hex);
-    return hex;
-}
 
 std::string PieceName(const std::string& base, unsigned n)
 {
@@ -197,21 +187,6 @@ bool IsClosed(const std::string& path)
     return true;
 }
 
-std::vector<std::string> Listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
 
 // ---------------------------------------------------------------------------
 // Round trips
@@ -585,9 +560,9 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
     };
     const Table tables[] = {
         // Entry 0 belongs to the first piece joined, whatever its number.
-        {"the digests of pieces 3 to 5", {Hex(set.Piece(3)), Hex(set.Piece(4)), Hex(set.Piece(5))}, 0},
+        {"the digests of pieces 3 to 5", {Md5Hex(set.Piece(3)), Md5Hex(set.Piece(4)), Md5Hex(set.Piece(5))}, 0},
         {"the whole set's digests, 1 to 5",
-         {Hex(set.Piece(1)), Hex(set.Piece(2)), Hex(set.Piece(3)), Hex(set.Piece(4)), Hex(set.Piece(5))},
+         {Md5Hex(set.Piece(1)), Md5Hex(set.Piece(2)), Md5Hex(set.Piece(3)), Md5Hex(set.Piece(4)), Md5Hex(set.Piece(5))},
          3},
     };
     for (const Table& table : tables) {
@@ -604,7 +579,7 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
         EXPECT_TRUE(Holds(output, set.Pieces(3, 5)));
         ExpectedLog log;
         for (unsigned n = 3; n <= 5; ++n)
-            log.Piece(table.failed == 0 ? kOk : Failed(Hex(set.Piece(n))), set.Path(n), set.PieceSize(n));
+            log.Piece(table.failed == 0 ? kOk : Failed(Md5Hex(set.Piece(n))), set.Path(n), set.PieceSize(n));
         log.Line(table.failed == 0 ? kAllOk : "3 of 3 file(s) MD5 Check failed.").Line(Saved(output));
         EXPECT_EQ(log.lines, Masked(host.log));
         EXPECT_EQ(Merging(3, 5, true), host.statuses);
@@ -730,7 +705,7 @@ TEST(MergeWorker, ACorruptedPieceFailsItsCheckAndIsStillJoined)
     EXPECT_TRUE(Holds(output, Joined(Joined(set.Piece(1), corrupted), set.Piece(3))));
     ExpectedLog log;
     log.Piece(kOk, set.Path(1), 1000)
-        .Piece(Failed(Hex(corrupted)), set.Path(2), 1000)
+        .Piece(Failed(Md5Hex(corrupted)), set.Path(2), 1000)
         .Piece(kOk, set.Path(3), 500)
         .Line("1 of 3 file(s) MD5 Check failed.")
         .Line(Saved(output));
@@ -748,12 +723,12 @@ TEST(MergeWorker, UppercaseDigestsMatch)
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
     std::vector<std::string> upper;
     for (unsigned n = 1; n <= 3; ++n) {
-        std::string hex = Hex(set.Piece(n));
+        std::string hex = Md5Hex(set.Piece(n));
         std::transform(hex.begin(), hex.end(), hex.begin(),
                        [](char c) { return static_cast<char>(std::toupper(c)); });
         upper.push_back(hex);
     }
-    ASSERT_NE(Hex(set.Piece(1)), upper[0]);
+    ASSERT_NE(Md5Hex(set.Piece(1)), upper[0]);
     host.SetDigests(upper);
 
     MergeResult result = RunMerge(host);
@@ -770,7 +745,7 @@ TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
-    host.SetDigests({Hex(set.Piece(1)), Hex(set.Piece(2))});
+    host.SetDigests({Md5Hex(set.Piece(1)), Md5Hex(set.Piece(2))});
 
     MergeResult result = RunMerge(host);
 
@@ -778,7 +753,7 @@ TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
     EXPECT_EQ(1, result.failedChecks);
     EXPECT_TRUE(Holds(output, set.source));
     ExpectedLog log = PiecesLog(set, 1, 2, true);
-    log.Piece(Failed(Hex(set.Piece(3))), set.Path(3), 500)
+    log.Piece(Failed(Md5Hex(set.Piece(3))), set.Path(3), 500)
         .Line("1 of 3 file(s) MD5 Check failed.")
         .Line(Saved(output));
     EXPECT_EQ(log.lines, Masked(host.log));
@@ -855,7 +830,7 @@ TEST(MergeWorker, AnOutputPathOver259CharactersIsRefused)
         } else {
             EXPECT_EQ(MergeOutcome::fileError, result.outcome);
             EXPECT_EQ(std::vector<RecordedBox>{Report(output + " 包含非合法路徑.")}, host.boxes);
-            EXPECT_TRUE(Listing(dest).empty());
+            EXPECT_TRUE(ListDirectory(dest).empty());
             EXPECT_TRUE(host.log.empty());
         }
         RemoveTree(dest);
@@ -875,7 +850,7 @@ TEST(MergeWorker, APiecePrefixOver259CharactersIsRefused)
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
     EXPECT_EQ(std::vector<RecordedBox>{Report(prefix + " 包含非合法路徑.")}, host.boxes);
-    EXPECT_TRUE(Listing(joined.Path()).empty());
+    EXPECT_TRUE(ListDirectory(joined.Path()).empty());
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(host.nextPieceAsked.empty());
 }

@@ -50,21 +50,6 @@ bool IsPlainFile(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> Listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
 
 // Makes `dir` the current directory until the end of the scope.
 class CurrentDir {
@@ -240,7 +225,7 @@ TEST(PathHelpers, MakeDirTreeMakesEveryMissingLevel)
         }
         for (const std::string& made : c.made)
             EXPECT_TRUE(IsDirectory(dir / made)) << made;
-        EXPECT_EQ(c.listing, Listing(dir.Path()));
+        EXPECT_EQ(c.listing, ListDirectory(dir.Path()));
     }
 }
 
@@ -252,7 +237,7 @@ TEST(PathHelpers, MakeDirTreeThroughAFileFailsSilently)
     EXPECT_TRUE(IsPlainFile(dir / "f"));
     EXPECT_EQ("keep", ReadFileText(dir / "f"));
     EXPECT_FALSE(FileExists(dir / "f\\a"));
-    EXPECT_EQ(std::vector<std::string>{"f"}, Listing(dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{"f"}, ListDirectory(dir.Path()));
 }
 
 TEST(PathHelpers, HasFreeSpaceIsStrictOnADiskThatFillsUp)
@@ -427,7 +412,7 @@ TEST(PathHelpers, TestDestinationShortensALongTextToFitItsMessage)
         std::string shown = message.substr(0, message.size() - kNotADirectory.size());
         EXPECT_EQ(shown.size(), MbcsFitLength(shown.c_str(), shown.size()));  // whole characters
     }
-    EXPECT_EQ(std::vector<std::string>{"f.bin"}, Listing(dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{"f.bin"}, ListDirectory(dir.Path()));
 }
 
 struct SeenBox {

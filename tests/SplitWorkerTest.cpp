@@ -20,15 +20,6 @@ const char kDone[] = "分割完成";
 const RecordedBox kDoneBox = {kDone, MB_ICONINFORMATION};
 const RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
-std::string Hex(const unsigned char* data, size_t size)
-{
-    CMd5Digest digest;
-    digest.Init();
-    digest.Update(data, static_cast<uint32_t>(size));
-    char hex[CMd5Digest::kHexSize];
-    digest.FinalHex(hex);
-    return hex;
-}
 
 std::string PieceName(const std::string& base, unsigned n)
 {
@@ -60,7 +51,7 @@ std::string DescriptorText(const std::string& base, const std::string& sourceDir
             from = source.size();
         if (to > source.size())
             to = source.size();
-        text += Hex(source.data() + from, to - from) + " *" + PieceName(base, static_cast<unsigned>(n)) + "\r\n";
+        text += Md5Hex(source.data() + from, to - from) + " *" + PieceName(base, static_cast<unsigned>(n)) + "\r\n";
     }
     return text;
 }
@@ -258,22 +249,6 @@ TEST(SplitWorker, AStopRequestEndsAfterTheBlockWithoutListingThePiece)
     EXPECT_TRUE(DeleteFileA((dir / "a.bin").c_str()));
 }
 
-// Everything the dest directory holds, names only.
-std::vector<std::string> Listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
 
 TEST(SplitWorker, AMissingSourceIsReportedAndNothingIsWritten)
 {
@@ -281,7 +256,7 @@ TEST(SplitWorker, AMissingSourceIsReportedAndNothingIsWritten)
     ScriptedSplitHost host(dir / "missing.avi", dir.Path(), 1 << 20, 2);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 未命名檔案 ."), kDoneBox}), host.boxes);
-    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_TRUE(ListDirectory(dir.Path()).empty());
     EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(1, host.recalcs);
 }
@@ -333,7 +308,7 @@ TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
     ScriptedSplitHost host(dir / "a.bin", "R:", 1000, 3);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report("存取 R:\\a.bin.tarv.ini 遭受拒絕."), kDoneBox}), host.boxes);
-    EXPECT_TRUE(Listing("R:").empty());
+    EXPECT_TRUE(ListDirectory("R:").empty());
     EXPECT_TRUE(host.statuses.empty());
 }
 
@@ -348,7 +323,7 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
     EXPECT_EQ((std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑."), kDoneBox}),
               host.boxes);
-    EXPECT_TRUE(Listing(dest).empty());
+    EXPECT_TRUE(ListDirectory(dest).empty());
 }
 
 TEST(SplitWorker, APieceSizeOfZeroIsRefused)
@@ -359,7 +334,7 @@ TEST(SplitWorker, APieceSizeOfZeroIsRefused)
     EXPECT_EQ(SplitOutcome::refused, RunSplit(host));
     ASSERT_EQ(1u, host.boxes.size());
     EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
-    EXPECT_EQ(std::vector<std::string>{"a.bin"}, Listing(dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
     EXPECT_EQ(1, host.recalcs);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "pieces/Md5Digest.h"
+
 std::string TempDir::operator/(const std::string& name) const
 {
     return m_path + "\\" + name;
@@ -134,4 +136,35 @@ uint64_t FreeBytes(const std::string& path)
     if (!GetDiskFreeSpaceExA(path.c_str(), &free, nullptr, nullptr))
         return 0;
     return free.QuadPart;
+}
+
+std::vector<std::string> ListDirectory(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string Md5Hex(const unsigned char* data, size_t size)
+{
+    CMd5Digest digest;
+    digest.Init();
+    digest.Update(data, static_cast<uint32_t>(size));
+    char hex[CMd5Digest::kHexSize];
+    digest.FinalHex(hex);
+    return hex;
+}
+
+std::string Md5Hex(const std::vector<unsigned char>& bytes)
+{
+    return Md5Hex(bytes.data(), bytes.size());
 }

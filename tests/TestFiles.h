@@ -41,5 +41,10 @@ std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
 uint64_t FileSize(const std::string& path);
 void RemoveTree(const std::string& path);
+// The names a directory holds, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& dir);
+// The MD5 hex text of bytes in memory.
+std::string Md5Hex(const unsigned char* data, size_t size);
+std::string Md5Hex(const std::vector<unsigned char>& bytes);
 // Free bytes of the disk that holds `path`.
 uint64_t FreeBytes(const std::string& path);

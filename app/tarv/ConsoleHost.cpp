@@ -39,8 +39,13 @@ void CConsoleOutput::EndProgress()
 
 void CConsoleOutput::SetStatusText(const char* text)
 {
+    PrintLine(text);
+}
+
+void CConsoleOutput::PrintLine(const char* line)
+{
     EndProgress();
-    std::printf("%s\n", text);
+    std::printf("%s\n", line);
     std::fflush(stdout);
 }
 
@@ -100,13 +105,6 @@ void CConsoleMergeHost::GetDestDir(char* buffer, int size)
     MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
 }
 
-void CConsoleMergeHost::AddLogLine(const char* line)
-{
-    m_out.EndProgress();
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 int CConsoleMergeHost::AskFileExists(const char* text)
 {
     if (m_nFileExistsAnswer != 0)
@@ -129,11 +127,4 @@ int CConsoleMergeHost::ShowMessageBox(const char* text, UINT type)
     // The only question a merge asks in a box is whether to wait for space
     // on a full disk; a console does not wait.
     return (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE ? IDABORT : IDOK;
-}
-
-void CConsoleVerifyHost::AddLogLine(const char* line)
-{
-    m_out.EndProgress();
-    std::printf("%s\n", line);
-    std::fflush(stdout);
 }

@@ -15,6 +15,8 @@ public:
     ~CConsoleOutput();
 
     void SetStatusText(const char* text);
+    // A line of standard output (a log line).
+    void PrintLine(const char* line);
     void SetProgressRange(int maximum);
     void SetProgressPos(int position);
     int ShowMessageBox(const char* text, UINT type);
@@ -27,7 +29,22 @@ private:
     int m_nShown = -1;
 };
 
-class CConsoleSplitHost : public ISplitHost {
+// The reports every job makes, shown by a CConsoleOutput.
+template <class JobHost>
+class CConsoleJobHost : public JobHost {
+public:
+    void SetStatusText(const char* text) override { m_out.SetStatusText(text); }
+    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
+    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
+    int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
+    void RecalcPieces() override { m_out.EndProgress(); }
+    bool IsStopRequested() override { return m_out.IsStopRequested(); }
+
+protected:
+    CConsoleOutput m_out;
+};
+
+class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
     CConsoleSplitHost(const char* source, const char* dest, uint32_t pieceSize,
                       uint64_t pieceCount)
@@ -39,15 +56,7 @@ public:
     uint32_t GetPieceSize() override { return m_nPieceSize; }
     uint64_t GetPieceCount() override { return m_nPieceCount; }
 
-    void SetStatusText(const char* text) override { m_out.SetStatusText(text); }
-    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
-    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
-    int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
-    void RecalcPieces() override { m_out.EndProgress(); }
-    bool IsStopRequested() override { return m_out.IsStopRequested(); }
-
 private:
-    CConsoleOutput m_out;
     std::string m_strSource;
     std::string m_strDest;
     uint32_t m_nPieceSize;
@@ -58,7 +67,7 @@ private:
 // window lists them. A console cannot change discs or ask questions, so a
 // prompt ends the merge with its reason on standard error, unless the
 // command line answered it beforehand (--overwrite or --append).
-class CConsoleMergeHost : public IMergeHost {
+class CConsoleMergeHost : public CConsoleJobHost<IMergeHost> {
 public:
     CConsoleMergeHost(const char* firstPiece, int count, const char* dest, const char* descDir,
                       int digestCount, const char* digests, int fileExistsAnswer)
@@ -73,19 +82,14 @@ public:
     int GetDigestCount() override { return m_nDigestCount; }
     const char* GetDigests() override { return m_pDigests; }
     void StepProgress() override { m_out.SetProgressPos(++m_nDone); }
-    void AddLogLine(const char* line) override;
+    void AddLogLine(const char* line) override { m_out.PrintLine(line); }
     int AskFileExists(const char* text) override;
     int AskNextPiece(std::string& path) override;
-
+    // Standard output holds the log alone.
     void SetStatusText(const char*) override {}
-    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
-    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
     int ShowMessageBox(const char* text, UINT type) override;
-    void RecalcPieces() override { m_out.EndProgress(); }
-    bool IsStopRequested() override { return m_out.IsStopRequested(); }
 
 private:
-    CConsoleOutput m_out;
     std::string m_strFirstPiece, m_strCount, m_strDest, m_strDescDir;
     int m_nDigestCount;
     const char* m_pDigests;
@@ -94,16 +98,8 @@ private:
 };
 
 // A check of a piece set on the console: its lines go to standard output.
-class CConsoleVerifyHost : public IVerifyHost {
+class CConsoleVerifyHost : public CConsoleJobHost<IVerifyHost> {
 public:
-    void AddLogLine(const char* line) override;
+    void AddLogLine(const char* line) override { m_out.PrintLine(line); }
     void SetStatusText(const char*) override {}
-    void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
-    void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
-    int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
-    void RecalcPieces() override { m_out.EndProgress(); }
-    bool IsStopRequested() override { return m_out.IsStopRequested(); }
-
-private:
-    CConsoleOutput m_out;
 };

@@ -108,11 +108,8 @@ bool PrintDigest(const char* name, char* buffer)
         return true;
     } catch (const CFileException& error) {
         // Name the file even where the failing operation does not know it.
-        CFileException named(error);
-        if (named.m_strFileName.empty())
-            named.m_strFileName = name;
         char text[kFileErrorReportMax + 1];
-        named.GetErrorMessage(text, sizeof text);
+        error.Named(name).GetErrorMessage(text, sizeof text);
         std::fprintf(stderr, "%s\n", text);
         return false;
     }
