@@ -1,11 +1,14 @@
 #include <windows.h>
-#include <commctrl.h>
 
-// The program's window arrives with the main dialog; until then the program
-// starts the common controls it will use and ends.
+#include "framework/CommonControls.h"
+#include "ui/SplitterDlg.h"
+
+// Until start-up learns to relaunch from removable media and to find a
+// descriptor, the program opens the main dialog in split mode.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
+    AfxInitCommonControls();
+    CSplitterDlg dialog;
+    dialog.DoModal();
     return 0;
 }

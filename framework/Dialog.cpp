@@ -1,0 +1,167 @@
+#include "framework/Dialog.h"
+
+#include <vector>
+
+#include "framework/MessageBox.h"
+
+static bool IsLiveMainWnd(HWND main)
+{
+    return main != nullptr && ::IsWindow(main);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (control.m_hWnd == nullptr)
+        control.SubclassDlgItem(id, *dx->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value)
+{
+    HWND control = ::GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+    if (!dx->m_bSaveAndValidate) {
+        ::SetWindowTextA(control, value);
+        return;
+    }
+    // The length is an upper bound; the copy says how much there was.
+    std::vector<char> text(::GetWindowTextLengthA(control) + 1);
+    int length = ::GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+    value = std::string(text.data(), length);
+}
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() = default;
+
+INT_PTR CDialog::DoModal()
+{
+    HWND previousMain = AfxGetMainWnd();
+    HWND owner = nullptr;
+    if (m_pParentWnd != nullptr)
+        owner = m_pParentWnd->GetSafeHwnd();
+    else if (IsLiveMainWnd(previousMain))
+        owner = ::GetLastActivePopup(previousMain);
+    m_bBecomesMainWnd = owner == nullptr && !IsLiveMainWnd(previousMain);
+
+    INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), owner,
+                                       &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (m_bBecomesMainWnd)
+        AfxSetMainWnd(previousMain);
+    m_bBecomesMainWnd = false;
+    return result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    ::EndDialog(m_hWnd, result);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(TRUE))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate != FALSE);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    UINT outer = m_nDefaulting;
+    m_nDefaulting = message;
+    LRESULT result = ::DefDlgProcA(m_hWnd, message, wParam, lParam);
+    m_nDefaulting = outer;
+    return result;
+}
+
+bool CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_INITDIALOG) {
+        *result = OnInitDialog();
+        return true;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDOK) {
+            OnOK();
+            *result = 0;
+            return true;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            OnCancel();
+            *result = 0;
+            return true;
+        }
+    }
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+// The messages whose result a dialog procedure returns itself; for all
+// others it returns TRUE and leaves the result in DWLP_MSGRESULT.
+static bool ReturnsResultDirectly(UINT message)
+{
+    switch (message) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        CDialog* self = reinterpret_cast<CDialog*>(lParam);
+        ::SetWindowLongPtrA(wnd, DWLP_USER, lParam);
+        self->m_hWnd = wnd;
+        if (self->m_bBecomesMainWnd)
+            AfxSetMainWnd(wnd);
+    }
+    // Null for the few messages (WM_SETFONT, WM_CREATE, ...) before WM_INITDIALOG.
+    CDialog* self = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(wnd, DWLP_USER));
+    if (self == nullptr)
+        return FALSE;
+    // The dialog manager asks this procedure first; while it processes a
+    // message for Default, the answer is no.
+    if (message == self->m_nDefaulting)
+        return FALSE;
+
+    LRESULT result = 0;
+    bool handled = self->OnWndMsg(message, wParam, lParam, &result);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(wnd, DWLP_USER, 0);
+        self->m_hWnd = nullptr;
+    }
+    if (!handled)
+        return FALSE;
+    if (ReturnsResultDirectly(message))
+        return result;
+    ::SetWindowLongPtrA(wnd, DWLP_MSGRESULT, result);
+    return TRUE;
+}

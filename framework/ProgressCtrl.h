@@ -1,0 +1,14 @@
+#pragma once
+#include <commctrl.h>
+
+#include "framework/Wnd.h"
+
+// A progress bar ("msctls_progress32").
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
+    int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, position)); }
+    int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+    int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, step)); }
+    int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
+};

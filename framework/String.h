@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// An 8-bit text in the ANSI code page, as far as the dialogs use one.
+class CString {
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text ? text : "") {}
+    CString(const std::string& text) : m_text(text) {}
+    CString& operator=(const char* text)
+    {
+        m_text = text ? text : "";
+        return *this;
+    }
+    operator const char*() const { return m_text.c_str(); }
+    const char* GetString() const { return m_text.c_str(); }
+    int GetLength() const { return static_cast<int>(m_text.size()); }
+    bool IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
+    bool operator==(const char* text) const { return m_text == (text ? text : ""); }
+    const std::string& str() const { return m_text; }
+
+private:
+    std::string m_text;
+};

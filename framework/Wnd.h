@@ -1,0 +1,62 @@
+#pragma once
+#include <windows.h>
+
+// A window: its handle and the calls made on it. A CWnd that subclasses a
+// control (DDX_Control) sees the control's messages first, through
+// OnWndMsg; whatever it leaves goes on to the control's own procedure.
+class CWnd {
+public:
+    CWnd() = default;
+    explicit CWnd(HWND wnd) : m_hWnd(wnd) {}
+    CWnd(const CWnd& other) : m_hWnd(other.m_hWnd) {}  // a second view of the handle
+    CWnd& operator=(const CWnd& other) = delete;
+    virtual ~CWnd();
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
+    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+
+    void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
+    // At most size - 1 characters and a terminator; returns the count copied.
+    int GetWindowText(char* buffer, int size) const { return ::GetWindowTextA(m_hWnd, buffer, size); }
+    int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
+    BOOL ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
+    BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendMessageA(m_hWnd, message, wParam, lParam);
+    }
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::PostMessageA(m_hWnd, message, wParam, lParam);
+    }
+    void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
+    BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE)
+    {
+        return ::MoveWindow(m_hWnd, x, y, width, height, repaint);
+    }
+    HMENU GetSystemMenu(BOOL revert) const { return ::GetSystemMenu(m_hWnd, revert); }
+
+    // Takes over the control `id` of `parent`; false when there is none.
+    bool SubclassDlgItem(int id, const CWnd& parent);
+    bool SubclassWindow(HWND wnd);
+    // Hands the window back to its own procedure.
+    void UnsubclassWindow();
+
+    HWND m_hWnd = nullptr;
+
+protected:
+    // A message to this window before its own procedure sees it: true, with
+    // the result, when this object handled it. The base handles nothing.
+    virtual bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The window's own processing of a message that a handler also wants
+    // done (a system command it does not take, painting it leaves alone).
+    virtual LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+    WNDPROC m_pfnSuper = nullptr;
+};

@@ -1,0 +1,379 @@
+// The main dialog, run for real and driven as a user drives it: typing,
+// clicks, drops; read back as a user reads it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/CommonControls.h"
+#include "framework/MessageBox.h"
+#include "pieces/Descriptor.h"
+#include "res/resource.h"
+#include "tests/DialogDriver.h"
+#include "tests/TestFiles.h"
+#include "ui/SplitterDlg.h"
+
+namespace {
+
+// A main dialog on a thread of its own, with the driver that works it.
+class MainDialog {
+public:
+    explicit MainDialog(const std::string& descriptor = "")
+    {
+        AfxInitCommonControls();
+        lstrcpynA(m_dialog.m_szDescPath, descriptor.c_str(), kPathSize);
+        m_driver.reset(new DialogDriver([this] { m_result = m_dialog.DoModal(); },
+                                        [this] { return IsWindowVisible(m_dialog.m_hWnd) ? m_dialog.m_hWnd : nullptr; }));
+    }
+    DialogDriver& operator->() { return *m_driver; }
+    DialogDriver& Driver() { return *m_driver; }
+    CSplitterDlg& Object() { return m_dialog; }
+    INT_PTR Result() const { return m_result; }
+
+private:
+    CSplitterDlg m_dialog;
+    INT_PTR m_result = 0;
+    std::unique_ptr<DialogDriver> m_driver;
+};
+
+struct ControlState {
+    int id;
+    std::string text;
+    bool shown;
+    bool enabled;
+};
+
+void ExpectControls(DialogDriver& d, const std::vector<ControlState>& expected)
+{
+    for (const ControlState& c : expected) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.text, d.Text(c.id));
+        EXPECT_EQ(c.shown, d.Shown(c.id));
+        EXPECT_EQ(c.enabled, d.Enabled(c.id));
+    }
+}
+
+TEST(SplitterDlg, OpensInSplitModeWithoutADescriptor)
+{
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    char caption[64] = "";
+    GetWindowTextA(d.Dialog(), caption, sizeof caption);
+    EXPECT_STREQ("Tarvell", caption);
+    ExpectControls(d, {
+                          {IDC_SOURCE, "", true, true},
+                          {IDC_DEST, "", true, true},
+                          {IDC_PIECE_SIZE, "1", true, true},
+                          {IDC_FILE_SIZE, "No file", true, true},
+                          {IDC_COUNT, "0 個", true, true},
+                          {IDC_INFO, "每個 1048576 bytes．最後一個 0 bytes", true, true},
+                          {IDC_STATUS, "", true, true},
+                          {IDC_PIECES, "", false, true},
+                          {IDC_DEST_LABEL, "儲存分開後的檔案路徑：", true, true},
+                          {IDC_START, "開始", true, true},
+                          {IDC_MODE_SPLIT, "分割", true, true},
+                          {IDC_MODE_MERGE, "合併", true, true},
+                          {IDC_MD5_CHECK, "MD5 Check", true, false},
+                      });
+    EXPECT_TRUE(d.Checked(IDC_UNIT_MB));
+    EXPECT_FALSE(d.Checked(IDC_UNIT_KB));
+    EXPECT_TRUE(d.Checked(IDC_MODE_SPLIT));
+    EXPECT_FALSE(d.Checked(IDC_MODE_MERGE));
+    EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+    EXPECT_EQ(0, d.ProgressPos());
+    EXPECT_EQ(1 << 20, dialog.Object().m_nPieceSize);
+}
+
+TEST(SplitterDlg, OpensInMergeModeWithADescriptor)
+{
+    TempDir dir;
+    WriteFileText(dir / "movie.avi.tarv.ini",
+                  "movie.avi.001\r\n3 2500000 1048576 402848\r\nC:\\data\r\n");
+    MainDialog dialog(dir / "movie.avi.tarv.ini");
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    char caption[64] = "";
+    GetWindowTextA(d.Dialog(), caption, sizeof caption);
+    EXPECT_STREQ("Tarvell 合併檔案", caption);
+    ExpectControls(d, {
+                          {IDC_SOURCE, "movie.avi.001", true, true},
+                          {IDC_PIECES, "3", true, true},
+                          {IDC_DEST, "C:\\data", true, true},
+                          {IDC_FILE_SIZE, "Not file", true, true},
+                          {IDC_PIECE_SIZE, "1", true, false},
+                          {IDC_UNIT_MB, "MB", true, false},
+                          {IDC_UNIT_KB, "KB", true, false},
+                          {IDC_UNIT_BYTES, "Bytes", true, false},
+                          {IDC_COUNT, "0 個", false, true},
+                          {IDC_DEST_LABEL, "儲存合併後的檔案路徑：", true, true},
+                      });
+    EXPECT_FALSE(d.Shown(IDC_INFO));
+    EXPECT_TRUE(d.Checked(IDC_MODE_MERGE));
+}
+
+struct SizeCase {
+    std::string size;
+    int unit;  // the button to click
+    uint64_t source;
+    std::string count;
+    std::string info;
+};
+
+TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
+{
+    TempDir dir;
+    const uint64_t big = (5ull << 30) + 7;
+    std::string bigFile = dir / "big.bin";
+    {
+        HANDLE h = CreateFileA(bigFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(big);
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
+        CloseHandle(h);
+    }
+    WriteFileBytes(dir / "a.bin", PatternBytes(10485761, 1));
+    WriteFileBytes(dir / "b.bin", PatternBytes(2097152, 2));
+
+    const struct {
+        std::string source;
+        std::string size;
+        int unit;
+        std::string count;  // label 1010
+        std::string info;   // label 1017
+    } cases[] = {
+        {dir / "a.bin", "1", IDC_UNIT_MB, "11 個", "每個 1048576 bytes．最後一個 1 bytes"},
+        {dir / "a.bin", "10", IDC_UNIT_MB, "2 個", "每個 10485760 bytes．最後一個 1 bytes"},
+        {dir / "b.bin", "1", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "2047", IDC_UNIT_MB, "1 個", "每個 2146435072 bytes．最後一個 2097152 bytes"},
+        {dir / "b.bin", "2048", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "4096", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "4097", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "2097151", IDC_UNIT_KB, "1 個", "每個 2147482624 bytes．最後一個 2097152 bytes"},
+        {dir / "b.bin", "2097152", IDC_UNIT_KB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "0", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "-5", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "12abc", IDC_UNIT_BYTES, "174763 個", "每個 12 bytes．最後一個 8 bytes"},
+        {bigFile, "1", IDC_UNIT_MB, "5121 個", "每個 1048576 bytes．最後一個 7 bytes"},
+        {bigFile, "1", IDC_UNIT_BYTES, "5368709127 個", "每個 1 bytes．最後一個 0 bytes"},
+    };
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.size);
+        d.Type(IDC_SOURCE, c.source);
+        SendMessageA(GetDlgItem(d.Dialog(), c.unit), BM_CLICK, 0, 0);
+        d.Type(IDC_PIECE_SIZE, c.size);
+        EXPECT_EQ(c.count, d.Text(IDC_COUNT));
+        EXPECT_EQ(c.info, d.Text(IDC_INFO));
+    }
+    d.Type(IDC_SOURCE, bigFile);
+    EXPECT_EQ("5368709127 bytes", d.Text(IDC_FILE_SIZE));
+}
+
+TEST(SplitterDlg, TheSourceProbe)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 1));
+    WriteFileBytes(dir / "held.bin", PatternBytes(10, 1));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    EXPECT_EQ("3000 bytes", d.Text(IDC_FILE_SIZE));
+    EXPECT_EQ("1 個", d.Text(IDC_COUNT));
+
+    HANDLE held = CreateFileA((dir / "held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    for (const std::string& name : {dir / "missing.bin", dir.Path(), dir / "held.bin", std::string()}) {
+        SCOPED_TRACE(name);
+        d.Type(IDC_SOURCE, name);
+        EXPECT_EQ("Not file", d.Text(IDC_FILE_SIZE));
+        // Nothing is recomputed for a name that does not open.
+        EXPECT_EQ("1 個", d.Text(IDC_COUNT));
+    }
+    CloseHandle(held);
+    EXPECT_EQ(0u, dialog.Object().m_nTotalSize);
+    EXPECT_EQ(1u, dialog.Object().m_nPieceCount);
+}
+
+TEST(SplitterDlg, ModesSwitchTheForm)
+{
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    SendMessageA(GetDlgItem(d.Dialog(), IDC_MODE_MERGE), BM_CLICK, 0, 0);
+    EXPECT_TRUE(d.Shown(IDC_PIECES));
+    EXPECT_FALSE(d.Shown(IDC_COUNT));
+    EXPECT_FALSE(d.Enabled(IDC_PIECE_SIZE));
+    EXPECT_EQ("儲存合併後的檔案路徑：", d.Text(IDC_DEST_LABEL));
+    SendMessageA(GetDlgItem(d.Dialog(), IDC_MODE_SPLIT), BM_CLICK, 0, 0);
+    EXPECT_FALSE(d.Shown(IDC_PIECES));
+    EXPECT_TRUE(d.Shown(IDC_COUNT));
+    EXPECT_TRUE(d.Enabled(IDC_PIECE_SIZE));
+    EXPECT_EQ("0 個", d.Text(IDC_COUNT));
+}
+
+TEST(SplitterDlg, ARefusedDestinationThenASizeEdit)
+{
+    TempDir dir;
+    WriteFileText(dir / "file.txt", "x");
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    // A file dropped on the destination is taken, then refused by Start.
+    d.Drop(IDC_DEST, {dir / "file.txt"});
+    EXPECT_EQ(dir / "file.txt", d.Text(IDC_DEST));
+    d.Click(IDC_START);
+    EXPECT_EQ((dir / "file.txt") + " 不是一個有效目錄", DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_TRUE(d.Enabled(IDC_START));
+    EXPECT_FALSE(d.Enabled(IDC_MODE_SPLIT));
+    EXPECT_FALSE(d.Enabled(IDC_MODE_MERGE));
+    d.Type(IDC_PIECE_SIZE, "2");
+    EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
+    EXPECT_TRUE(d.Enabled(IDC_MODE_MERGE));
+}
+
+TEST(SplitterDlg, ThreeFilesDroppedOnTheSourceGiveTheFirst)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "one.bin", PatternBytes(1234, 1));
+    WriteFileBytes(dir / "two.bin", PatternBytes(10, 1));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Drop(IDC_SOURCE, {dir / "one.bin", dir / "two.bin", dir / "three.bin"});
+    EXPECT_EQ(dir / "one.bin", d.Text(IDC_SOURCE));
+    EXPECT_EQ("1234 bytes", d.Text(IDC_FILE_SIZE));
+}
+
+TEST(SplitterDlg, ASplitStartedFromTheWindow)
+{
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(2500000, 3);
+    WriteFileBytes(dir / "movie.avi", bytes);
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "movie.avi");
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName(), 30000));
+    // The box is up until answered; after it the dialog is ready again.
+    for (int i = 0; i < 3000 && !d.Enabled(IDC_START); ++i)
+        Sleep(10);
+    EXPECT_TRUE(d.Enabled(IDC_START));
+    EXPECT_TRUE(d.Enabled(IDC_SOURCE));
+    EXPECT_EQ("", d.Text(IDC_STATUS));
+    EXPECT_EQ(0, d.ProgressPos());
+
+    std::string text = ReadFileText(dir / "out\\movie.avi.tarv.ini");
+    std::string expected = "movie.avi.001\r\n3 2500000 1048576 402848\r\n" + dir.Path() + "\r\n";
+    for (int n = 1; n <= 3; ++n) {
+        size_t from = static_cast<size_t>(n - 1) << 20;
+        size_t to = n == 3 ? bytes.size() : from + (1 << 20);
+        std::vector<unsigned char> piece(bytes.begin() + from, bytes.begin() + to);
+        std::string name = "movie.avi.00" + std::to_string(n);
+        EXPECT_EQ(piece, ReadFileBytes(dir / ("out\\" + name)));
+        expected += Md5Hex(piece) + " *" + name + "\r\n";
+    }
+    EXPECT_EQ(expected, text);
+}
+
+TEST(SplitterDlg, ClosingDuringASplitStopsIt)
+{
+    TempDir dir;
+    {
+        // 512 MiB: long enough that the close comes while pieces are written.
+        std::vector<unsigned char> chunk = PatternBytes(8 << 20, 4);
+        FILE* f = std::fopen((dir / "big.bin").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        for (int i = 0; i < 64; ++i) {
+            chunk[0] = static_cast<unsigned char>(i);
+            std::fwrite(chunk.data(), 1, chunk.size(), f);
+        }
+        std::fclose(f);
+    }
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "big.bin");
+    d.Type(IDC_PIECE_SIZE, "1");
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    // Wait until the split is under way, then close as with the close box.
+    for (int i = 0; i < 1000 && d.Text(IDC_STATUS).find("分割檔案") == std::string::npos; ++i)
+        Sleep(5);
+    EXPECT_FALSE(d.Enabled(IDC_SOURCE));
+    EXPECT_FALSE(d.Enabled(IDC_START));
+    PostMessageA(d.Dialog(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(d.Ended(60000));
+    EXPECT_EQ(IDCANCEL, dialog.Result());
+
+    // The descriptor lists whole pieces only, and fewer than all of them.
+    int count = 0;
+    char* digests = nullptr;
+    LoadDigestTable((dir / "out\\big.bin.tarv.ini").c_str(), &count, &digests);
+    EXPECT_LT(count, 512);
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out\\big.bin.%03d", n);
+        std::vector<unsigned char> piece = ReadFileBytes(dir / name);
+        ASSERT_EQ(1u << 20, piece.size());
+        EXPECT_EQ(std::string(digests + (n - 1) * 32, 32), Md5Hex(piece));
+    }
+    FreeDigestTable(digests);
+}
+
+TEST(SplitterDlg, TheUpDownControlWritesPlainDigits)
+{
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    SendDlgItemMessageA(d.Dialog(), IDC_SPIN, UDM_SETPOS32, 0, 1500);
+    EXPECT_EQ("1500", d.Text(IDC_PIECE_SIZE));
+    SendMessageA(GetDlgItem(d.Dialog(), IDC_UNIT_KB), BM_CLICK, 0, 0);
+    EXPECT_EQ(1500 << 10, dialog.Object().m_nPieceSize);
+}
+
+TEST(SplitterDlg, TheSystemMenuHasTheAboutItem)
+{
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    HMENU menu = GetSystemMenu(d.Dialog(), FALSE);
+    char text[64] = "";
+    GetMenuStringA(menu, IDM_ABOUTBOX, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ("關於 Tarvell(A)...", text);
+    int items = GetMenuItemCount(menu);
+    ASSERT_GE(items, 2);
+    EXPECT_EQ(UINT(IDM_ABOUTBOX), GetMenuItemID(menu, items - 1));
+    EXPECT_EQ(UINT(0), GetMenuItemID(menu, items - 2));  // the separator before it
+}
+
+TEST(SplitterDlg, APathTooLongForAJobIsRefused)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(100, 1));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    std::string dest = dir.Path() + "\\" + std::string(300, 'd');
+    d.Type(IDC_DEST, dest);
+    d.Click(IDC_START);
+    std::string box = DialogDriver::AnswerBox(AfxGetAppName());
+    EXPECT_EQ(0u, box.find("路徑太長")) << box;
+    EXPECT_TRUE(d.Enabled(IDC_START));
+    EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+#include "ui/SplitterDlg.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/PathHelpers.h"
+#include "framework/FileDialog.h"
+#include "framework/FileException.h"
+#include "framework/MbcsText.h"
+#include "framework/MessageBox.h"
+#include "framework/PaintDC.h"
+#include "framework/Thread.h"
+#include "pieces/Descriptor.h"
+#include "res/resource.h"
+
+namespace {
+
+// Posted by the split's thread as its very last act: the dialog may go now.
+const UINT WM_SPLIT_ENDED = WM_APP + 1;
+
+const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
+
+// The controls that a running split depends on, besides Start and the modes.
+const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BROWSE_DEST,
+                          IDC_PIECE_SIZE,   IDC_SPIN,          IDC_UNIT_MB,    IDC_UNIT_KB,
+                          IDC_UNIT_BYTES};
+
+}  // namespace
+
+const CMessageEntry<CSplitterDlg> CSplitterDlg::kMessageMap[] = {
+    OnMessage(WM_SYSCOMMAND, &HandleSysCommand<CSplitterDlg, &CSplitterDlg::OnSysCommand>),
+    OnMessage(WM_PAINT, &Handle<CSplitterDlg, &CSplitterDlg::OnPaint>),
+    OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<CSplitterDlg, &CSplitterDlg::OnQueryDragIcon>),
+    OnCommand(EN_CHANGE, IDC_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSource>),
+    OnCommand(BN_CLICKED, IDC_UNIT_BYTES, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitBytes>),
+    OnCommand(BN_CLICKED, IDC_UNIT_KB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitKB>),
+    OnCommand(BN_CLICKED, IDC_UNIT_MB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitMB>),
+    OnCommand(EN_CHANGE, IDC_PIECE_SIZE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSize>),
+    OnCommand(BN_CLICKED, IDC_START, &Handle<CSplitterDlg, &CSplitterDlg::OnStart>),
+    OnCommand(BN_CLICKED, IDC_MODE_MERGE, &Handle<CSplitterDlg, &CSplitterDlg::SetMergeMode>),
+    OnCommand(BN_CLICKED, IDC_MODE_SPLIT, &Handle<CSplitterDlg, &CSplitterDlg::SetSplitMode>),
+    OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
+    OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
+    OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
+};
+
+CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
+{
+    m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+CSplitterDlg::~CSplitterDlg() {}
+
+bool CSplitterDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
+           CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+void CSplitterDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_STATUS, m_staticStatus);
+    DDX_Control(dx, IDC_PROGRESS, m_progress);
+    DDX_Control(dx, IDC_INFO, m_staticInfo);
+    DDX_Control(dx, IDC_PIECE_SIZE, m_editSize);
+    DDX_Control(dx, IDC_COUNT, m_staticCount);
+    DDX_Control(dx, IDC_FILE_SIZE, m_staticFileSize);
+    DDX_Control(dx, IDC_DEST, m_editDest);
+    DDX_Control(dx, IDC_SOURCE, m_editSource);
+}
+
+BOOL CSplitterDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    HMENU menu = GetSystemMenu(FALSE);
+    char about[128] = "";
+    if (menu != nullptr && LoadStringA(GetModuleHandleA(nullptr), IDS_ABOUTBOX, about, sizeof about) > 0) {
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
+    }
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    GetDlgItem(IDC_SPIN).SendMessage(UDM_SETRANGE, 0, MAKELPARAM(32767, 1));
+
+    m_nUnit = 3;
+    GetDlgItem(IDC_UNIT_MB).SendMessage(BM_SETCHECK, BST_CHECKED);
+    m_nTotalSize = 0;
+    m_editSize.SetWindowText("1");  // runs RecalcPieces
+    m_nPieceSize = 1 << 20;
+
+    DescriptorHeader header;
+    if (ReadDescriptorHeader(m_szDescPath, &header)) {
+        SetMergeMode();
+        m_editSource.SetWindowText(header.firstPiece);
+        CWnd pieces = GetDlgItem(IDC_PIECES);
+        SetItemTextF(pieces, "%d", header.pieceCount);
+        m_editDest.SetWindowText(header.sourceDir);
+    } else {
+        SetSplitMode();
+    }
+    GetDlgItem(IDC_MD5_CHECK).SendMessage(BM_SETCHECK, BST_CHECKED);
+    return TRUE;
+}
+
+int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    control.SetWindowText(text);
+    return length;
+}
+
+void CSplitterDlg::OnChangeSource()
+{
+    char name[256] = "";
+    m_editSource.GetWindowText(name, sizeof name);
+    if (m_fileProbe.Open(name, CFile::modeRead)) {
+        try {
+            m_nTotalSize = m_fileProbe.GetLength();
+        } catch (const CFileException&) {
+            m_nTotalSize = 0;
+        }
+        SetItemTextF(m_staticFileSize, "%" PRIu64 " bytes", m_nTotalSize);
+        RecalcPieces();
+        m_fileProbe.Close();
+    } else {
+        m_nTotalSize = 0;
+        m_staticFileSize.SetWindowText("Not file");
+    }
+}
+
+void CSplitterDlg::RecalcPieces()
+{
+    if (m_nUnit < 1 || m_nUnit > 3)
+        return;
+    char text[32] = "";
+    m_editSize.GetWindowText(text, sizeof text);
+    uint32_t size = static_cast<uint32_t>(std::atoi(text));
+    if (m_nUnit == 2)
+        size <<= 10;
+    else if (m_nUnit == 3)
+        size <<= 20;
+    m_nPieceSize = static_cast<int>(size);
+    if (m_nPieceSize < 1) {
+        m_nPieceSize = 1;
+        m_staticCount.SetWindowText("溢位");
+    } else {
+        uint64_t piece = static_cast<uint64_t>(m_nPieceSize);
+        m_nPieceCount = m_nTotalSize / piece + (m_nTotalSize % piece != 0 ? 1 : 0);
+        SetItemTextF(m_staticCount, "%" PRIu64 " 個", m_nPieceCount);
+    }
+    SetItemTextF(m_staticInfo, "每個 %d bytes．最後一個 %" PRIu64 " bytes", m_nPieceSize,
+                 m_nTotalSize % static_cast<uint64_t>(m_nPieceSize));
+    m_progress.SetPos(0);
+    SetItemTextF(m_staticStatus, "");
+    GetDlgItem(IDC_START).EnableWindow(TRUE);
+    GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
+    GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
+    // After a split the inputs it locked are free again; in merge mode the
+    // size and the units stay off.
+    if (m_nMode == 1)
+        EnableJobInputs(TRUE);
+}
+
+void CSplitterDlg::EnableJobInputs(BOOL enable)
+{
+    for (int id : kJobInputs)
+        GetDlgItem(id).EnableWindow(enable);
+}
+
+void CSplitterDlg::SetSplitMode()
+{
+    m_nMode = 1;
+    GetDlgItem(IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_CHECKED);
+    GetDlgItem(IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    SetWindowText("Tarvell");
+    CWnd label = GetDlgItem(IDC_DEST_LABEL);
+    SetItemTextF(label, "儲存分開後的檔案路徑：");
+    GetDlgItem(IDC_PIECES).ShowWindow(SW_HIDE);
+    m_staticInfo.ShowWindow(SW_SHOW);
+    m_staticCount.ShowWindow(SW_SHOW);
+    for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
+        GetDlgItem(id).EnableWindow(TRUE);
+}
+
+void CSplitterDlg::SetMergeMode()
+{
+    m_nMode = 2;
+    GetDlgItem(IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_CHECKED);
+    GetDlgItem(IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    SetWindowText("Tarvell 合併檔案");
+    CWnd label = GetDlgItem(IDC_DEST_LABEL);
+    SetItemTextF(label, "儲存合併後的檔案路徑：");
+    GetDlgItem(IDC_PIECES).ShowWindow(SW_SHOW);
+    m_staticCount.ShowWindow(SW_HIDE);
+    m_staticInfo.ShowWindow(SW_HIDE);
+    for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
+        GetDlgItem(id).EnableWindow(FALSE);
+}
+
+void CSplitterDlg::OnUnitBytes()
+{
+    m_nUnit = 1;
+    RecalcPieces();
+}
+
+void CSplitterDlg::OnUnitKB()
+{
+    m_nUnit = 2;
+    RecalcPieces();
+}
+
+void CSplitterDlg::OnUnitMB()
+{
+    m_nUnit = 3;
+    RecalcPieces();
+}
+
+void CSplitterDlg::OnChangeSize()
+{
+    RecalcPieces();
+}
+
+// The whole text of a field when it fits a path buffer; otherwise false,
+// after saying so, so that no job ever sees a path cut short.
+static bool ReadPathField(CWnd& field, char* buffer)
+{
+    int length = field.GetWindowTextLength();
+    if (length >= kPathSize) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        field.GetWindowText(&text[0], length + 1);
+        char message[kPathSize + 64];
+        char shown[kPathSize];
+        MbcsCopy(shown, 200, text.c_str());
+        std::snprintf(message, sizeof message, kPathTooLong, shown);
+        AfxMessageBox(message, MB_OK);
+        return false;
+    }
+    field.GetWindowText(buffer, kPathSize);
+    return true;
+}
+
+void CSplitterDlg::OnStart()
+{
+    GetDlgItem(IDC_MODE_SPLIT).EnableWindow(FALSE);
+    GetDlgItem(IDC_MODE_MERGE).EnableWindow(FALSE);
+    char dest[kPathSize] = "";
+    char source[kPathSize] = "";
+    if (!ReadPathField(m_editDest, dest) || !ReadPathField(m_editSource, source))
+        return;
+    if (!CheckDestination(dest, static_cast<int>(std::strlen(dest))))
+        return;
+    GetDlgItem(IDC_START).EnableWindow(FALSE);
+
+    if (m_nMode == 1) {
+        EnableJobInputs(FALSE);
+        m_bStopRequested = false;
+        m_bSplitRunning = true;
+        if (AfxBeginThread(SplitThread, this) == nullptr) {
+            m_bSplitRunning = false;
+            RecalcPieces();
+        }
+        return;
+    }
+    // Merge: the merge window that runs the merge worker comes with its
+    // own dialog; until then the dialog is made ready again.
+    LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests);
+    if (m_nDigestCount != 0)
+        FreeDigestTable(m_pDigests);
+    m_nDigestCount = 0;
+    m_pDigests = nullptr;
+    RecalcPieces();
+}
+
+UINT CSplitterDlg::SplitThread(LPVOID param)
+{
+    CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
+    SplitWorker(static_cast<ISplitHost*>(dialog));
+    // The dialog stays until this message has come: it is the thread's
+    // last use of it.
+    ::PostMessageA(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
+    return 0;
+}
+
+void CSplitterDlg::OnSplitEnded()
+{
+    m_bSplitRunning = false;
+    if (m_bCloseWhenDone)
+        EndDialog(IDCANCEL);
+}
+
+void CSplitterDlg::OnCancel()
+{
+    // Closing during a split stops it after its current block; the dialog
+    // goes once the worker has ended.
+    if (m_bSplitRunning) {
+        m_bStopRequested = true;
+        m_bCloseWhenDone = true;
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+void CSplitterDlg::OnBrowseSource()
+{
+    CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    chooser.m_ofn.Flags |= OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
+    if (chooser.DoModal() == IDOK)
+        m_editSource.SetWindowText(chooser.GetPathName());
+}
+
+void CSplitterDlg::OnBrowseDest()
+{
+    char path[MAX_PATH] = "";
+    BROWSEINFOA info = {};
+    info.hwndOwner = m_hWnd;
+    info.pszDisplayName = path;
+    info.lpszTitle = "";
+    info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    if (chosen == nullptr)
+        return;
+    // A folder without a file-system path leaves the field as it was.
+    if (SHGetPathFromIDListA(chosen, path))
+        m_editDest.SetWindowText(path);
+    CoTaskMemFree(chosen);
+}
+
+void CSplitterDlg::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        // The About box comes with the merge window's dialogs.
+        return;
+    }
+    Default(WM_SYSCOMMAND, id, lParam);
+}
+
+void CSplitterDlg::OnPaint()
+{
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        RECT rect;
+        GetClientRect(&rect);
+        int x = (rect.right - rect.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        int y = (rect.bottom - rect.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        Default(WM_PAINT, 0, 0);
+    }
+}
+
+HCURSOR CSplitterDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CSplitterDlg::GetSourcePath(char* buffer, int size)
+{
+    m_editSource.GetWindowText(buffer, size);
+}
+
+void CSplitterDlg::GetDestDir(char* buffer, int size)
+{
+    m_editDest.GetWindowText(buffer, size);
+}
+
+void CSplitterDlg::SetStatusText(const char* text)
+{
+    SetItemTextF(m_staticStatus, "%s", text);
+}
+
+void CSplitterDlg::SetProgressRange(int maximum)
+{
+    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, maximum));
+}
+
+void CSplitterDlg::SetProgressPos(int position)
+{
+    m_progress.SendMessage(PBM_SETPOS, position);
+}
+
+int CSplitterDlg::ShowMessageBox(const char* text, UINT type)
+{
+    return AfxMessageBox(text, type);
+}

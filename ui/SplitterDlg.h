@@ -1,0 +1,93 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/SplitWorker.h"
+#include "framework/Dialog.h"
+#include "framework/File.h"
+#include "framework/MessageMap.h"
+#include "framework/ProgressCtrl.h"
+#include "framework/Static.h"
+#include "pieces/PieceNames.h"
+#include "ui/DropEdit.h"
+
+// The main window: it collects one job (split or merge), shows the source's
+// size and the pieces a split would make, and starts the job. A split runs
+// on a worker thread beside the live dialog and reports through ISplitHost.
+class CSplitterDlg : public CDialog, public ISplitHost {
+public:
+    explicit CSplitterDlg(CWnd* parent = nullptr);
+    ~CSplitterDlg() override;
+
+    // Recomputes the piece size and count and their labels, clears the
+    // status line and the progress bar, and makes Start usable again. The
+    // split worker calls it as its last step, on its own thread.
+    void RecalcPieces() override;
+    void SetSplitMode();
+    void SetMergeMode();
+    // Formats into a 2048-byte buffer and sets the control's text; returns
+    // the length of the text.
+    static int SetItemTextF(CWnd& control, const char* format, ...);
+
+    char m_szDescDir[kPathSize] = "";
+    char m_szDescPath[kPathSize] = "";
+    int m_nDigestCount = 0;
+    char* m_pDigests = nullptr;
+    int m_nMode = 0;          // 0 before initialisation, 1 split, 2 merge
+    uint64_t m_nPieceCount = 0;
+    int m_nPieceSize = 0;
+    int m_nUnit = 0;          // 0 before initialisation, 1 bytes, 2 KB, 3 MB
+    CFile m_fileProbe;
+    uint64_t m_nTotalSize = 0;
+    CStatic m_staticStatus;
+    CProgressCtrl m_progress;
+    CStatic m_staticInfo;
+    CEdit m_editSize;
+    CStatic m_staticCount;
+    CStatic m_staticFileSize;
+    CDropEdit m_editDest;
+    CDropEdit m_editSource;
+    HICON m_hIcon;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnChangeSource();
+    void OnUnitBytes();
+    void OnUnitKB();
+    void OnUnitMB();
+    void OnChangeSize();
+    void OnStart();
+    void OnBrowseSource();
+    void OnBrowseDest();
+    void OnSplitEnded();
+
+    // ISplitHost, called on the split worker's thread.
+    void GetSourcePath(char* buffer, int size) override;
+    void GetDestDir(char* buffer, int size) override;
+    uint32_t GetPieceSize() override { return static_cast<uint32_t>(m_nPieceSize); }
+    uint64_t GetPieceCount() override { return m_nPieceCount; }
+    void SetStatusText(const char* text) override;
+    void SetProgressRange(int maximum) override;
+    void SetProgressPos(int position) override;
+    int ShowMessageBox(const char* text, UINT type) override;
+    bool IsStopRequested() override { return m_bStopRequested; }
+
+    // The controls a running split must not see changed.
+    void EnableJobInputs(BOOL enable);
+    static UINT SplitThread(LPVOID param);
+
+    static const CMessageEntry<CSplitterDlg> kMessageMap[];
+    std::atomic<bool> m_bSplitRunning{false};
+    std::atomic<bool> m_bStopRequested{false};
+    bool m_bCloseWhenDone = false;
+};
