@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,11 +261,15 @@ TEST(SplitterDlg, ASplitStartedFromTheWindow)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(2500000, 3);
     WriteFileBytes(dir / "movie.avi", bytes);
+    // A native check (tests/checks/dialog_split_md5sum.sh) names a directory
+    // to keep the pieces in, for GNU md5sum to check them.
+    const char* kept = std::getenv("TARVELL_DIALOG_SPLIT_DIR");
+    std::string out = kept != nullptr ? kept : dir / "out";
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "movie.avi");
-    d.Type(IDC_DEST, dir / "out");
+    d.Type(IDC_DEST, out);
     d.Click(IDC_START);
     EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName(), 30000));
     // The box is up until answered; after it the dialog is ready again.
@@ -275,14 +280,14 @@ TEST(SplitterDlg, ASplitStartedFromTheWindow)
     EXPECT_EQ("", d.Text(IDC_STATUS));
     EXPECT_EQ(0, d.ProgressPos());
 
-    std::string text = ReadFileText(dir / "out\\movie.avi.tarv.ini");
+    std::string text = ReadFileText(out + "\\movie.avi.tarv.ini");
     std::string expected = "movie.avi.001\r\n3 2500000 1048576 402848\r\n" + dir.Path() + "\r\n";
     for (int n = 1; n <= 3; ++n) {
         size_t from = static_cast<size_t>(n - 1) << 20;
         size_t to = n == 3 ? bytes.size() : from + (1 << 20);
         std::vector<unsigned char> piece(bytes.begin() + from, bytes.begin() + to);
         std::string name = "movie.avi.00" + std::to_string(n);
-        EXPECT_EQ(piece, ReadFileBytes(dir / ("out\\" + name)));
+        EXPECT_EQ(piece, ReadFileBytes(out + "\\" + name));
         expected += Md5Hex(piece) + " *" + name + "\r\n";
     }
     EXPECT_EQ(expected, text);
