@@ -181,32 +181,30 @@ void CSplitterDlg::EnableJobInputs(BOOL enable)
 
 void CSplitterDlg::SetSplitMode()
 {
-    m_nMode = 1;
-    GetDlgItem(IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_CHECKED);
-    GetDlgItem(IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_UNCHECKED);
-    SetWindowText("Tarvell");
-    CWnd label = GetDlgItem(IDC_DEST_LABEL);
-    SetItemTextF(label, "儲存分開後的檔案路徑：");
-    GetDlgItem(IDC_PIECES).ShowWindow(SW_HIDE);
-    m_staticInfo.ShowWindow(SW_SHOW);
-    m_staticCount.ShowWindow(SW_SHOW);
-    for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
-        GetDlgItem(id).EnableWindow(TRUE);
+    ApplyMode(1);
 }
 
 void CSplitterDlg::SetMergeMode()
 {
-    m_nMode = 2;
-    GetDlgItem(IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_CHECKED);
-    GetDlgItem(IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_UNCHECKED);
-    SetWindowText("Tarvell 合併檔案");
+    ApplyMode(2);
+}
+
+void CSplitterDlg::ApplyMode(int mode)
+{
+    bool merge = mode == 2;
+    m_nMode = mode;
+    GetDlgItem(merge ? IDC_MODE_MERGE : IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_CHECKED);
+    GetDlgItem(merge ? IDC_MODE_SPLIT : IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    SetWindowText(merge ? "Tarvell 合併檔案" : "Tarvell");
     CWnd label = GetDlgItem(IDC_DEST_LABEL);
-    SetItemTextF(label, "儲存合併後的檔案路徑：");
-    GetDlgItem(IDC_PIECES).ShowWindow(SW_SHOW);
-    m_staticCount.ShowWindow(SW_HIDE);
-    m_staticInfo.ShowWindow(SW_HIDE);
+    SetItemTextF(label, merge ? "儲存合併後的檔案路徑：" : "儲存分開後的檔案路徑：");
+    // Merging takes a number of pieces; splitting a size, a unit and the
+    // pieces that they make.
+    GetDlgItem(IDC_PIECES).ShowWindow(merge ? SW_SHOW : SW_HIDE);
+    m_staticInfo.ShowWindow(merge ? SW_HIDE : SW_SHOW);
+    m_staticCount.ShowWindow(merge ? SW_HIDE : SW_SHOW);
     for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
-        GetDlgItem(id).EnableWindow(FALSE);
+        GetDlgItem(id).EnableWindow(!merge);
 }
 
 void CSplitterDlg::OnUnitBytes()

@@ -70,6 +70,7 @@ private:
     void OnBrowseSource();
     void OnBrowseDest();
     void OnSplitEnded();
+    void ApplyMode(int mode);  // 1 split, 2 merge
 
     // ISplitHost, called on the split worker's thread.
     void GetSourcePath(char* buffer, int size) override;
