@@ -164,13 +164,13 @@ void CSplitterDlg::RecalcPieces()
                  m_nTotalSize % static_cast<uint64_t>(m_nPieceSize));
     m_progress.SetPos(0);
     SetItemTextF(m_staticStatus, "");
+    // After a split the inputs it locked are free again (in merge mode the
+    // size and the units stay off), before Start says the dialog is ready.
+    if (m_nMode == 1)
+        EnableJobInputs(TRUE);
     GetDlgItem(IDC_START).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
-    // After a split the inputs it locked are free again; in merge mode the
-    // size and the units stay off.
-    if (m_nMode == 1)
-        EnableJobInputs(TRUE);
 }
 
 void CSplitterDlg::EnableJobInputs(BOOL enable)
