@@ -7,8 +7,13 @@
 #define IDM_ABOUTBOX        0x0010
 #define IDS_ABOUTBOX        101
 
+#define IDD_ABOUTBOX        100
 #define IDD_MAIN            102
 #define IDR_MAINFRAME       128
+#define IDB_ABOUT           130
+#define IDD_FILE_EXIST      134
+#define IDD_NEXT_PIECE      135
+#define IDD_MERGE_PROGRESS  136
 
 // Controls of the main dialog.
 #define IDC_SOURCE          1000
@@ -32,6 +37,13 @@
 #define IDC_PIECES          1031
 #define IDC_DEST_LABEL      1032
 #define IDC_MD5_CHECK       1036
+
+// Controls of the merge's dialogs: the "file exists" question, the prompt for
+// the next piece and the merge progress window.
+#define IDC_OVERWRITE       1033
+#define IDC_EXIST_TEXT      1034
+#define IDC_NEXT_PATH       1035
+#define IDC_LOG             1037
 
 #ifndef IDC_STATIC
 #define IDC_STATIC          (-1)

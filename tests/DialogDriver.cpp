@@ -73,6 +73,11 @@ void DialogDriver::Click(int id) const
 
 void DialogDriver::Drop(int id, const std::vector<std::string>& paths) const
 {
+    DropFiles(GetDlgItem(m_dialog, id), paths);
+}
+
+void DialogDriver::DropFiles(HWND target, const std::vector<std::string>& paths)
+{
     // A DROPFILES header followed by the names, each with its terminator,
     // and one more terminator: what the shell hands a drop target.
     size_t size = sizeof(DROPFILES) + 1;
@@ -88,7 +93,7 @@ void DialogDriver::Drop(int id, const std::vector<std::string>& paths) const
         names += path.size() + 1;
     }
     GlobalUnlock(memory);
-    SendDlgItemMessageA(m_dialog, id, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    SendMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 std::string DialogDriver::AnswerBox(const char* caption, DWORD waitMs)

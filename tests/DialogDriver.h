@@ -32,6 +32,8 @@ public:
     void Click(int id) const;
     // WM_DROPFILES with a drop of `paths` on control `id`.
     void Drop(int id, const std::vector<std::string>& paths) const;
+    // The same on any window, such as a prompt's field.
+    static void DropFiles(HWND target, const std::vector<std::string>& paths);
 
     // Waits for a message box of this process with `caption`, gives its
     // text and presses its OK (or only) button; empty when none came.

@@ -17,31 +17,11 @@
 #include "pieces/Descriptor.h"
 #include "res/resource.h"
 #include "tests/DialogDriver.h"
+#include "tests/MainDialogRunner.h"
 #include "tests/TestFiles.h"
 #include "ui/SplitterDlg.h"
 
 namespace {
-
-// A main dialog on a thread of its own, with the driver that works it.
-class MainDialog {
-public:
-    explicit MainDialog(const std::string& descriptor = "")
-    {
-        AfxInitCommonControls();
-        lstrcpynA(m_dialog.m_szDescPath, descriptor.c_str(), kPathSize);
-        m_driver.reset(new DialogDriver([this] { m_result = m_dialog.DoModal(); },
-                                        [this] { return IsWindowVisible(m_dialog.m_hWnd) ? m_dialog.m_hWnd : nullptr; }));
-    }
-    DialogDriver& operator->() { return *m_driver; }
-    DialogDriver& Driver() { return *m_driver; }
-    CSplitterDlg& Object() { return m_dialog; }
-    INT_PTR Result() const { return m_result; }
-
-private:
-    CSplitterDlg m_dialog;
-    INT_PTR m_result = 0;
-    std::unique_ptr<DialogDriver> m_driver;
-};
 
 struct ControlState {
     int id;

@@ -18,6 +18,10 @@
 #include "framework/Thread.h"
 #include "pieces/Descriptor.h"
 #include "res/resource.h"
+#include "ui/AboutDlg.h"
+#include "ui/FileExistDlg.h"
+#include "ui/MergeProcDlg.h"
+#include "ui/NextPieceDlg.h"
 
 namespace {
 
@@ -271,9 +275,17 @@ void CSplitterDlg::OnStart()
         }
         return;
     }
-    // Merge: the merge window that runs the merge worker comes with its
-    // own dialog; until then the dialog is made ready again.
+    // Merge: the merge window runs the merge worker and stays until the
+    // user closes it; the digest table lives as long as the window.
     LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests);
+    m_bStopRequested = false;
+    {
+        CMergeProcDlg merge(this);
+        m_pMergeDlg = &merge;
+        merge.m_pMain = this;
+        merge.DoModal();
+        m_pMergeDlg = nullptr;
+    }
     if (m_nDigestCount != 0)
         FreeDigestTable(m_pDigests);
     m_nDigestCount = 0;
@@ -338,7 +350,8 @@ void CSplitterDlg::OnBrowseDest()
 void CSplitterDlg::OnSysCommand(UINT id, LPARAM lParam)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        // The About box comes with the merge window's dialogs.
+        CAboutDlg about;
+        about.DoModal();
         return;
     }
     Default(WM_SYSCOMMAND, id, lParam);
@@ -382,6 +395,7 @@ void CSplitterDlg::SetStatusText(const char* text)
 void CSplitterDlg::SetProgressRange(int maximum)
 {
     m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, maximum));
+    m_progress.SendMessage(PBM_SETSTEP, 1);
 }
 
 void CSplitterDlg::SetProgressPos(int position)
@@ -392,4 +406,41 @@ void CSplitterDlg::SetProgressPos(int position)
 int CSplitterDlg::ShowMessageBox(const char* text, UINT type)
 {
     return AfxMessageBox(text, type);
+}
+
+void CSplitterDlg::GetFirstPiecePath(char* buffer, int size)
+{
+    m_editSource.GetWindowText(buffer, size);
+}
+
+void CSplitterDlg::GetPieceCountText(char* buffer, int size)
+{
+    GetDlgItem(IDC_PIECES).GetWindowText(buffer, size);
+}
+
+void CSplitterDlg::StepProgress()
+{
+    m_progress.SendMessage(PBM_STEPIT);
+}
+
+void CSplitterDlg::AddLogLine(const char* line)
+{
+    m_pMergeDlg->AddLogLine("%s", line);
+}
+
+int CSplitterDlg::AskFileExists(const char* text)
+{
+    CFileExistDlg prompt(m_pMergeDlg);
+    MbcsCopy(prompt.m_szText, sizeof prompt.m_szText, text);
+    return static_cast<int>(prompt.DoModal());
+}
+
+int CSplitterDlg::AskNextPiece(std::string& path)
+{
+    CNextPieceDlg prompt(m_pMergeDlg);
+    prompt.m_strPath = path.c_str();
+    int result = static_cast<int>(prompt.DoModal());
+    if (result == IDOK)
+        path = prompt.m_strPath.str();
+    return result;
 }

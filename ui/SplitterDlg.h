@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
 #include "framework/Dialog.h"
 #include "framework/File.h"
@@ -15,8 +16,11 @@
 
 // The main window: it collects one job (split or merge), shows the source's
 // size and the pieces a split would make, and starts the job. A split runs
-// on a worker thread beside the live dialog and reports through ISplitHost.
-class CSplitterDlg : public CDialog, public ISplitHost {
+// on a worker thread beside the live dialog and reports through ISplitHost;
+// a merge runs inside the merge window and reports through IMergeHost.
+class CMergeProcDlg;
+
+class CSplitterDlg : public CDialog, public ISplitHost, public IMergeHost {
 public:
     explicit CSplitterDlg(CWnd* parent = nullptr);
     ~CSplitterDlg() override;
@@ -30,11 +34,14 @@ public:
     // Formats into a 2048-byte buffer and sets the control's text; returns
     // the length of the text.
     static int SetItemTextF(CWnd& control, const char* format, ...);
+    // Asks the running job to stop after its current block.
+    void RequestStop() { m_bStopRequested = true; }
 
     char m_szDescDir[kPathSize] = "";
     char m_szDescPath[kPathSize] = "";
     int m_nDigestCount = 0;
     char* m_pDigests = nullptr;
+    CMergeProcDlg* m_pMergeDlg = nullptr;
     int m_nMode = 0;          // 0 before initialisation, 1 split, 2 merge
     uint64_t m_nPieceCount = 0;
     int m_nPieceSize = 0;
@@ -82,6 +89,17 @@ private:
     void SetProgressPos(int position) override;
     int ShowMessageBox(const char* text, UINT type) override;
     bool IsStopRequested() override { return m_bStopRequested; }
+
+    // IMergeHost, called on the merge worker's thread.
+    void GetFirstPiecePath(char* buffer, int size) override;
+    void GetPieceCountText(char* buffer, int size) override;
+    const char* GetDescriptorDir() override { return m_szDescDir; }
+    int GetDigestCount() override { return m_nDigestCount; }
+    const char* GetDigests() override { return m_pDigests; }
+    void StepProgress() override;
+    void AddLogLine(const char* line) override;
+    int AskFileExists(const char* text) override;
+    int AskNextPiece(std::string& path) override;
 
     // The controls a running split must not see changed.
     void EnableJobInputs(BOOL enable);

@@ -1,0 +1,411 @@
+// A merge started from the main dialog, with its window, its prompts and the
+// About box, all real windows driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/SplitWorker.h"
+#include "framework/MessageBox.h"
+#include "res/resource.h"
+#include "tests/MainDialogRunner.h"
+#include "tests/OwnWindows.h"
+#include "tests/ScriptedSplitHost.h"
+#include "tests/TestFiles.h"
+#include "ui/MergeProcDlg.h"
+
+namespace {
+
+const char kMergeCaption[] = "MergeProcDlg";
+const char kNextPieceCaption[] = "Change disc or input the correct path";
+
+// Waits for a dialog of this process with `caption`.
+HWND WaitForDialog(const char* caption, DWORD waitMs = 20000)
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 10) {
+        HWND wnd = FindOwnWindow("#32770", caption);
+        if (wnd != nullptr && IsWindowVisible(wnd))
+            return wnd;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD waitMs = 30000)
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 10) {
+        if (condition())
+            return true;
+        Sleep(10);
+    }
+    return condition();
+}
+
+std::vector<std::string> LogOf(HWND merge)
+{
+    HWND list = GetDlgItem(merge, IDC_LOG);
+    std::vector<std::string> lines;
+    int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::string line(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
+        line.resize(line.size() - 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Masked(const std::vector<std::string>& log)
+{
+    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
+    std::vector<std::string> masked;
+    for (const std::string& line : log)
+        masked.push_back(std::regex_replace(line, timing, "[T]"));
+    return masked;
+}
+
+bool Ended(HWND merge)
+{
+    return IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0;
+}
+
+// Presses Enter in the dialog as a user would: on its focused control.
+void PressEnter(HWND dialog)
+{
+    GUITHREADINFO info = {sizeof info};
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    HWND target = info.hwndFocus != nullptr ? info.hwndFocus : dialog;
+    PostMessageA(target, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(target, WM_KEYUP, VK_RETURN, 0);
+}
+
+// The last `size` bytes of a file that may be too large to read whole.
+std::vector<unsigned char> ReadTail(const std::string& path, size_t size)
+{
+    std::vector<unsigned char> tail(size);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = -static_cast<LONGLONG>(size);
+    SetFilePointerEx(h, at, nullptr, FILE_END);
+    DWORD got = 0;
+    ReadFile(h, tail.data(), static_cast<DWORD>(size), &got, nullptr);
+    CloseHandle(h);
+    tail.resize(got);
+    return tail;
+}
+
+void PressButton(HWND dialog, int id)
+{
+    PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// A piece set of movie.avi (2,500,000 bytes in pieces of 1 MiB) in set\,
+// its source in src\.
+class MergeFromTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateDirectoryA((dir / "src").c_str(), nullptr);
+        CreateDirectoryA((dir / "set").c_str(), nullptr);
+        source = PatternBytes(2500000, 31);
+        WriteFileBytes(dir / "src\\movie.avi", source);
+        ScriptedSplitHost split(dir / "src\\movie.avi", dir / "set", 1 << 20, 3);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(split));
+    }
+
+    // The main dialog opened on the descriptor, the destination set to out\.
+    std::unique_ptr<MainDialog> Open()
+    {
+        std::unique_ptr<MainDialog> main(new MainDialog(dir / "set\\movie.avi.tarv.ini", dir / "set\\"));
+        main->Driver().Type(IDC_DEST, dir / "out");
+        return main;
+    }
+
+    std::string Piece(int n) { return dir / ("set\\movie.avi.00" + std::to_string(n)); }
+
+    TempDir dir;
+    std::vector<unsigned char> source;
+};
+
+TEST_F(MergeFromTheWindow, AWholeMerge)
+{
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
+                  "MD5 OK : " + Piece(2) + " , 1048576 bytes [T]", "",
+                  "MD5 OK : " + Piece(3) + " , 402848 bytes [T]", "",
+                  "Success. All Checked OK.",
+                  "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
+              }),
+              Masked(LogOf(merge)));
+    EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
+    EXPECT_EQ(3, d.ProgressPos());
+    EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
+
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
+    EXPECT_EQ("", d.Text(IDC_STATUS));
+    EXPECT_EQ(0, d.ProgressPos());
+    EXPECT_EQ(0, main->Object().m_nDigestCount);
+}
+
+TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
+{
+    const uint64_t existing = 3ull << 30;  // a size beyond 32 bits' signed range
+    const struct {
+        const char* what;
+        int button;  // 0: Enter
+        uint64_t size;
+        bool sourceAtEnd;
+    } cases[] = {
+        {"Overwrite", IDC_OVERWRITE, 2500000, true},
+        {"Append", 3, existing + 2500000, true},
+        {"Cancel", IDCANCEL, existing, false},
+        {"Enter cancels", 0, existing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = dir / "out\\movie.avi";
+        CreateDirectoryA((dir / "out").c_str(), nullptr);
+        HANDLE h = CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(existing);
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
+        CloseHandle(h);
+
+        std::unique_ptr<MainDialog> main = Open();
+        DialogDriver& d = main->Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        d.Click(IDC_START);
+        HWND prompt = WaitForDialog("FileExist");
+        ASSERT_NE(nullptr, prompt);
+        char text[512] = "";
+        GetDlgItemTextA(prompt, IDC_EXIST_TEXT, text, sizeof text);
+        EXPECT_EQ("檔案 \n\"" + out + "\" \n已存在 \n大小為 3221225472 位元組", std::string(text));
+        EXPECT_EQ(IDCANCEL, LOWORD(SendMessageA(prompt, DM_GETDEFID, 0, 0)));
+        HWND merge = WaitForDialog(kMergeCaption);
+        ASSERT_NE(nullptr, merge);
+        EXPECT_FALSE(IsWindowEnabled(merge));  // the prompt's owner
+        if (c.button == 0)
+            PressEnter(prompt);
+        else
+            PressButton(prompt, c.button);
+        ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+        EXPECT_EQ(c.size, FileSize(out));
+        if (c.sourceAtEnd) {
+            EXPECT_EQ(source, ReadTail(out, source.size()));
+        } else {
+            EXPECT_TRUE(LogOf(merge).empty());
+            EXPECT_EQ("", d.Text(IDC_STATUS));
+        }
+        PressButton(merge, IDCANCEL);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+        main.reset();
+        DeleteFileA(out.c_str());
+    }
+}
+
+TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
+{
+    CreateDirectoryA((dir / "other").c_str(), nullptr);
+    MoveFileA(Piece(2).c_str(), (dir / "other\\movie.avi.002").c_str());
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+
+    HWND prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    char text[512] = "";
+    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
+    EXPECT_EQ(Piece(2), std::string(text));
+    // A dropped file replaces the path; Enter confirms it.
+    DialogDriver::DropFiles(GetDlgItem(prompt, IDC_NEXT_PATH), {dir / "other\\movie.avi.002"});
+    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
+    EXPECT_EQ(dir / "other\\movie.avi.002", std::string(text));
+    EXPECT_EQ(IDOK, LOWORD(SendMessageA(prompt, DM_GETDEFID, 0, 0)));
+    PressEnter(prompt);
+
+    // Piece 3 is now looked for beside piece 2, where it is not: cancel.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
+    prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
+    EXPECT_EQ(dir / "other\\movie.avi.003", std::string(text));
+    PressButton(prompt, IDCANCEL);
+
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
+                  "MD5 OK : " + (dir / "other\\movie.avi.002") + " , 1048576 bytes [T]", "",
+              }),
+              Masked(LogOf(merge)));
+    EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
+    EXPECT_EQ("", d.Text(IDC_STATUS));  // the cancelled merge recalculated the dialog
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+}
+
+TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
+{
+    // 300 pieces of 1 MiB take long enough to close the window among them.
+    std::vector<unsigned char> big = PatternBytes(300 << 20, 5);
+    WriteFileBytes(dir / "src\\big.bin", big);
+    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20, 300);
+    ASSERT_EQ(SplitOutcome::completed, RunSplit(split));
+    MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 2; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(merge, IDOK)));  // no closing by OK while it runs
+    PressButton(merge, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    uint64_t written = FileSize(dir / "out\\big.bin");
+    EXPECT_EQ(0u, written % (1 << 20));  // whole pieces only
+    EXPECT_LT(written, 300u << 20);
+    EXPECT_TRUE(std::equal(big.begin(), big.begin() + static_cast<size_t>(written),
+                           ReadFileBytes(dir / "out\\big.bin").begin()));
+}
+
+// A merge of nothing ends at once and leaves its window up: a window to
+// test the log and the layout with.
+class AFinishedMergeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFileText(dir / "x.tarv.ini", "x.001\r\n0 0 1 0\r\n\r\n");
+        main.reset(new MainDialog(dir / "x.tarv.ini", dir.Path() + "\\"));
+        main->Driver().Type(IDC_DEST, dir / "out");
+        main->Driver().Click(IDC_START);
+        merge = WaitForDialog(kMergeCaption);
+        ASSERT_NE(nullptr, merge);
+        ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    }
+    void TearDown() override
+    {
+        if (merge != nullptr)
+            PressButton(merge, IDOK);
+        WaitUntil([&] { return merge == nullptr || !IsWindow(merge); });
+    }
+    RECT ChildRect(int id)
+    {
+        RECT rect;
+        GetWindowRect(GetDlgItem(merge, id), &rect);
+        MapWindowPoints(nullptr, merge, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+    void ExpectLayout(int cx, int cy)
+    {
+        auto atLeast0 = [](int n) { return n > 0 ? n : 0; };
+        RECT list = ChildRect(IDC_LOG);
+        EXPECT_EQ(10, list.left);
+        EXPECT_EQ(10, list.top);
+        EXPECT_EQ(atLeast0(cx - 20), list.right - list.left);
+        EXPECT_EQ(atLeast0(cy - 54), list.bottom - list.top);
+        RECT ok = ChildRect(IDOK);
+        EXPECT_EQ(cx - 170, ok.left);
+        EXPECT_EQ(cy - 30, ok.top);
+        EXPECT_EQ(75, ok.right - ok.left);
+        RECT cancel = ChildRect(IDCANCEL);
+        EXPECT_EQ(cx - 85, cancel.left);
+        EXPECT_EQ(21, cancel.bottom - cancel.top);
+    }
+
+    TempDir dir;
+    std::unique_ptr<MainDialog> main;
+    HWND merge = nullptr;
+};
+
+TEST_F(AFinishedMergeWindow, TheLogScrollsFromItsThirdLine)
+{
+    CMergeProcDlg* window = main->Object().m_pMergeDlg;
+    ASSERT_NE(nullptr, window);
+    HWND list = GetDlgItem(merge, IDC_LOG);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    // A list one line high shows whether it scrolled.
+    int line = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    RECT frame;
+    GetWindowRect(merge, &frame);
+    RECT client;
+    GetClientRect(merge, &client);
+    int extra = (frame.bottom - frame.top) - client.bottom;
+    SetWindowPos(merge, nullptr, 0, 0, frame.right - frame.left, 54 + line + 2 + extra, SWP_NOMOVE | SWP_NOZORDER);
+
+    const int expectedTop[] = {0, 0, 2, 3};
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        window->AddLogLine("line %d", n);
+        EXPECT_EQ(expectedTop[n - 1], static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0)));
+    }
+    EXPECT_EQ((std::vector<std::string>{"line 1", "line 2", "line 3", "line 4"}), LogOf(merge));
+}
+
+TEST_F(AFinishedMergeWindow, TheLayoutFollowsTheSize)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{700, 400}, {420, 260}, {60, 40}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        SetWindowPos(merge, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
+        RECT client;
+        GetClientRect(merge, &client);
+        ExpectLayout(client.right, client.bottom);
+    }
+    SetWindowPos(merge, nullptr, 0, 0, 640, 360, SWP_NOMOVE | SWP_NOZORDER);
+    RECT before;
+    GetClientRect(merge, &before);
+    SendMessageA(merge, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    SendMessageA(merge, WM_SYSCOMMAND, SC_RESTORE, 0);
+    RECT after;
+    GetClientRect(merge, &after);
+    EXPECT_EQ(before.right, after.right);
+    ExpectLayout(after.right, after.bottom);
+}
+
+TEST(AboutBox, OpensFromTheSystemMenu)
+{
+    MainDialog main;
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    PostMessageA(d.Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = WaitForDialog("關於 Tarvell");
+    ASSERT_NE(nullptr, about);
+    EXPECT_EQ(d.Dialog(), GetWindow(about, GW_OWNER));
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        LONG kind = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
+        char text[128] = "";
+        GetWindowTextA(child, text, sizeof text);
+        bool picture = GetDlgCtrlID(child) != IDOK && (kind == SS_ICON || kind == SS_BITMAP);
+        if (text[0] != '\0' && !picture)
+            texts.push_back(text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Tarvell version 1.00", "切割大檔案並以 MD5 驗證合併", "確定", "不保存任何設定"}), texts);
+    PressButton(about, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "ui/MergeProcDlg.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/MergeWorker.h"
+#include "framework/Thread.h"
+#include "res/resource.h"
+#include "ui/SplitterDlg.h"
+
+namespace {
+// Posted by the merge's thread as its very last act.
+const UINT WM_MERGE_ENDED = WM_APP + 2;
+}  // namespace
+
+const CMessageEntry<CMergeProcDlg> CMergeProcDlg::kMessageMap[] = {
+    OnMessage(WM_SIZE, &HandleSize<CMergeProcDlg, &CMergeProcDlg::OnSize>),
+    OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
+};
+
+CMergeProcDlg::CMergeProcDlg(CWnd* owner) : CDialog(IDD_MERGE_PROGRESS, owner) {}
+
+bool CMergeProcDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
+           CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+void CMergeProcDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_LOG, m_listLog);
+}
+
+BOOL CMergeProcDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    GetDlgItem(IDOK).EnableWindow(FALSE);
+    m_bRunning = AfxBeginThread(MergeThread, this) != nullptr;
+    if (!m_bRunning)
+        GetDlgItem(IDOK).EnableWindow(TRUE);
+    m_bReady = true;
+    return TRUE;
+}
+
+UINT CMergeProcDlg::MergeThread(LPVOID param)
+{
+    CMergeProcDlg* dialog = static_cast<CMergeProcDlg*>(param);
+    UINT code = MergeWorker(static_cast<IMergeHost*>(dialog->m_pMain));
+    // The window, its list and the main dialog stay until this message has
+    // come: it is the thread's last use of them.
+    ::PostMessageA(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
+    return code;
+}
+
+void CMergeProcDlg::OnMergeEnded()
+{
+    m_bRunning = false;
+    GetDlgItem(IDOK).EnableWindow(TRUE);
+    if (m_bCloseWhenDone)
+        EndDialog(IDCANCEL);
+}
+
+void CMergeProcDlg::OnOK()
+{
+    if (!m_bRunning)
+        CDialog::OnOK();
+}
+
+void CMergeProcDlg::OnCancel()
+{
+    if (m_bRunning) {
+        m_pMain->RequestStop();
+        m_bCloseWhenDone = true;
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+int CMergeProcDlg::AddLogLine(const char* format, ...)
+{
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    m_listLog.AddString(line);
+    int count = m_listLog.GetCount();
+    if (count > 2)
+        m_listLog.SetTopIndex(count - 1);
+    return length;
+}
+
+void CMergeProcDlg::OnSize(UINT type, int cx, int cy)
+{
+    Default(WM_SIZE, type, MAKELPARAM(cx, cy));
+    if (!m_bReady || type != SIZE_RESTORED)
+        return;
+    // A window made smaller than the margins gives sizes of 0, not below.
+    auto atLeast0 = [](int n) { return n > 0 ? n : 0; };
+    GetDlgItem(IDC_LOG).MoveWindow(10, 10, atLeast0(cx - 20), atLeast0(cy - 54), FALSE);
+    GetDlgItem(IDOK).MoveWindow(cx - 170, cy - 30, 75, 21, FALSE);
+    GetDlgItem(IDCANCEL).MoveWindow(cx - 85, cy - 30, 75, 21, FALSE);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
