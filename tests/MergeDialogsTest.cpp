@@ -78,7 +78,8 @@ bool Ended(HWND merge)
 // Presses Enter in the dialog as a user would: on its focused control.
 void PressEnter(HWND dialog)
 {
-    GUITHREADINFO info = {sizeof info};
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
     HWND target = info.hwndFocus != nullptr ? info.hwndFocus : dialog;
     PostMessageA(target, WM_KEYDOWN, VK_RETURN, 0);
