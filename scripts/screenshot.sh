@@ -1,21 +1,53 @@
 #!/bin/sh
-# Takes a picture of Tarvell's main dialog on a virtual screen (Xvfb), in
-# the prefix of `make run`, for the README.
-#   screenshot.sh BUILD_DIR OUT.png
+# Takes the README's pictures of Tarvell on a virtual screen (Xvfb), in the
+# prefix of `make run`: the main dialog, the merge window with a finished
+# log, and the next-piece prompt.
+#   screenshot.sh BUILD_DIR OUT_DIR
 set -eu
-build=$(cd "${1:?usage: screenshot.sh BUILD_DIR OUT.png}" && pwd)
-out=${2:?usage: screenshot.sh BUILD_DIR OUT.png}
+usage="usage: screenshot.sh BUILD_DIR OUT_DIR"
+build=$(cd "${1:?$usage}" && pwd)
+mkdir -p "${2:?$usage}"
+out=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/make-prefix.sh" "$build" run
 export WINEPREFIX="$build/wineprefix-run"
 
 display=:$((90 + $$ % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+sync_dir=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$sync_dir"' EXIT
 sleep 2
-# A Wine desktop draws the caption bar that a bare X server would not.
-DISPLAY=$display "$here/wine-run" explorer /desktop=shot,560x520 "$build/app/Tarvell.exe" >/dev/null 2>&1 &
+
+# grab X Y W H FILE: a part of the screen as a PNG.
+grab() {
+    xwd -root -silent -display "$display" | xwdtopnm 2>/dev/null |
+        pnmcut -left "$1" -top "$2" -width "$3" -height "$4" | pnmtopng > "$5"
+    echo "screenshot: $5"
+}
+
+# A Wine desktop draws the caption bars that a bare X server would not.
+DISPLAY=$display "$here/wine-run" explorer /desktop=shot,800x600 "$build/app/Tarvell.exe" >/dev/null 2>&1 &
 sleep "${TARVELL_SHOT_WAIT:-8}"
-xwd -root -silent -display "$display" | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 448 -height 420 | pnmtopng > "$out"
-echo "screenshot: $out"
+grab 0 0 448 420 "$out/main-dialog.png"
+wineserver -k 2>/dev/null || true
+sleep 1
+
+# The merge pictures come from a driver that works the dialogs as a user
+# would and says when each picture is ready.
+DISPLAY=$display "$here/wine-run" explorer /desktop=shot,800x600 "$build/tests/tarvell_shots.exe" \
+    "Z:$(printf '%s' "$sync_dir" | tr / '\\')" >/dev/null 2>&1 &
+for n in 1 2; do
+    waited=0
+    until [ -f "$sync_dir/ready-$n" ]; do
+        sleep 1
+        waited=$((waited + 1))
+        [ "$waited" -lt 90 ] || { echo "screenshot: the dialogs did not come" >&2; exit 1; }
+    done
+    case $n in
+    1) grab 0 0 540 420 "$out/merge-window.png" ;;
+    2) grab 0 0 560 420 "$out/next-piece.png" ;;
+    esac
+    : > "$sync_dir/taken-$n"
+done
+sleep 2
