@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/DialogTemplate.h"
 
 namespace {
 
@@ -96,11 +97,6 @@ bool HasFrame(HWND wnd)
     return (style & WS_BORDER) || (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
 }
 
-INT_PTR CALLBACK DoNothing(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
 // The main dialog, created from its template in this process's resources.
 class MainDialog {
 public:
@@ -124,188 +120,6 @@ public:
 private:
     HWND m_wnd = nullptr;
 };
-
-std::string WindowText(HWND wnd)
-{
-    char text[256] = "";
-    GetWindowTextA(wnd, text, sizeof text);
-    return text;
-}
-
-std::string ClassName(HWND wnd)
-{
-    char name[256] = "";
-    GetClassNameA(wnd, name, sizeof name);
-    return name;
-}
-
-std::wstring Wide(const char* cp950)
-{
-    wchar_t text[256] = L"";
-    MultiByteToWideChar(950, 0, cp950, -1, text, 256);
-    return text;
-}
-
-// --- The template's bytes -------------------------------------------------
-
-// A name or ordinal field of a dialog template.
-struct NameOrOrdinal {
-    WORD ordinal = 0;  // 0: a name (possibly empty)
-    std::wstring name;
-};
-
-struct TemplateItem {
-    DWORD helpId, exStyle, style;
-    short x, y, cx, cy;
-    DWORD id;
-    NameOrOrdinal windowClass;
-    std::wstring title;  // a text; resource titles are not used here
-};
-
-struct Template {
-    WORD dlgVer = 0, signature = 0;
-    DWORD helpId = 0, exStyle = 0, style = 0;
-    WORD itemCount = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    NameOrOrdinal menu, windowClass;
-    std::wstring title;
-    WORD pointSize = 0, weight = 0;
-    BYTE italic = 0, charset = 0;
-    std::wstring typeface;
-    std::vector<TemplateItem> items;
-};
-
-// Reads a DLGTEMPLATEEX and its DLGITEMTEMPLATEEX entries field by field.
-class TemplateReader {
-public:
-    TemplateReader(const BYTE* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
-
-    bool Read(Template* t)
-    {
-        t->dlgVer = Word();
-        t->signature = Word();
-        t->helpId = Dword();
-        t->exStyle = Dword();
-        t->style = Dword();
-        t->itemCount = Word();
-        t->x = Short();
-        t->y = Short();
-        t->cx = Short();
-        t->cy = Short();
-        t->menu = NameOrOrd();
-        t->windowClass = NameOrOrd();
-        t->title = String();
-        if (t->style & (DS_SETFONT | DS_SHELLFONT)) {
-            t->pointSize = Word();
-            t->weight = Word();
-            t->italic = Byte();
-            t->charset = Byte();
-            t->typeface = String();
-        }
-        for (WORD i = 0; i < t->itemCount && m_ok; ++i) {
-            Align4();
-            TemplateItem item;
-            item.helpId = Dword();
-            item.exStyle = Dword();
-            item.style = Dword();
-            item.x = Short();
-            item.y = Short();
-            item.cx = Short();
-            item.cy = Short();
-            item.id = Dword();
-            item.windowClass = NameOrOrd();
-            item.title = NameOrOrd().name;
-            m_at += Word();  // creation data
-            t->items.push_back(item);
-        }
-        return m_ok && m_at <= m_size;
-    }
-
-private:
-    bool Has(size_t n)
-    {
-        if (m_at + n > m_size)
-            m_ok = false;
-        return m_ok;
-    }
-    BYTE Byte() { return Has(1) ? m_bytes[m_at++] : 0; }
-    WORD Word()
-    {
-        if (!Has(2))
-            return 0;
-        WORD w = static_cast<WORD>(m_bytes[m_at] | m_bytes[m_at + 1] << 8);
-        m_at += 2;
-        return w;
-    }
-    short Short() { return static_cast<short>(Word()); }
-    DWORD Dword()
-    {
-        DWORD low = Word();
-        return low | static_cast<DWORD>(Word()) << 16;
-    }
-    std::wstring String()
-    {
-        std::wstring s;
-        while (m_ok) {
-            WORD c = Word();
-            if (c == 0)
-                break;
-            s += static_cast<wchar_t>(c);
-        }
-        return s;
-    }
-    NameOrOrdinal NameOrOrd()
-    {
-        NameOrOrdinal field;
-        if (Has(2) && m_bytes[m_at] == 0xFF && m_bytes[m_at + 1] == 0xFF) {
-            Word();
-            field.ordinal = Word();
-        } else {
-            field.name = String();
-        }
-        return field;
-    }
-    void Align4() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
-
-    const BYTE* m_bytes;
-    size_t m_size;
-    size_t m_at = 0;
-    bool m_ok = true;
-};
-
-bool ReadMainTemplate(Template* t)
-{
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDD_MAIN), RT_DIALOG);
-    if (found == nullptr)
-        return false;
-    HGLOBAL loaded = LoadResource(module, found);
-    const BYTE* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-    if (bytes == nullptr)
-        return false;
-    return TemplateReader(bytes, SizeofResource(module, found)).Read(t);
-}
-
-// The class a template item names, by name or by one of the predefined
-// ordinals; compared without regard to case, as the window manager does.
-std::string ItemClass(const NameOrOrdinal& c)
-{
-    switch (c.ordinal) {
-    case 0x0080: return "Button";
-    case 0x0081: return "Edit";
-    case 0x0082: return "Static";
-    case 0x0083: return "ListBox";
-    case 0x0084: return "ScrollBar";
-    case 0x0085: return "ComboBox";
-    case 0:
-        break;
-    default:
-        return "#" + std::to_string(c.ordinal);
-    }
-    char name[256] = "";
-    WideCharToMultiByte(CP_ACP, 0, c.name.c_str(), -1, name, sizeof name, nullptr, nullptr);
-    return name;
-}
 
 // --- Tests ----------------------------------------------------------------
 
@@ -469,7 +283,7 @@ TEST(MainDialogResource, TabCyclesThroughTheVisibleStops)
 TEST(MainDialogResource, TemplateHeaderAndFont)
 {
     Template t;
-    ASSERT_TRUE(ReadMainTemplate(&t));
+    ASSERT_TRUE(ReadDialogTemplate(IDD_MAIN, &t));
     EXPECT_EQ(1, t.dlgVer);
     EXPECT_EQ(0xFFFF, t.signature) << "a DIALOGEX template";
     EXPECT_EQ(static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
@@ -497,7 +311,7 @@ TEST(MainDialogResource, TemplateHeaderAndFont)
 TEST(MainDialogResource, TemplateItems)
 {
     Template t;
-    ASSERT_TRUE(ReadMainTemplate(&t));
+    ASSERT_TRUE(ReadDialogTemplate(IDD_MAIN, &t));
     ASSERT_EQ(static_cast<size_t>(kControlCount), t.items.size());
     for (int i = 0; i < kControlCount; ++i) {
         const Control& c = kControls[i];
@@ -506,7 +320,7 @@ TEST(MainDialogResource, TemplateItems)
         EXPECT_EQ(static_cast<DWORD>(c.id), item.id);
         EXPECT_EQ(0, lstrcmpiA(c.className, ItemClass(item.windowClass).c_str()))
             << "class " << ItemClass(item.windowClass);
-        EXPECT_EQ(Wide(c.text), item.title);
+        EXPECT_EQ(Wide(c.text), item.title.name);
         EXPECT_EQ(c.style, item.style) << std::hex << "style 0x" << item.style;
         EXPECT_EQ(c.exStyle, item.exStyle) << std::hex << "extended style 0x" << item.exStyle;
         EXPECT_EQ(c.x, item.x);
@@ -536,7 +350,7 @@ TEST(MainDialogResource, DialogFont)
         // Wine may give the dialog a substitute face; the template's name is
         // what Windows asks for.
         Template t;
-        ASSERT_TRUE(ReadMainTemplate(&t));
+        ASSERT_TRUE(ReadDialogTemplate(IDD_MAIN, &t));
         EXPECT_EQ(Wide("新細明體"), t.typeface) << "the window's face: " << logFont.lfFaceName;
     }
 }

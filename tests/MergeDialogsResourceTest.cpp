@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/DialogTemplate.h"
 
 namespace {
 
@@ -123,11 +124,6 @@ bool HasFrame(HWND wnd)
     return (style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE);
 }
 
-INT_PTR CALLBACK DoNothing(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
 // A dialog created from its template in this process's resources.
 class LiveDialog {
 public:
@@ -149,201 +145,6 @@ public:
 private:
     HWND m_wnd = nullptr;
 };
-
-std::string WindowText(HWND wnd)
-{
-    char text[256] = "";
-    GetWindowTextA(wnd, text, sizeof text);
-    return text;
-}
-
-std::string ClassName(HWND wnd)
-{
-    char name[256] = "";
-    GetClassNameA(wnd, name, sizeof name);
-    return name;
-}
-
-std::wstring Wide(const char* cp950)
-{
-    wchar_t text[256] = L"";
-    MultiByteToWideChar(950, 0, cp950, -1, text, 256);
-    return text;
-}
-
-// --- The template's bytes -------------------------------------------------
-
-// A name or ordinal field of a dialog template.
-struct NameOrOrdinal {
-    WORD ordinal = 0;  // 0: a name (possibly empty)
-    std::wstring name;
-};
-
-struct TemplateItem {
-    DWORD helpId = 0, exStyle = 0, style = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    DWORD id = 0;
-    NameOrOrdinal windowClass, title;
-};
-
-struct Template {
-    bool extended = false;
-    WORD dlgVer = 0, signature = 0;
-    DWORD helpId = 0, exStyle = 0, style = 0;
-    WORD itemCount = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    NameOrOrdinal menu, windowClass;
-    std::wstring title;
-    WORD pointSize = 0, weight = 0;
-    BYTE italic = 0, charset = 0;
-    std::wstring typeface;
-    std::vector<TemplateItem> items;
-};
-
-// Reads a DLGTEMPLATE or a DLGTEMPLATEEX, and their items, field by field.
-class TemplateReader {
-public:
-    TemplateReader(const BYTE* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
-
-    bool Read(Template* t)
-    {
-        t->extended = m_size >= 4 && m_bytes[2] == 0xFF && m_bytes[3] == 0xFF;
-        if (t->extended) {
-            t->dlgVer = Word();
-            t->signature = Word();
-            t->helpId = Dword();
-            t->exStyle = Dword();
-            t->style = Dword();
-        } else {
-            t->style = Dword();
-            t->exStyle = Dword();
-        }
-        t->itemCount = Word();
-        t->x = Short();
-        t->y = Short();
-        t->cx = Short();
-        t->cy = Short();
-        t->menu = NameOrOrd();
-        t->windowClass = NameOrOrd();
-        t->title = String();
-        if (t->style & (DS_SETFONT | DS_SHELLFONT)) {
-            t->pointSize = Word();
-            if (t->extended) {
-                t->weight = Word();
-                t->italic = Byte();
-                t->charset = Byte();
-            }
-            t->typeface = String();
-        }
-        for (WORD i = 0; i < t->itemCount && m_ok; ++i) {
-            Align4();
-            TemplateItem item;
-            if (t->extended) {
-                item.helpId = Dword();
-                item.exStyle = Dword();
-                item.style = Dword();
-            } else {
-                item.style = Dword();
-                item.exStyle = Dword();
-            }
-            item.x = Short();
-            item.y = Short();
-            item.cx = Short();
-            item.cy = Short();
-            item.id = t->extended ? Dword() : Word();
-            item.windowClass = NameOrOrd();
-            item.title = NameOrOrd();
-            m_at += Word();  // creation data
-            t->items.push_back(item);
-        }
-        return m_ok && m_at <= m_size;
-    }
-
-private:
-    bool Has(size_t n)
-    {
-        if (m_at + n > m_size)
-            m_ok = false;
-        return m_ok;
-    }
-    BYTE Byte() { return Has(1) ? m_bytes[m_at++] : 0; }
-    WORD Word()
-    {
-        if (!Has(2))
-            return 0;
-        WORD w = static_cast<WORD>(m_bytes[m_at] | m_bytes[m_at + 1] << 8);
-        m_at += 2;
-        return w;
-    }
-    short Short() { return static_cast<short>(Word()); }
-    DWORD Dword()
-    {
-        DWORD low = Word();
-        return low | static_cast<DWORD>(Word()) << 16;
-    }
-    std::wstring String()
-    {
-        std::wstring s;
-        while (m_ok) {
-            WORD c = Word();
-            if (c == 0)
-                break;
-            s += static_cast<wchar_t>(c);
-        }
-        return s;
-    }
-    NameOrOrdinal NameOrOrd()
-    {
-        NameOrOrdinal field;
-        if (Has(2) && m_bytes[m_at] == 0xFF && m_bytes[m_at + 1] == 0xFF) {
-            Word();
-            field.ordinal = Word();
-        } else {
-            field.name = String();
-        }
-        return field;
-    }
-    void Align4() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
-
-    const BYTE* m_bytes;
-    size_t m_size;
-    size_t m_at = 0;
-    bool m_ok = true;
-};
-
-bool ReadTemplate(int id, Template* t)
-{
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), RT_DIALOG);
-    if (found == nullptr)
-        return false;
-    HGLOBAL loaded = LoadResource(module, found);
-    const BYTE* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-    if (bytes == nullptr)
-        return false;
-    return TemplateReader(bytes, SizeofResource(module, found)).Read(t);
-}
-
-// The class a template item names, by name or by one of the predefined
-// ordinals; compared without regard to case, as the window manager does.
-std::string ItemClass(const NameOrOrdinal& c)
-{
-    switch (c.ordinal) {
-    case 0x0080: return "Button";
-    case 0x0081: return "Edit";
-    case 0x0082: return "Static";
-    case 0x0083: return "ListBox";
-    case 0x0084: return "ScrollBar";
-    case 0x0085: return "ComboBox";
-    case 0:
-        break;
-    default:
-        return "#" + std::to_string(c.ordinal);
-    }
-    char name[256] = "";
-    WideCharToMultiByte(CP_ACP, 0, c.name.c_str(), -1, name, sizeof name, nullptr, nullptr);
-    return name;
-}
 
 // The size of a bitmap, or of an icon's colour image.
 SIZE BitmapSize(HBITMAP bitmap)
@@ -551,7 +352,7 @@ TEST(MergeDialogsResource, TemplateHeadersAndFonts)
     for (const DialogEntry& d : kDialogs) {
         SCOPED_TRACE(d.name);
         Template t;
-        ASSERT_TRUE(ReadTemplate(d.id, &t));
+        ASSERT_TRUE(ReadDialogTemplate(d.id, &t));
         EXPECT_EQ(d.extended, t.extended);
         if (d.extended) {
             EXPECT_EQ(1, t.dlgVer);
@@ -587,7 +388,7 @@ TEST(MergeDialogsResource, TemplateItems)
     for (const DialogEntry& d : kDialogs) {
         SCOPED_TRACE(d.name);
         Template t;
-        ASSERT_TRUE(ReadTemplate(d.id, &t));
+        ASSERT_TRUE(ReadDialogTemplate(d.id, &t));
         ASSERT_EQ(static_cast<size_t>(d.count), t.items.size());
         for (int i = 0; i < d.count; ++i) {
             const Control& c = d.controls[i];

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,15 +58,6 @@ std::vector<std::string> LogOf(HWND merge)
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> Masked(const std::vector<std::string>& log)
-{
-    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
-    std::vector<std::string> masked;
-    for (const std::string& line : log)
-        masked.push_back(std::regex_replace(line, timing, "[T]"));
-    return masked;
 }
 
 bool Ended(HWND merge)
@@ -150,7 +140,7 @@ TEST_F(MergeFromTheWindow, AWholeMerge)
                   "Success. All Checked OK.",
                   "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
               }),
-              Masked(LogOf(merge)));
+              MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
     EXPECT_EQ(3, d.ProgressPos());
     EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
@@ -257,7 +247,7 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
                   "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
                   "MD5 OK : " + (dir / "other\\movie.avi.002") + " , 1048576 bytes [T]", "",
               }),
-              Masked(LogOf(merge)));
+              MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
     EXPECT_EQ("", d.Text(IDC_STATUS));  // the cancelled merge recalculated the dialog
     PressButton(merge, IDOK);

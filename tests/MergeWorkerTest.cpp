@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,6 @@ const uint32_t MiB = 1 << 20;
 RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
 std::string Failed(const std::string& hex) { return "MD5 FAILED : " + hex + " *"; }
-
 
 std::string PieceName(const std::string& base, unsigned n)
 {
@@ -107,18 +105,9 @@ void LoadDigests(ScriptedMergeHost& host, const std::string& descriptor)
     FreeDigestTable(digests);
 }
 
-// Log lines with their timing, which varies from run to run, replaced by a
-// fixed text; everything else stays to be compared exactly.
+// What the timing of a piece line becomes in the logs compared (MaskTimings);
+// everything else is compared exactly.
 const char kTiming[] = "[timing]";
-
-std::vector<std::string> Masked(const std::vector<std::string>& log)
-{
-    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
-    std::vector<std::string> masked;
-    for (const std::string& line : log)
-        masked.push_back(std::regex_replace(line, timing, kTiming));
-    return masked;
-}
 
 struct ExpectedLog {
     std::vector<std::string> lines;
@@ -187,7 +176,6 @@ bool IsClosed(const std::string& path)
     return true;
 }
 
-
 // ---------------------------------------------------------------------------
 // Round trips
 
@@ -231,7 +219,7 @@ TEST(MergeWorker, RoundTripsGiveTheSourceBackWithTheirReports)
             if (verifying)
                 log.Line(kAllOk);
             log.Line(Saved(output));
-            EXPECT_EQ(log.lines, Masked(host.log));
+            EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
             EXPECT_EQ(Merging(1, static_cast<int>(set.count), true), host.statuses);
             EXPECT_EQ(std::vector<int>{static_cast<int>(set.count)}, host.ranges);
             EXPECT_EQ(static_cast<int>(set.count), host.steps);
@@ -290,7 +278,7 @@ TEST(MergeWorker, RunsOnItsOwnThread)
     EXPECT_NE(GetCurrentThreadId(), host.logThread);
     std::string output = joined.Path() + "\\movie.avi";
     EXPECT_TRUE(Holds(output, set.source));
-    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(Merging(1, 3, true), host.statuses);
     EXPECT_EQ(3, host.steps);
 }
@@ -347,7 +335,7 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
             expected = Joined(expected, set.source);
         EXPECT_TRUE(Holds(output, expected));
         if (c.joins) {
-            EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+            EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
             EXPECT_EQ(0, host.recalcs);
         } else {
             EXPECT_TRUE(host.log.empty());
@@ -444,7 +432,7 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
             .Piece(kOk, other + "\\movie.avi.003", 500)
             .Line(kAllOk)
             .Line(Saved(output));
-        EXPECT_EQ(log.lines, Masked(host.log));
+        EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(1, 3, true), host.statuses);
         EXPECT_EQ(3, host.steps);
         EXPECT_EQ(0, host.recalcs);
@@ -469,7 +457,7 @@ TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
     EXPECT_EQ((std::vector<std::string>{set.Path(3), dir / "nowhere\\movie.avi.003"}), host.nextPieceAsked);
     EXPECT_TRUE(Holds(output, set.source));
     EXPECT_EQ(PiecesLog(set, 1, 2, false).Piece("", other + "\\movie.avi.003", 500).Line(Saved(output)).lines,
-              Masked(host.log));
+              MaskTimings(host.log, kTiming));
 }
 
 TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
@@ -498,7 +486,7 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
                   .Piece("", other + "\\movie.avi.003", 500)
                   .Line(Saved(output))
                   .lines,
-              Masked(host.log));
+              MaskTimings(host.log, kTiming));
 }
 
 TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
@@ -518,7 +506,7 @@ TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
     EXPECT_EQ(std::vector<std::string>{set.Path(3)}, host.nextPieceAsked);
     EXPECT_TRUE(Holds(output, set.Pieces(1, 2)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 2, true).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 2, true).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(1, host.recalcs);
     EXPECT_EQ(2, host.steps);
     EXPECT_EQ(Merging(1, 2, false), host.statuses);
@@ -541,7 +529,7 @@ TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
     EXPECT_TRUE(host.nextPieceAsked.empty());
     EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
-    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
 }
 
 // ---------------------------------------------------------------------------
@@ -581,7 +569,7 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
         for (unsigned n = 3; n <= 5; ++n)
             log.Piece(table.failed == 0 ? kOk : Failed(Md5Hex(set.Piece(n))), set.Path(n), set.PieceSize(n));
         log.Line(table.failed == 0 ? kAllOk : "3 of 3 file(s) MD5 Check failed.").Line(Saved(output));
-        EXPECT_EQ(log.lines, Masked(host.log));
+        EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(3, 5, true), host.statuses);
         EXPECT_EQ(std::vector<int>{3}, host.ranges);
     }
@@ -611,7 +599,7 @@ TEST(MergeWorker, AFirstPieceWithoutExtensionStartsAtZero)
         .Piece(kOk, dir / "pieces\\movie.002", 500)
         .Line(kAllOk)
         .Line(Saved(output));
-    EXPECT_EQ(log.lines, Masked(host.log));
+    EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(Merging(0, 2, true), host.statuses);
 }
 
@@ -642,7 +630,7 @@ TEST(MergeWorker, PiecesWithoutADriveLieInTheDescriptorsDirectory)
         EXPECT_EQ(MergeOutcome::completed, result.outcome);
         EXPECT_TRUE(host.nextPieceAsked.empty());
         EXPECT_TRUE(Holds(output, set.source));
-        EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+        EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
     }
 }
 
@@ -709,7 +697,7 @@ TEST(MergeWorker, ACorruptedPieceFailsItsCheckAndIsStillJoined)
         .Piece(kOk, set.Path(3), 500)
         .Line("1 of 3 file(s) MD5 Check failed.")
         .Line(Saved(output));
-    EXPECT_EQ(log.lines, Masked(host.log));
+    EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(Merging(1, 3, true), host.statuses);
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -735,7 +723,7 @@ TEST(MergeWorker, UppercaseDigestsMatch)
 
     EXPECT_EQ(MergeOutcome::completed, result.outcome);
     EXPECT_EQ(0, result.failedChecks);
-    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
 }
 
 TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
@@ -756,7 +744,7 @@ TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
     log.Piece(Failed(Md5Hex(set.Piece(3))), set.Path(3), 500)
         .Line("1 of 3 file(s) MD5 Check failed.")
         .Line(Saved(output));
-    EXPECT_EQ(log.lines, Masked(host.log));
+    EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
 }
 
 // ---------------------------------------------------------------------------
@@ -783,7 +771,7 @@ TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
     EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(Merging(1, 2, false), host.statuses);
     EXPECT_TRUE(host.nextPieceAsked.empty());
 }
@@ -873,7 +861,7 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     EXPECT_EQ(MergeOutcome::stopped, result.outcome);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(0, host.recalcs);
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -893,7 +881,7 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
 
     EXPECT_TRUE(host.nextPieceAsked.empty());
     EXPECT_TRUE(Holds(output, set.Piece(1)));
-    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(0, host.recalcs);
 }
 
@@ -931,7 +919,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_EQ((std::vector<RecordedBox>{diskFull, diskFull, diskFull}), host.boxes);
         EXPECT_TRUE(Holds(output, set.Piece(1)));
         EXPECT_TRUE(IsClosed(output));
-        EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, Masked(host.log));
+        EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(1, 2, false), host.statuses);
         EXPECT_EQ(1, host.steps);
         EXPECT_EQ(0, host.recalcs);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <regex>
 #include <cstdio>
 #include <stdexcept>
 
@@ -167,4 +168,13 @@ std::string Md5Hex(const unsigned char* data, size_t size)
 std::string Md5Hex(const std::vector<unsigned char>& bytes)
 {
     return Md5Hex(bytes.data(), bytes.size());
+}
+
+std::vector<std::string> MaskTimings(const std::vector<std::string>& log, const char* mask)
+{
+    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
+    std::vector<std::string> masked;
+    for (const std::string& line : log)
+        masked.push_back(std::regex_replace(line, timing, mask));
+    return masked;
 }

@@ -46,5 +46,8 @@ std::vector<std::string> ListDirectory(const std::string& dir);
 // The MD5 hex text of bytes in memory.
 std::string Md5Hex(const unsigned char* data, size_t size);
 std::string Md5Hex(const std::vector<unsigned char>& bytes);
+// Log lines with the timing of each piece line ("[0.1 sec] 2000.0 (k/sec)"),
+// which varies from run to run, replaced by `mask`.
+std::vector<std::string> MaskTimings(const std::vector<std::string>& log, const char* mask);
 // Free bytes of the disk that holds `path`.
 uint64_t FreeBytes(const std::string& path);

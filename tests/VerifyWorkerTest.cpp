@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,6 @@ public:
     void RecalcPieces() override {}
     bool IsStopRequested() override { return false; }
 };
-
-// The log with each piece line's timing masked.
-std::vector<std::string> Masked(const std::vector<std::string>& log)
-{
-    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
-    std::vector<std::string> masked;
-    for (const std::string& line : log)
-        masked.push_back(std::regex_replace(line, timing, "[T]"));
-    return masked;
-}
 
 class VerifyWorkerTest : public ::testing::Test {
 protected:
@@ -79,7 +68,7 @@ TEST_F(VerifyWorkerTest, EveryPieceMatches)
                   "MD5 OK : " + Piece(3) + " , 500 bytes [T]",
                   "Success. All Checked OK.",
               }),
-              Masked(host.log));
+              MaskTimings(host.log, "[T]"));
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -107,7 +96,7 @@ TEST_F(VerifyWorkerTest, BadMissingAndUncheckedPieces)
                   "MD5 FAILED : " + std::string(digests + 64, 32) + " *" + Piece(3) + " , 500 bytes [T]",
                   "3 of 3 file(s) MD5 Check failed.",
               }),
-              Masked(host.log));
+              MaskTimings(host.log, "[T]"));
 }
 
 TEST_F(VerifyWorkerTest, AnUnreadablePieceIsReportedAndCounted)
