@@ -3,14 +3,30 @@
 #include <cstring>
 
 #include "framework/MbcsText.h"
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
 
 static HWND g_mainWnd = nullptr;
 
 void AfxSetMainWnd(HWND wnd) { g_mainWnd = wnd; }
-HWND AfxGetMainWnd() { return g_mainWnd; }
+
+// The window a dialog registered while it runs, else the application's main
+// window once that has a window.
+HWND AfxGetMainWnd()
+{
+    if (g_mainWnd != nullptr)
+        return g_mainWnd;
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd != nullptr)
+        return app->m_pMainWnd->m_hWnd;
+    return nullptr;
+}
 
 const char* AfxGetAppName()
 {
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pszAppName != nullptr)
+        return app->m_pszAppName;
     static char name[MAX_PATH];
     if (name[0] == '\0') {
         char path[MAX_PATH] = "";
@@ -28,7 +44,7 @@ int AfxMessageBox(const char* text, UINT type, UINT /*helpId*/)
 {
     if ((type & MB_TYPEMASK) == MB_OK && (type & MB_ICONMASK) == 0)
         type |= MB_ICONWARNING;
-    HWND owner = g_mainWnd;
+    HWND owner = AfxGetMainWnd();
     if (owner != nullptr && IsWindow(owner))
         owner = GetLastActivePopup(owner);
     else

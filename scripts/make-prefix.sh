@@ -26,7 +26,7 @@ fi
 export WINEPREFIX="$build/wineprefix"
 prefix="$WINEPREFIX"
 drives="$build/drives"
-stamp="$prefix/.tarvell-prefix-4"
+stamp="$prefix/.tarvell-prefix-5"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -42,8 +42,9 @@ as_root() {
 #   R: a read-only tmpfs, where nothing can be created
 #   A: a floppy, E: a CD-ROM and N: a network drive, plain directories that
 #      Wine reports with those drive types
+#   B: a second floppy, whose root only one test uses
 mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/full-v" "$drives/full-w" \
-    "$drives/readonly" "$drives/floppy" "$drives/cdrom" "$drives/network"
+    "$drives/readonly" "$drives/floppy" "$drives/floppy-b" "$drives/cdrom" "$drives/network"
 for d in full-t full-u full-v full-w; do
     if ! mountpoint -q "$drives/$d"; then
         as_root mount -t tmpfs -o size=1m,mode=0777 "tarvell-$d" "$drives/$d" ||
@@ -63,7 +64,7 @@ if [ ! -f "$stamp" ]; then
     # The drive types are read by Wine's 64-bit mount manager, so they go to
     # the 64-bit view of the registry, not the 32-bit reg.exe's own; Wine
     # reads them when it next starts.
-    for drive in s:hd t:hd u:hd v:hd w:hd r:hd a:floppy e:cdrom n:network; do
+    for drive in s:hd t:hd u:hd v:hd w:hd r:hd a:floppy b:floppy e:cdrom n:network; do
         "$run" reg add 'HKLM\Software\Wine\Drives' /v "${drive%%:*}:" /d "${drive#*:}" \
             /reg:64 /f >/dev/null
     done
@@ -77,5 +78,6 @@ ln -sfn "$drives/full-v" "$prefix/dosdevices/v:"
 ln -sfn "$drives/full-w" "$prefix/dosdevices/w:"
 ln -sfn "$drives/readonly" "$prefix/dosdevices/r:"
 ln -sfn "$drives/floppy" "$prefix/dosdevices/a:"
+ln -sfn "$drives/floppy-b" "$prefix/dosdevices/b:"
 ln -sfn "$drives/cdrom" "$prefix/dosdevices/e:"
 ln -sfn "$drives/network" "$prefix/dosdevices/n:"

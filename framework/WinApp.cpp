@@ -1,0 +1,96 @@
+#include "framework/WinApp.h"
+
+#include <cstring>
+
+#include "framework/MbcsText.h"
+
+static CWinApp* g_app = nullptr;
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWinApp::CWinApp(const char* appName) : m_pszGivenName(appName)
+{
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::Run()
+{
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    ExitInstance();
+    return static_cast<int>(msg.wParam);
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+const char* AfxSkipProgramName(const char* commandLine)
+{
+    const char* p = commandLine;
+    if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"')
+            ++p;
+        if (*p == '"')
+            ++p;
+    } else {
+        while (*p != '\0' && *p != ' ' && *p != '\t')
+            ++p;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+void CWinApp::InitFromProcess(HINSTANCE instance, int showCommand)
+{
+    m_hInstance = instance;
+    m_nCmdShow = showCommand;
+    m_lpCmdLine = AfxSkipProgramName(GetCommandLineA());
+
+    DWORD length = GetModuleFileNameA(nullptr, m_szModulePath, sizeof m_szModulePath);
+    if (length == 0 || length >= sizeof m_szModulePath)
+        m_szModulePath[0] = '\0';
+    const char* sep = MbcsFindLastOf(m_szModulePath, "\\/:");
+    const char* name = sep ? sep + 1 : m_szModulePath;
+    MbcsCopy(m_szExeName, sizeof m_szExeName, name);
+    char* dot = const_cast<char*>(MbcsFindLastOf(m_szExeName, "."));
+    if (dot != nullptr && dot != m_szExeName)
+        *dot = '\0';
+    size_t dirLength = static_cast<size_t>(name - m_szModulePath);
+    memcpy(m_szProgramDir, m_szModulePath, dirLength);
+    m_szProgramDir[dirLength] = '\0';
+
+    m_pszModulePath = m_szModulePath;
+    m_pszExeName = m_szExeName;
+    m_pszProgramDir = m_szProgramDir;
+    m_pszAppName = m_pszGivenName != nullptr ? m_pszGivenName : m_szExeName;
+}
+
+int AfxWinMain(HINSTANCE instance, int showCommand)
+{
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return -1;
+    app->InitFromProcess(instance, showCommand);
+    if (!app->InitInstance())
+        return app->ExitInstance();
+    return app->Run();
+}
+
+// In the same file as the application object's constructor, so that a
+// program that defines an application object links this entry point too.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    return AfxWinMain(instance, showCommand);
+}

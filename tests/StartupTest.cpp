@@ -1,0 +1,151 @@
+// Start-up's decisions: the descriptor argument, the relaunch command line,
+// the temporary directory test and the drive test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <direct.h>
+
+#include <string>
+
+#include "app/Startup.h"
+#include "framework/WinApp.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+struct SkipCase {
+    const char* commandLine;
+    const char* argumentText;
+};
+
+TEST(AfxSkipProgramName, LeavesTheArgumentTextUnchanged)
+{
+    const SkipCase cases[] = {
+        {"Tarvell.exe", ""},
+        {"Tarvell.exe   ", ""},
+        {"Tarvell.exe a.tarv.ini", "a.tarv.ini"},
+        {"Tarvell.exe \t \"a b.tarv.ini\"  ", "\"a b.tarv.ini\"  "},
+        {"\"C:\\Program Files\\Tarvell.exe\" x", "x"},
+        {"\"C:\\Program Files\\Tarvell.exe\"x", "x"},
+        {"\"C:\\unclosed quote", ""},
+        {"", ""},
+    };
+    for (const SkipCase& c : cases)
+        EXPECT_STREQ(c.argumentText, AfxSkipProgramName(c.commandLine)) << c.commandLine;
+}
+
+struct ArgumentCase {
+    std::string text;
+    DescriptorArgument kind;
+    std::string path;
+};
+
+TEST(TakeDescriptorArgument, TakesOnePairOfQuotesOffAndRefusesWhatDoesNotFit)
+{
+    const std::string longest(259, 'x');
+    const ArgumentCase cases[] = {
+        {"", DescriptorArgument::None, ""},
+        {"x", DescriptorArgument::None, ""},
+        {"\"\"", DescriptorArgument::None, ""},
+        {"\"x\"", DescriptorArgument::None, ""},
+        {"\"\"   ", DescriptorArgument::None, ""},
+        {"ab", DescriptorArgument::Path, "ab"},
+        {"A:\\movie.avi.tarv.ini", DescriptorArgument::Path, "A:\\movie.avi.tarv.ini"},
+        {"\"C:\\my files\\m.tarv.ini\"", DescriptorArgument::Path, "C:\\my files\\m.tarv.ini"},
+        {"\"C:\\my files\\m.tarv.ini\"  \t", DescriptorArgument::Path, "C:\\my files\\m.tarv.ini"},
+        // Unquoted text keeps its blanks, as it always did.
+        {"C:\\my files\\m.tarv.ini  ", DescriptorArgument::Path, "C:\\my files\\m.tarv.ini  "},
+        // Anything but one pair around the whole text stays as it stands.
+        {"\"C:\\unclosed", DescriptorArgument::Path, "\"C:\\unclosed"},
+        {"\"a\" b", DescriptorArgument::Path, "\"a\" b"},
+        {"a\"b\"", DescriptorArgument::Path, "a\"b\""},
+        // Code page 950 text: "功" ends in the byte of a backslash.
+        {"\"C:\\功\\m.tarv.ini\"", DescriptorArgument::Path, "C:\\功\\m.tarv.ini"},
+        {longest, DescriptorArgument::Path, longest},
+        {"\"" + longest + "\"", DescriptorArgument::Path, longest},
+        {longest + "x", DescriptorArgument::TooLong, ""},
+        {"\"" + longest + "x\"", DescriptorArgument::TooLong, ""},
+        {std::string(5000, 'y'), DescriptorArgument::TooLong, ""},
+    };
+    for (const ArgumentCase& c : cases) {
+        char path[kPathSize];
+        memset(path, '?', sizeof path);
+        EXPECT_EQ(c.kind, TakeDescriptorArgument(c.text.c_str(), path)) << c.text;
+        EXPECT_EQ(c.path, path) << c.text;
+    }
+}
+
+TEST(JoinCurrentDirectory, AddsASeparatorOnlyWhereTheDirectoryHasNone)
+{
+    const struct {
+        const char* cwd;
+        const char* joined;
+    } cases[] = {
+        {"A:\\", "A:\\m.tarv.ini"},
+        {"A:\\data", "A:\\data\\m.tarv.ini"},
+        {"\\\\server\\share", "\\\\server\\share\\m.tarv.ini"},
+        // The trail byte of "功" is no separator.
+        {"A:\\功", "A:\\功\\m.tarv.ini"},
+    };
+    for (const auto& c : cases) {
+        char out[kPathSize];
+        ASSERT_TRUE(JoinCurrentDirectory(out, c.cwd, "m.tarv.ini"));
+        EXPECT_STREQ(c.joined, out);
+    }
+    char out[kPathSize];
+    std::string deep = "C:\\" + std::string(250, 'd');
+    EXPECT_FALSE(JoinCurrentDirectory(out, deep.c_str(), "m.tarv.ini"));
+    EXPECT_STREQ("", out);
+}
+
+TEST(FormRelaunchCommand, QuotesTheProgramAndTheArgument)
+{
+    char out[600];
+    ASSERT_TRUE(FormRelaunchCommand(out, sizeof out, "C:\\My Temp\\Tarvell.EXE", ""));
+    EXPECT_STREQ("\"C:\\My Temp\\Tarvell.EXE\"", out);
+    ASSERT_TRUE(FormRelaunchCommand(out, sizeof out, "C:\\My Temp\\Tarvell.EXE", "A:\\my set\\m.tarv.ini"));
+    EXPECT_STREQ("\"C:\\My Temp\\Tarvell.EXE\" \"A:\\my set\\m.tarv.ini\"", out);
+
+    // Exactly full, then one byte short.
+    std::string fits = "\"C:\\T.EXE\" \"ab\"";
+    ASSERT_TRUE(FormRelaunchCommand(out, fits.size() + 1, "C:\\T.EXE", "ab"));
+    EXPECT_EQ(fits, out);
+    EXPECT_FALSE(FormRelaunchCommand(out, fits.size(), "C:\\T.EXE", "ab"));
+    EXPECT_STREQ("", out);
+}
+
+TEST(SameDirectory, IgnoresLetterCaseTheTrailingSeparatorAndShortNames)
+{
+    TempDir dir;
+    std::string inner = dir / "A Long Directory Name";
+    ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+    std::string upper = inner;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    char shortForm[MAX_PATH] = "";
+    GetShortPathNameA(inner.c_str(), shortForm, MAX_PATH);
+
+    EXPECT_TRUE(SameDirectory(inner.c_str(), (inner + "\\").c_str()));
+    EXPECT_TRUE(SameDirectory(upper.c_str(), (inner + "\\").c_str()));
+    EXPECT_TRUE(SameDirectory(shortForm, inner.c_str())) << shortForm;
+    EXPECT_FALSE(SameDirectory(inner.c_str(), dir.Path().c_str()));
+    EXPECT_FALSE(SameDirectory((inner + "x").c_str(), inner.c_str()));
+}
+
+TEST(CurrentDriveIsFixed, LooksAtTheCurrentDirectorysDrive)
+{
+    char saved[MAX_PATH];
+    ASSERT_NE(nullptr, _getcwd(saved, MAX_PATH));
+    const struct {
+        const char* dir;
+        bool fixed;
+    } cases[] = {{"C:\\", true}, {"S:\\", true}, {"A:\\", false}, {"E:\\", false}, {"N:\\", false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, _chdir(c.dir)) << c.dir;
+        EXPECT_EQ(c.fixed, CurrentDriveIsFixed()) << c.dir;
+    }
+    ASSERT_EQ(0, _chdir(saved));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+#include "tests/e2e/AppDriver.h"
+
+#include <tlhelp32.h>
+
+#include <cstring>
+
+AppProcess::AppProcess(DWORD id)
+    : m_process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id)), m_id(m_process != nullptr ? id : 0)
+{
+}
+
+AppProcess::~AppProcess()
+{
+    if (m_process == nullptr)
+        return;
+    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, 10000);
+    }
+    CloseHandle(m_process);
+}
+
+AppProcess::AppProcess(AppProcess&& other) noexcept : m_process(other.m_process), m_id(other.m_id)
+{
+    other.m_process = nullptr;
+    other.m_id = 0;
+}
+
+AppProcess& AppProcess::operator=(AppProcess&& other) noexcept
+{
+    if (this != &other) {
+        this->~AppProcess();
+        m_process = other.m_process;
+        m_id = other.m_id;
+        other.m_process = nullptr;
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+// This process's environment with TMP and TEMP replaced.
+static std::vector<char> EnvironmentWithTemp(const std::string& tempDir)
+{
+    std::vector<char> block;
+    char* strings = GetEnvironmentStringsA();
+    for (const char* p = strings; *p != '\0'; p += strlen(p) + 1) {
+        if (_strnicmp(p, "TMP=", 4) == 0 || _strnicmp(p, "TEMP=", 5) == 0)
+            continue;
+        block.insert(block.end(), p, p + strlen(p) + 1);
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const char* name : {"TMP=", "TEMP="}) {
+        std::string entry = name + tempDir;
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    block.push_back('\0');
+    return block;
+}
+
+bool AppProcess::Start(const std::string& program, const std::string& arguments, const std::string& cwd,
+                       const std::string& tempDir)
+{
+    std::string command = "\"" + program + "\"";
+    if (!arguments.empty())
+        command += " " + arguments;
+    std::vector<char> commandLine(command.begin(), command.end());
+    commandLine.push_back('\0');
+    std::vector<char> environment = EnvironmentWithTemp(tempDir);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
+                        cwd.c_str(), &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    m_process = info.hProcess;
+    m_id = info.dwProcessId;
+    return true;
+}
+
+bool AppProcess::Ended(DWORD waitMs, DWORD* exitCode) const
+{
+    if (m_process == nullptr || WaitForSingleObject(m_process, waitMs) != WAIT_OBJECT_0)
+        return false;
+    if (exitCode != nullptr)
+        GetExitCodeProcess(m_process, exitCode);
+    return true;
+}
+
+std::string AppProcess::Image() const
+{
+    char path[MAX_PATH * 2] = "";
+    DWORD size = sizeof path;
+    if (m_process == nullptr || !QueryFullProcessImageNameA(m_process, 0, path, &size))
+        return std::string();
+    return path;
+}
+
+std::vector<DWORD> ChildProcesses(DWORD parent)
+{
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        // Wine gives a process ids that others had before, and what an
+        // earlier owner of the parent's id started is no child of it: only
+        // a program of the same file name counts.
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
+            _stricmp(entry.szExeFile, "Tarvell.EXE") == 0)
+            children.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return children;
+}
+
+AppProcess WaitForChild(DWORD parent, DWORD waitMs)
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
+        std::vector<DWORD> children = ChildProcesses(parent);
+        if (!children.empty())
+            return AppProcess(children.front());
+        Sleep(20);
+    }
+    return AppProcess();
+}
+
+static std::string LongForm(const std::string& path)
+{
+    char result[MAX_PATH * 2];
+    DWORD length = GetLongPathNameA(path.c_str(), result, sizeof result);
+    if (length == 0 || length >= sizeof result)
+        return path;
+    return result;
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return _stricmp(LongForm(a).c_str(), LongForm(b).c_str()) == 0;
+}
+
+std::string AppWindow::Caption() const
+{
+    char text[512] = "";
+    GetWindowTextA(m_wnd, text, sizeof text);
+    return text;
+}
+
+std::string AppWindow::Text(int id) const
+{
+    char text[2048] = "";
+    GetDlgItemTextA(m_wnd, id, text, sizeof text);
+    return text;
+}
+
+bool AppWindow::Enabled(int id) const
+{
+    return IsWindowEnabled(GetDlgItem(m_wnd, id)) != 0;
+}
+
+bool AppWindow::Checked(int id) const
+{
+    return SendDlgItemMessageA(m_wnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void AppWindow::Type(int id, const std::string& text) const
+{
+    SendDlgItemMessageA(m_wnd, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void AppWindow::Click(int id) const
+{
+    PostMessageA(GetDlgItem(m_wnd, id), BM_CLICK, 0, 0);
+}
+
+std::vector<std::string> AppWindow::ListLines(int id) const
+{
+    // Asked in UTF-16 and turned into code page 950 here: Wine hands an
+    // ANSI LB_GETTEXT from another process the wide text.
+    std::vector<std::string> lines;
+    HWND list = GetDlgItem(m_wnd, id);
+    int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, i, 0));
+        if (length < 0)
+            break;
+        std::vector<wchar_t> wide(length + 1);
+        int got = static_cast<int>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide.data())));
+        if (got < 0)
+            break;
+        std::string text(4 * got + 1, '\0');
+        int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), got, &text[0], static_cast<int>(text.size()),
+                                        nullptr, nullptr);
+        text.resize(bytes > 0 ? bytes : 0);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+bool AppWindow::WaitEnabled(int id, DWORD waitMs) const
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
+        if (Enabled(id))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+bool AppWindow::WaitText(int id, const std::string& text, DWORD waitMs) const
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
+        if (Text(id) == text)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+void AppWindow::Close() const
+{
+    PostMessageA(m_wnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+std::vector<HWND> VisibleDialogs(DWORD pid)
+{
+    std::vector<HWND> dialogs;
+    HWND wnd = nullptr;
+    while ((wnd = FindWindowExA(nullptr, wnd, "#32770", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        if (owner == pid && IsWindowVisible(wnd))
+            dialogs.push_back(wnd);
+    }
+    return dialogs;
+}
+
+AppWindow WaitForDialog(DWORD pid, const char* captionPrefix, int controlId, DWORD waitMs)
+{
+    size_t prefixLength = strlen(captionPrefix);
+    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
+        for (HWND wnd : VisibleDialogs(pid)) {
+            AppWindow window(wnd);
+            if (window.Caption().compare(0, prefixLength, captionPrefix) == 0 &&
+                (controlId == 0 || GetDlgItem(wnd, controlId) != nullptr))
+                return window;
+        }
+        Sleep(20);
+    }
+    return AppWindow();
+}
+
+AppWindow WaitForMainDialog(DWORD pid, DWORD waitMs)
+{
+    return WaitForDialog(pid, "Tarvell", 1022, waitMs);
+}
+
+std::string AnswerBox(DWORD pid, DWORD waitMs)
+{
+    // A message box bears the program's name and shows its text in static
+    // 0xFFFF; the main dialog, which can bear the same caption, has Start.
+    AppWindow box;
+    for (DWORD waited = 0; waited <= waitMs && !box.Exists(); waited += 20) {
+        for (HWND wnd : VisibleDialogs(pid)) {
+            AppWindow window(wnd);
+            if (window.Caption() == "Tarvell" && GetDlgItem(wnd, 0xFFFF) != nullptr &&
+                GetDlgItem(wnd, 1022) == nullptr)
+                box = window;
+        }
+        if (!box.Exists())
+            Sleep(20);
+    }
+    if (!box.Exists())
+        return std::string();
+    std::string text = box.Text(0xFFFF);
+    PostMessageA(box.Handle(), WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 500 && box.Exists(); ++i)
+        Sleep(10);
+    return text;
+}
+
+std::string DescribeWindows(DWORD pid)
+{
+    std::string text;
+    HWND wnd = nullptr;
+    while ((wnd = FindWindowExA(nullptr, wnd, nullptr, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        if (owner != pid)
+            continue;
+        char className[64] = "";
+        GetClassNameA(wnd, className, sizeof className);
+        AppWindow window(wnd);
+        text += std::string("[") + className + " \"" + window.Caption() + "\"" +
+                (IsWindowVisible(wnd) ? " visible" : "") + " text: " + window.Text(0xFFFF) + "] ";
+    }
+    return text.empty() ? "no windows" : text;
+}
+
+std::string TarvellExePath()
+{
+    // This program is built as <build>\tests\e2e\, the program as <build>\app\.
+    char path[MAX_PATH * 2] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string self = path;
+    for (int i = 0; i < 3; ++i)
+        self.erase(self.find_last_of('\\'));
+    return self + "\\app\\Tarvell.exe";
+}
