@@ -272,7 +272,7 @@ TEST_F(Relaunch, ReplacesAnEarlierCopyLeftReadOnly)
 // up in that process.
 struct StayCase {
     const char* name;
-    enum { FromTempItself, FromCdOnFixedDisk, TempTooLong, TempMissing, ArgumentTooLong } kind;
+    enum { FromTempItself, FromTempUnderAnotherName, FromCdOnFixedDisk, TempTooLong, TempMissing, ArgumentTooLong } kind;
 };
 
 void PrintTo(const StayCase& c, std::ostream* os) { *os << c.name; }
@@ -286,9 +286,12 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
     ScratchDir cd("E:\\", TestDirName("cd"));
     ScratchDir fixed("S:\\", TestDirName("fixed"));
     switch (c.kind) {
-    case StayCase::FromTempItself: {
-        // Started from the temporary directory, named there in other letter case.
-        program = CopyIn(temp.Path());
+    case StayCase::FromTempItself:
+    case StayCase::FromTempUnderAnotherName: {
+        // Started from the temporary directory, named there in other letter
+        // case. Under another file name the copy onto the program's usual
+        // name would succeed, so only the directory test stops a relaunch.
+        program = c.kind == StayCase::FromTempItself ? CopyIn(temp.Path()) : temp / "Tarvell.run";
         ASSERT_TRUE(CopyFileA(TarvellExePath().c_str(), program.c_str(), FALSE));
         std::string upper = temp.Path();
         for (char& ch : upper)
@@ -338,6 +341,8 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
 
 INSTANTIATE_TEST_SUITE_P(E2e, RelaunchSkipped,
                          ::testing::Values(StayCase{"AlreadyRunningFromTheTemporaryDirectory", StayCase::FromTempItself},
+                                           StayCase{"RunningFromTheTemporaryDirectoryUnderAnotherName",
+                                                    StayCase::FromTempUnderAnotherName},
                                            StayCase{"ProgramOnACdCurrentDirectoryOnAFixedDisk",
                                                     StayCase::FromCdOnFixedDisk},
                                            StayCase{"CopysPathWouldBeTooLong", StayCase::TempTooLong},
