@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the README's pictures of Tarvell on a virtual screen (Xvfb), in the
-# prefix of `make run`: the main dialog, the merge window with a finished
-# log, and the next-piece prompt.
+# prefix of `make run`: the main dialog, the same started from a descriptor,
+# the merge window with a finished log, and the next-piece prompt.
 #   screenshot.sh BUILD_DIR OUT_DIR
 set -eu
 usage="usage: screenshot.sh BUILD_DIR OUT_DIR"
@@ -31,6 +31,21 @@ DISPLAY=$display "$here/wine-run" explorer /desktop=shot,800x600 "$build/app/Tar
 sleep "${TARVELL_SHOT_WAIT:-8}"
 grab 0 0 448 420 "$out/main-dialog.png"
 wineserver -k 2>/dev/null || true
+sleep 1
+
+# Started with a descriptor on its command line, the dialog opens in merge
+# mode. The pieces come from a split of 2.5 MB by tarv.exe.
+drive_c="$WINEPREFIX/drive_c"
+rm -rf "$drive_c/films" "$drive_c/discs"
+mkdir -p "$drive_c/films"
+head -c 2500000 /dev/urandom > "$drive_c/films/movie.avi"
+"$here/wine-run" "$build/app/tarv.exe" split 'C:\films\movie.avi' 'C:\discs' 1M >/dev/null
+DISPLAY=$display "$here/wine-run" explorer /desktop=shot,800x600 "$build/app/Tarvell.exe" \
+    'C:\discs\movie.avi.tarv.ini' >/dev/null 2>&1 &
+sleep "${TARVELL_SHOT_WAIT:-8}"
+grab 0 0 448 420 "$out/merge-mode.png"
+wineserver -k 2>/dev/null || true
+rm -rf "$drive_c/films" "$drive_c/discs"
 sleep 1
 
 # The merge pictures come from a driver that works the dialogs as a user

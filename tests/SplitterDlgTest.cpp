@@ -223,6 +223,41 @@ TEST(SplitterDlg, ARefusedDestinationThenASizeEdit)
     EXPECT_TRUE(d.Enabled(IDC_MODE_MERGE));
 }
 
+TEST(SplitterDlg, StartRefusesASizeThatOverflows)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 1));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_UNIT_BYTES);
+    d.Type(IDC_PIECE_SIZE, "1000");
+    EXPECT_EQ("3 個", d.Text(IDC_COUNT));
+    // Then sizes that give no piece size: the count of 3 must not be split
+    // into pieces of the stand-in size.
+    for (const char* size : {"0", "", "-5"}) {
+        d.Type(IDC_PIECE_SIZE, size);
+        EXPECT_EQ("溢位", d.Text(IDC_COUNT));
+        d.Click(IDC_START);
+        EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()))
+            << size;
+        EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path())) << size;
+    }
+    d.Click(IDC_UNIT_MB);
+    d.Type(IDC_PIECE_SIZE, "2048");
+    d.Click(IDC_START);
+    EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
+    // A valid size again: the split runs.
+    d.Type(IDC_PIECE_SIZE, "1");
+    EXPECT_TRUE(d.Enabled(IDC_START));
+    d.Click(IDC_START);
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName(), 30000));
+    EXPECT_EQ((std::vector<std::string>{"a.bin.001", "a.bin.tarv.ini"}), ListDirectory(dir / "out"));
+}
+
 TEST(SplitterDlg, ThreeFilesDroppedOnTheSourceGiveTheFirst)
 {
     TempDir dir;

@@ -29,6 +29,7 @@ namespace {
 const UINT WM_SPLIT_ENDED = WM_APP + 1;
 
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
+const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小";
 
 // The controls that a running split depends on, besides Start and the modes.
 const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BROWSE_DEST,
@@ -156,6 +157,7 @@ void CSplitterDlg::RecalcPieces()
     else if (m_nUnit == 3)
         size <<= 20;
     m_nPieceSize = static_cast<int>(size);
+    m_bPieceSizeValid = m_nPieceSize >= 1;
     if (m_nPieceSize < 1) {
         m_nPieceSize = 1;
         m_staticCount.SetWindowText("溢位");
@@ -261,6 +263,12 @@ void CSplitterDlg::OnStart()
     char source[kPathSize] = "";
     if (!ReadPathField(m_editDest, dest) || !ReadPathField(m_editSource, source))
         return;
+    // The label says overflow, and the stand-in size of one byte would cut
+    // the source into pieces that do not hold it, reported as a success.
+    if (m_nMode == 1 && !m_bPieceSizeValid) {
+        AfxMessageBox(kPieceSizeInvalid, MB_OK);
+        return;
+    }
     if (!CheckDestination(dest, static_cast<int>(std::strlen(dest))))
         return;
     GetDlgItem(IDC_START).EnableWindow(FALSE);

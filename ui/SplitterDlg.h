@@ -109,4 +109,7 @@ private:
     std::atomic<bool> m_bSplitRunning{false};
     std::atomic<bool> m_bStopRequested{false};
     bool m_bCloseWhenDone = false;
+    // False while the size and unit give no piece size (the count label
+    // says overflow): Start then refuses to split.
+    bool m_bPieceSizeValid = false;
 };

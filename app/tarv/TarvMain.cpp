@@ -78,6 +78,16 @@ int Split(int argc, char** argv)
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
+    // As the dialog's Start does: a missing destination is made, one that
+    // cannot take pieces is refused before anything is written.
+    char checked[kPathSize];
+    std::strcpy(checked, dest);
+    char refusal[256];
+    if (!TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal)) {
+        std::fprintf(stderr, "%s\n", refusal);
+        return kExitUsage;
+    }
+
     CConsoleSplitHost host(source, dest, pieceSize, CountPieces(source, pieceSize));
     switch (RunSplit(host)) {
     case SplitOutcome::completed:

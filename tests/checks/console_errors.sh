@@ -21,6 +21,16 @@ for size in 1 2047M 2097151K 2147483647; do
     expect_eq "size [$size] status" 0 "$status"
 done
 
+# A missing destination is made; a file as destination is refused.
+run_tarv split data.bin 'new\dir' 1M
+expect_eq "split into a missing directory" 0 "$status"
+cmp new/dir/data.bin.001 data.bin || fail "the piece in the new directory differs"
+: > afile
+run_tarv split data.bin afile 1M
+expect_eq "split into a file" 2 "$status"
+expect_eq "split refusal" "afile 不是一個有效目錄" "$(utf8 err.txt | tr -d '\r')"
+expect_eq "the file is left alone" 0 "$(wc -c < afile)"
+
 long=$(printf '%0300d' 0)
 run_tarv split "$long" out 1M
 expect_eq "long path status" 2 "$status"
