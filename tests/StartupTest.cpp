@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/Startup.h"
+#include "framework/MessageBox.h"
 #include "framework/WinApp.h"
+#include "framework/Wnd.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -33,6 +35,36 @@ TEST(AfxSkipProgramName, LeavesTheArgumentTextUnchanged)
     };
     for (const SkipCase& c : cases)
         EXPECT_STREQ(c.argumentText, AfxSkipProgramName(c.commandLine)) << c.commandLine;
+}
+
+TEST(CWinApp, TakesItsNamesFromTheRunningProgram)
+{
+    CWinApp app;
+    EXPECT_EQ(&app, AfxGetApp());
+    app.InitFromProcess(GetModuleHandleA(nullptr), SW_SHOW);
+    EXPECT_STREQ("tarvell_tests", app.m_pszExeName);
+    EXPECT_STREQ("tarvell_tests", app.m_pszAppName);
+    EXPECT_STREQ("tarvell_tests", AfxGetAppName());
+    std::string dir = app.m_pszProgramDir, path = app.m_pszModulePath;
+    EXPECT_EQ(dir + "tarvell_tests.exe", path);
+    EXPECT_EQ("\\tests\\", dir.substr(dir.size() - 7));
+    EXPECT_STREQ(AfxSkipProgramName(GetCommandLineA()), app.m_lpCmdLine);
+
+    // Its main window owns message boxes when no dialog has registered one.
+    HWND window = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    CWnd main(window);
+    EXPECT_EQ(nullptr, AfxGetMainWnd());
+    app.m_pMainWnd = &main;
+    EXPECT_EQ(window, AfxGetMainWnd());
+    app.m_pMainWnd = nullptr;
+    main.m_hWnd = nullptr;
+    DestroyWindow(window);
+}
+
+TEST(CWinApp, WithoutAnApplicationObjectTheNamesComeFromTheModule)
+{
+    EXPECT_EQ(nullptr, AfxGetApp());
+    EXPECT_STREQ("tarvell_tests", AfxGetAppName());
 }
 
 struct ArgumentCase {
