@@ -3,6 +3,7 @@
 #include <cstring>
 #include <direct.h>
 
+#include "app/Startup.h"
 #include "engine/PathHelpers.h"
 #include "framework/CommonControls.h"
 #include "pieces/Descriptor.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "app/Startup.h"
 #include "framework/WinApp.h"
 
 class CSplitterDlg;
