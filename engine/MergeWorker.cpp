@@ -129,7 +129,8 @@ private:
     bool JoinPiece(int j, const char* pieceName, CFile& output, MergeOutcome* ending)
     {
         DWORD t0 = GetTickCount();
-        m_hasher.Init();
+        if (m_bVerifying)
+            m_hasher.Init();
         CFile piece;
         piece.Open(pieceName, CFile::modeRead);
         uint64_t size = piece.GetLength();
@@ -146,16 +147,21 @@ private:
             }
             if (got == 0)
                 break;
-            // The block is hashed while it is written.
-            CBlockHashing hashing(m_hasher, m_buffer, got);
-            output.Write(m_buffer, got);
+            if (m_bVerifying) {
+                // The block is hashed while it is written.
+                CBlockHashing hashing(m_hasher, m_buffer, got);
+                output.Write(m_buffer, got);
+            } else {
+                output.Write(m_buffer, got);
+            }
         }
         piece.Close();
-        char hex[CMd5Digest::kHexSize];
-        m_hasher.FinalHex(hex);
 
+        // Without a digest table nothing is compared, so nothing is hashed.
+        char hex[CMd5Digest::kHexSize] = "";
         bool matched = false;
         if (m_bVerifying) {
+            m_hasher.FinalHex(hex);
             // A piece beyond the table has no digest to be compared with:
             // it is not reported as checked.
             matched = j < m_host.GetDigestCount() &&

@@ -1,8 +1,5 @@
 #include "framework/MessageBox.h"
 
-#include <cstring>
-
-#include "framework/MbcsText.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
 
@@ -31,11 +28,7 @@ const char* AfxGetAppName()
     if (name[0] == '\0') {
         char path[MAX_PATH] = "";
         GetModuleFileNameA(nullptr, path, MAX_PATH);
-        const char* sep = MbcsFindLastOf(path, "\\/:");
-        MbcsCopy(name, sizeof name, sep ? sep + 1 : path);
-        char* dot = const_cast<char*>(MbcsFindLastOf(name, "."));
-        if (dot != nullptr && dot != name)
-            *dot = '\0';
+        AfxExeNameOf(path, name, sizeof name);
     }
     return name;
 }

@@ -34,6 +34,15 @@ int CWinApp::Run()
 
 int CWinApp::ExitInstance() { return 0; }
 
+void AfxExeNameOf(const char* path, char* name, size_t size)
+{
+    const char* sep = MbcsFindLastOf(path, "\\/:");
+    MbcsCopy(name, size, sep ? sep + 1 : path);
+    char* dot = const_cast<char*>(MbcsFindLastOf(name, "."));
+    if (dot != nullptr && dot != name)
+        *dot = '\0';
+}
+
 const char* AfxSkipProgramName(const char* commandLine)
 {
     const char* p = commandLine;
@@ -61,13 +70,9 @@ void CWinApp::InitFromProcess(HINSTANCE instance, int showCommand)
     DWORD length = GetModuleFileNameA(nullptr, m_szModulePath, sizeof m_szModulePath);
     if (length == 0 || length >= sizeof m_szModulePath)
         m_szModulePath[0] = '\0';
+    AfxExeNameOf(m_szModulePath, m_szExeName, sizeof m_szExeName);
     const char* sep = MbcsFindLastOf(m_szModulePath, "\\/:");
-    const char* name = sep ? sep + 1 : m_szModulePath;
-    MbcsCopy(m_szExeName, sizeof m_szExeName, name);
-    char* dot = const_cast<char*>(MbcsFindLastOf(m_szExeName, "."));
-    if (dot != nullptr && dot != m_szExeName)
-        *dot = '\0';
-    size_t dirLength = static_cast<size_t>(name - m_szModulePath);
+    size_t dirLength = sep != nullptr ? static_cast<size_t>(sep + 1 - m_szModulePath) : 0;
     memcpy(m_szProgramDir, m_szModulePath, dirLength);
     m_szProgramDir[dirLength] = '\0';
 

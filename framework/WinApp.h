@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 class CWnd;
 
 // The program's one application object. The framework's entry point fills
@@ -48,6 +50,10 @@ private:
 };
 
 CWinApp* AfxGetApp();
+
+// The file name of `path` without directory and without its last
+// extension, into `name` of `size` bytes.
+void AfxExeNameOf(const char* path, char* name, size_t size);
 
 // The argument text of a command line: what follows the program's name
 // (quoted or not) and the blanks after it.

@@ -8,17 +8,17 @@
 DialogDriver::DialogDriver(std::function<void()> run, std::function<HWND()> find) : m_run(std::move(run))
 {
     m_thread = CreateThread(nullptr, 0, &DialogDriver::Run, this, 0, nullptr);
-    for (int i = 0; i < 1000 && m_dialog == nullptr; ++i) {
-        m_dialog = find();
-        if (m_dialog == nullptr)
+    for (int i = 0; i < 1000 && m_wnd == nullptr; ++i) {
+        m_wnd = find();
+        if (m_wnd == nullptr)
             Sleep(10);
     }
 }
 
 DialogDriver::~DialogDriver()
 {
-    if (!Ended(0) && m_dialog != nullptr)
-        PostMessageA(m_dialog, WM_COMMAND, IDCANCEL, 0);
+    if (!Ended(0) && m_wnd != nullptr)
+        PostMessageA(m_wnd, WM_COMMAND, IDCANCEL, 0);
     WaitForSingleObject(m_thread, 30000);
     CloseHandle(m_thread);
 }
@@ -34,46 +34,14 @@ bool DialogDriver::Ended(DWORD waitMs)
     return WaitForSingleObject(m_thread, waitMs) == WAIT_OBJECT_0;
 }
 
-std::string DialogDriver::Text(int id) const
-{
-    char text[2048] = "";
-    GetDlgItemTextA(m_dialog, id, text, sizeof text);
-    return text;
-}
-
-bool DialogDriver::Shown(int id) const
-{
-    return (GetWindowLongA(GetDlgItem(m_dialog, id), GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-bool DialogDriver::Enabled(int id) const
-{
-    return IsWindowEnabled(GetDlgItem(m_dialog, id)) != 0;
-}
-
-bool DialogDriver::Checked(int id) const
-{
-    return SendDlgItemMessageA(m_dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
 int DialogDriver::ProgressPos() const
 {
-    return static_cast<int>(SendDlgItemMessageA(m_dialog, 1015, PBM_GETPOS, 0, 0));
-}
-
-void DialogDriver::Type(int id, const std::string& text) const
-{
-    SendDlgItemMessageA(m_dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void DialogDriver::Click(int id) const
-{
-    PostMessageA(GetDlgItem(m_dialog, id), BM_CLICK, 0, 0);
+    return static_cast<int>(SendDlgItemMessageA(m_wnd, 1015, PBM_GETPOS, 0, 0));
 }
 
 void DialogDriver::Drop(int id, const std::vector<std::string>& paths) const
 {
-    DropFiles(GetDlgItem(m_dialog, id), paths);
+    DropFiles(GetDlgItem(m_wnd, id), paths);
 }
 
 void DialogDriver::DropFiles(HWND target, const std::vector<std::string>& paths)

@@ -8,28 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/DialogView.h"
 #include "tests/OwnWindows.h"
 
-class DialogDriver {
+class DialogDriver : public DialogView {
 public:
     // `run` makes and runs the dialog on the dialog thread and returns when
     // it has ended; `find` tells the dialog's window once it exists.
     DialogDriver(std::function<void()> run, std::function<HWND()> find);
     ~DialogDriver();  // closes the dialog if it is still up, and waits for it
 
-    HWND Dialog() const { return m_dialog; }
+    HWND Dialog() const { return m_wnd; }
     bool Ended(DWORD waitMs = 10000);
 
-    std::string Text(int id) const;
-    bool Shown(int id) const;
-    bool Enabled(int id) const;
-    bool Checked(int id) const;
     int ProgressPos() const;
-    // WM_SETTEXT, as typing or pasting sets a field.
-    void Type(int id, const std::string& text) const;
-    // BM_CLICK; posted, so that a message box the click raises does not
-    // hold the test.
-    void Click(int id) const;
     // WM_DROPFILES with a drop of `paths` on control `id`.
     void Drop(int id, const std::vector<std::string>& paths) const;
     // The same on any window, such as a prompt's field.
@@ -43,5 +35,4 @@ private:
     static DWORD WINAPI Run(LPVOID self);
     std::function<void()> m_run;
     HANDLE m_thread = nullptr;
-    HWND m_dialog = nullptr;
 };

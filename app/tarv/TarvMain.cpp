@@ -50,6 +50,20 @@ bool FitsPath(const char* text)
     return std::strlen(text) < kPathSize;
 }
 
+// As the dialog's Start does: a missing destination (at most 259
+// characters) is made, one that cannot take the job's files is refused with
+// the reason on standard error before anything is written.
+bool AcceptDestination(const char* dest)
+{
+    char checked[kPathSize];
+    std::strcpy(checked, dest);
+    char refusal[256];
+    if (TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal))
+        return true;
+    std::fprintf(stderr, "%s\n", refusal);
+    return false;
+}
+
 // The number of pieces, from the length of the source as it opens now; 0
 // when it does not open (the split then reports that itself).
 uint64_t CountPieces(const char* source, uint32_t pieceSize)
@@ -78,15 +92,8 @@ int Split(int argc, char** argv)
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
-    // As the dialog's Start does: a missing destination is made, one that
-    // cannot take pieces is refused before anything is written.
-    char checked[kPathSize];
-    std::strcpy(checked, dest);
-    char refusal[256];
-    if (!TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal)) {
-        std::fprintf(stderr, "%s\n", refusal);
+    if (!AcceptDestination(dest))
         return kExitUsage;
-    }
 
     CConsoleSplitHost host(source, dest, pieceSize, CountPieces(source, pieceSize));
     switch (RunSplit(host)) {
@@ -164,14 +171,8 @@ int Merge(int argc, char** argv)
     if (!set.Load(argv[2]))
         return kExitUsage;
 
-    // The destination is made when it is missing, as the dialog's Start does.
-    char checked[kPathSize];
-    std::strcpy(checked, dest);
-    char refusal[256];
-    if (!TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal)) {
-        std::fprintf(stderr, "%s\n", refusal);
+    if (!AcceptDestination(dest))
         return kExitUsage;
-    }
     CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_szDescDir,
                            set.m_nDigestCount, set.m_pDigests, answer);
     MergeResult result = RunMerge(host);

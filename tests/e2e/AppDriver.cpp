@@ -3,6 +3,20 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <functional>
+
+// Polls `done` every 20 ms until it holds or `waitMs` have passed (at least
+// once, also with no time to wait).
+static bool WaitFor(const std::function<bool()>& done, DWORD waitMs)
+{
+    for (DWORD waited = 0;; waited += 20) {
+        if (done())
+            return true;
+        if (waited >= waitMs)
+            return false;
+        Sleep(20);
+    }
+}
 
 AppProcess::AppProcess(DWORD id)
     : m_process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id)), m_id(m_process != nullptr ? id : 0)
@@ -116,17 +130,6 @@ std::vector<DWORD> ChildProcesses(DWORD parent)
     return children;
 }
 
-AppProcess WaitForChild(DWORD parent, DWORD waitMs)
-{
-    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
-        std::vector<DWORD> children = ChildProcesses(parent);
-        if (!children.empty())
-            return AppProcess(children.front());
-        Sleep(20);
-    }
-    return AppProcess();
-}
-
 static std::string LongForm(const std::string& path)
 {
     char result[MAX_PATH * 2];
@@ -146,33 +149,6 @@ std::string AppWindow::Caption() const
     char text[512] = "";
     GetWindowTextA(m_wnd, text, sizeof text);
     return text;
-}
-
-std::string AppWindow::Text(int id) const
-{
-    char text[2048] = "";
-    GetDlgItemTextA(m_wnd, id, text, sizeof text);
-    return text;
-}
-
-bool AppWindow::Enabled(int id) const
-{
-    return IsWindowEnabled(GetDlgItem(m_wnd, id)) != 0;
-}
-
-bool AppWindow::Checked(int id) const
-{
-    return SendDlgItemMessageA(m_wnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void AppWindow::Type(int id, const std::string& text) const
-{
-    SendDlgItemMessageA(m_wnd, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void AppWindow::Click(int id) const
-{
-    PostMessageA(GetDlgItem(m_wnd, id), BM_CLICK, 0, 0);
 }
 
 std::vector<std::string> AppWindow::ListLines(int id) const
@@ -201,22 +177,12 @@ std::vector<std::string> AppWindow::ListLines(int id) const
 
 bool AppWindow::WaitEnabled(int id, DWORD waitMs) const
 {
-    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
-        if (Enabled(id))
-            return true;
-        Sleep(20);
-    }
-    return false;
+    return WaitFor([&] { return Enabled(id); }, waitMs);
 }
 
 bool AppWindow::WaitText(int id, const std::string& text, DWORD waitMs) const
 {
-    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
-        if (Text(id) == text)
-            return true;
-        Sleep(20);
-    }
-    return false;
+    return WaitFor([&] { return Text(id) == text; }, waitMs);
 }
 
 void AppWindow::Close() const
@@ -237,19 +203,34 @@ std::vector<HWND> VisibleDialogs(DWORD pid)
     return dialogs;
 }
 
+// Waits for a visible dialog of process `pid` that `match` accepts.
+static AppWindow WaitForDialogWhere(DWORD pid, const std::function<bool(const AppWindow&)>& match,
+                                    DWORD waitMs)
+{
+    AppWindow found;
+    WaitFor(
+        [&] {
+            for (HWND wnd : VisibleDialogs(pid)) {
+                if (match(AppWindow(wnd))) {
+                    found = AppWindow(wnd);
+                    return true;
+                }
+            }
+            return false;
+        },
+        waitMs);
+    return found;
+}
+
 AppWindow WaitForDialog(DWORD pid, const char* captionPrefix, int controlId, DWORD waitMs)
 {
-    size_t prefixLength = strlen(captionPrefix);
-    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
-        for (HWND wnd : VisibleDialogs(pid)) {
-            AppWindow window(wnd);
-            if (window.Caption().compare(0, prefixLength, captionPrefix) == 0 &&
-                (controlId == 0 || GetDlgItem(wnd, controlId) != nullptr))
-                return window;
-        }
-        Sleep(20);
-    }
-    return AppWindow();
+    return WaitForDialogWhere(
+        pid,
+        [&](const AppWindow& window) {
+            return window.Caption().compare(0, strlen(captionPrefix), captionPrefix) == 0 &&
+                   (controlId == 0 || GetDlgItem(window.Handle(), controlId) != nullptr);
+        },
+        waitMs);
 }
 
 AppWindow WaitForMainDialog(DWORD pid, DWORD waitMs)
@@ -261,23 +242,19 @@ std::string AnswerBox(DWORD pid, DWORD waitMs)
 {
     // A message box bears the program's name and shows its text in static
     // 0xFFFF; the main dialog, which can bear the same caption, has Start.
-    AppWindow box;
-    for (DWORD waited = 0; waited <= waitMs && !box.Exists(); waited += 20) {
-        for (HWND wnd : VisibleDialogs(pid)) {
-            AppWindow window(wnd);
-            if (window.Caption() == "Tarvell" && GetDlgItem(wnd, 0xFFFF) != nullptr &&
-                GetDlgItem(wnd, 1022) == nullptr)
-                box = window;
-        }
-        if (!box.Exists())
-            Sleep(20);
-    }
+    AppWindow box = WaitForDialogWhere(
+        pid,
+        [](const AppWindow& window) {
+            return window.Caption() == "Tarvell" && GetDlgItem(window.Handle(), 0xFFFF) != nullptr &&
+                   GetDlgItem(window.Handle(), 1022) == nullptr;
+        },
+        waitMs);
     if (!box.Exists())
         return std::string();
     std::string text = box.Text(0xFFFF);
     PostMessageA(box.Handle(), WM_COMMAND, IDOK, 0);
-    for (int i = 0; i < 500 && box.Exists(); ++i)
-        Sleep(10);
+    // Wait for it to go, so that the next box is not taken for this one.
+    WaitFor([&] { return !box.Exists(); }, 5000);
     return text;
 }
 

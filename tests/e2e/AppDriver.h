@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/DialogView.h"
+
 // A process of the program under test; terminated at the end if it still runs.
 class AppProcess {
 public:
@@ -37,28 +39,19 @@ private:
 
 // The copies of Tarvell that `parent` started, alive now.
 std::vector<DWORD> ChildProcesses(DWORD parent);
-// Waits for `parent` to have started a process.
-AppProcess WaitForChild(DWORD parent, DWORD waitMs = 20000);
 
 // True when two paths name the same file, compared as Windows does.
 bool SamePath(const std::string& a, const std::string& b);
 
 // A top-level dialog of one process.
-class AppWindow {
+class AppWindow : public DialogView {
 public:
     AppWindow() = default;
-    explicit AppWindow(HWND wnd) : m_wnd(wnd) {}
+    explicit AppWindow(HWND wnd) : DialogView(wnd) {}
     HWND Handle() const { return m_wnd; }
     bool Exists() const { return m_wnd != nullptr && IsWindow(m_wnd); }
     std::string Caption() const;
 
-    std::string Text(int id) const;
-    bool Enabled(int id) const;
-    bool Checked(int id) const;
-    // WM_SETTEXT, as typing or pasting sets a field.
-    void Type(int id, const std::string& text) const;
-    // A posted BM_CLICK, so that what the click opens does not hold the test.
-    void Click(int id) const;
     // The lines of a list box.
     std::vector<std::string> ListLines(int id) const;
     // Waits until control `id` is enabled.
@@ -67,9 +60,6 @@ public:
     bool WaitText(int id, const std::string& text, DWORD waitMs = 20000) const;
     // Posts IDCANCEL, as the close box does.
     void Close() const;
-
-private:
-    HWND m_wnd = nullptr;
 };
 
 // Waits for a visible dialog of process `pid` whose caption begins with

@@ -18,11 +18,6 @@ namespace {
 const char kMergeWindowCaption[] = "MergeProcDlg";
 const char kNextPieceCaption[] = "Change disc or input the correct path";
 
-std::string UniqueName(const char* tag)
-{
-    return std::string("e2e-") + tag + "-" + std::to_string(GetCurrentProcessId());
-}
-
 // Waits for the merge window, then for its merge to end (OK enabled), and
 // gives the log with the timings masked.
 std::vector<std::string> MergeLogWhenDone(DWORD pid, AppWindow* window)
@@ -33,12 +28,14 @@ std::vector<std::string> MergeLogWhenDone(DWORD pid, AppWindow* window)
     return MaskTimings(window->ListLines(IDC_LOG), "[T]");
 }
 
-std::vector<std::string> ExpectedLog(const std::vector<std::string>& pieces,
-                                     const std::vector<size_t>& sizes, const std::string& output)
+// The merge log of the 2,500,000-byte set in 1 MiB pieces in `pieceDir`.
+std::vector<std::string> ExpectedLog(const std::string& pieceDir, const std::string& output)
 {
     std::vector<std::string> log;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        log.push_back("MD5 OK : " + pieces[i] + " , " + std::to_string(sizes[i]) + " bytes [T]");
+    const char* sizes[] = {"1048576", "1048576", "402848"};
+    for (int n = 1; n <= 3; ++n) {
+        log.push_back("MD5 OK : " + pieceDir + "\\movie.avi.00" + std::to_string(n) + " , " + sizes[n - 1] +
+                      " bytes [T]");
         log.push_back("");
     }
     log.push_back("Success. All Checked OK.");
@@ -61,7 +58,7 @@ void Keep(const std::string& dir, const std::string& as)
 
 TEST(Jobs, ASplitThenAMergeFromTheDescriptorOnTheCommandLine)
 {
-    ScratchDir work("S:\\", UniqueName("job"));
+    ScratchDir work("S:\\", TestDirName("job"));
     ASSERT_TRUE(work.Ok());
     TempDir temp;
     const std::string source = work.Path() + "\\movie.avi", pieces = work.Path() + "\\pieces",
@@ -113,9 +110,7 @@ TEST(Jobs, ASplitThenAMergeFromTheDescriptorOnTheCommandLine)
         d.Type(IDC_DEST, merged);
         d.Click(IDC_START);
         AppWindow window;
-        EXPECT_EQ(ExpectedLog({pieces + "\\movie.avi.001", pieces + "\\movie.avi.002", pieces + "\\movie.avi.003"},
-                              {1048576, 1048576, 402848}, merged + "\\movie.avi"),
-                  MergeLogWhenDone(launch.DialogProcess(), &window));
+        EXPECT_EQ(ExpectedLog(pieces, merged + "\\movie.avi"), MergeLogWhenDone(launch.DialogProcess(), &window));
         EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
         window.Click(IDOK);
         ASSERT_TRUE(d.WaitEnabled(IDC_START));
@@ -132,7 +127,7 @@ TEST(Jobs, AMergeFromAFloppyAsksForTheNextDisc)
 {
     // The first disc holds the program, the descriptor and the first piece;
     // the second disc the other two.
-    ScratchDir disc("A:\\", UniqueName("disc"));
+    ScratchDir disc("A:\\", TestDirName("disc"));
     ASSERT_TRUE(disc.Ok());
     TempDir temp;
     const std::string secondDisc = temp / "second-disc", merged = temp / "merged",
@@ -169,10 +164,7 @@ TEST(Jobs, AMergeFromAFloppyAsksForTheNextDisc)
     prompt.Click(IDOK);
 
     AppWindow window;
-    EXPECT_EQ(ExpectedLog({disc.Path() + "\\movie.avi.001", disc.Path() + "\\movie.avi.002",
-                           disc.Path() + "\\movie.avi.003"},
-                          {1048576, 1048576, 402848}, merged + "\\movie.avi"),
-              MergeLogWhenDone(launch.DialogProcess(), &window));
+    EXPECT_EQ(ExpectedLog(disc.Path(), merged + "\\movie.avi"), MergeLogWhenDone(launch.DialogProcess(), &window));
     EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
     window.Click(IDOK);
     ASSERT_TRUE(d.WaitEnabled(IDC_START));

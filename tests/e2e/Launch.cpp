@@ -10,21 +10,18 @@ void StartTarvell(Launch& launch, const std::string& program, const std::string&
         launch.dialog = WaitForMainDialog(pid, 0);
         if (launch.dialog.Exists())
             return;
+        // Asked before the children are looked for: a first instance that
+        // has ended has started its copy, if at all, before that.
+        bool ended = launch.first.Ended(20, &launch.firstExitCode);
         std::vector<DWORD> children = ChildProcesses(pid);
         if (!children.empty()) {
             launch.copy = AppProcess(children.front());
             launch.dialog = WaitForMainDialog(launch.copy.Id());
-            launch.firstEnded = launch.first.Ended(20000, &launch.firstExitCode);
+            launch.firstEnded = ended || launch.first.Ended(20000, &launch.firstExitCode);
             return;
         }
-        if (launch.first.Ended(20, &launch.firstExitCode)) {
-            // It may have started its copy just before it ended.
+        if (ended) {
             launch.firstEnded = true;
-            children = ChildProcesses(pid);
-            if (!children.empty()) {
-                launch.copy = AppProcess(children.front());
-                launch.dialog = WaitForMainDialog(launch.copy.Id());
-            }
             return;
         }
     }

@@ -1,9 +1,24 @@
 #include "tests/e2e/PieceSet.h"
 
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
 #include <stdexcept>
 
 #include "pieces/Descriptor.h"
 #include "tests/TestFiles.h"
+
+std::string TestDirName(const char* tag)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("e2e-") + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return name;
+}
 
 PieceSet MakePieceSet(const std::string& dir, const std::string& base, size_t size, size_t pieceSize,
                       const std::string& sourceDir, uint32_t seed)

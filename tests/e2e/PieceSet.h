@@ -1,8 +1,13 @@
 #pragma once
-// Piece sets on the test drives, written as a split writes them.
+// Piece sets on the test drives, written as a split writes them, and the
+// directories that hold them.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A name for a directory of the running test's own on a shared test drive:
+// the tag, this process and the test's name.
+std::string TestDirName(const char* tag);
 
 struct PieceSet {
     std::vector<unsigned char> source;

@@ -16,18 +16,6 @@ namespace {
 
 const char kMergeCaption[] = "Tarvell 合併檔案";
 
-// A directory of its own on a test drive, named after the running test.
-std::string TestDirName(const char* tag)
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("e2e-") + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                       info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '-';
-    return name;
-}
-
 // What the main dialog shows of its mode and of the descriptor it opened.
 struct Shown {
     bool merge;
