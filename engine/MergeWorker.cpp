@@ -1,6 +1,7 @@
 #include "engine/MergeWorker.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 
+const char kBadPieceCountText[] = "分割檔數目無效: 請輸入 1 到 2147483647 之間的數目.";
+
 namespace {
 
 const char kMergingFormat[] = "合併檔案 %d";
@@ -23,11 +26,61 @@ const char kMergeDoneText[] = "合併完成";
 const char kFileExistsFormat[] = "檔案 \n\"%s\" \n已存在 \n大小為 %" PRIu64 " 位元組";
 const char kDiskFullFormat[] = "磁碟 %s 空間不足!";
 const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
+const char kMergeEndingFormat[] = "%s: 輸出檔含 %d / %d 個分割檔.";
+const char kNothingJoinedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個).";
+const char kNothingJoinedRemovedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個), 已移除輸出檔.";
+const char kMergeStoppedText[] = "合併已停止";
+const char kMergeCancelledText[] = "合併已取消";
+const char kMergeAbortedText[] = "合併已中止";
 
 [[noreturn]] void ThrowPathTooLong(const std::string& path)
 {
     throw CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str());
 }
+
+// The output's fate when a merge ends other than whole: an output this
+// merge created and never wrote to is removed; one that holds joined pieces
+// is cut back to the last whole piece, so that appending the rest later
+// resumes the merge exactly.
+class OutputGuard {
+public:
+    OutputGuard(CFile& output, bool& removed) : m_output(output), m_removed(removed) {}
+    ~OutputGuard()
+    {
+        if (m_complete)
+            return;
+        try {
+            if (m_created && m_wholeEnd == 0) {
+                m_output.Close();
+                DeleteFileA(m_path.c_str());
+                m_removed = true;
+            } else if (m_output.IsOpen()) {
+                // Only what this merge wrote is touched.
+                if (m_output.GetLength() > m_wholeEnd)
+                    m_output.SetLength(m_wholeEnd);
+                m_output.Close();
+            }
+        } catch (const CFileException&) {
+            // The ending has been reported; what cannot be tidied stays.
+        }
+    }
+    void Opened(const std::string& path, bool created, uint64_t length)
+    {
+        m_path = path;
+        m_created = created;
+        m_wholeEnd = length;
+    }
+    void PieceJoined(uint64_t end) { m_wholeEnd = end; }
+    void Complete() { m_complete = true; }
+
+private:
+    CFile& m_output;
+    std::string m_path;
+    bool& m_removed;
+    bool m_created = false;
+    bool m_complete = false;
+    uint64_t m_wholeEnd = 0;
+};
 
 class MergeJob {
 public:
@@ -41,8 +94,12 @@ public:
         m_host.GetFirstPiecePath(firstPiece, kPathSize);
         m_host.GetPieceCountText(countText, kPathSize);
         m_host.GetDestDir(dest, kPathSize);
+        if (!ParsePieceCount(countText, &m_nCount)) {
+            m_host.ShowMessageBox(kBadPieceCountText, MB_OK);
+            m_nCount = 0;
+            return MergeOutcome::refused;
+        }
         PathParts parts = DividePath(firstPiece);
-        m_nCount = std::atoi(countText);
 
         m_strOutput = OutputPathFor(dest, parts);
         m_strPrefix = PiecePrefixFor(parts, m_host.GetDescriptorDir());
@@ -55,8 +112,12 @@ public:
         m_strDisk = DiskToWatch(m_strOutput, dest);
 
         CFile output;
-        output.Open(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+        OutputGuard guard(output, m_bOutputRemoved);
+        bool existed = GetFileAttributesA(m_strOutput.c_str()) != INVALID_FILE_ATTRIBUTES;
+        output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
         uint64_t existing = output.GetLength();
+        // Until the user says otherwise, what the output held stays whole.
+        guard.Opened(m_strOutput, !existed, existing);
         if (existing != 0) {
             if (m_host.IsStopRequested())
                 return MergeOutcome::stopped;
@@ -65,40 +126,55 @@ public:
             int answer = m_host.AskFileExists(text);
             if (answer == IMergeHost::kOverwrite) {
                 output.Close();
-                output.Open(m_strOutput.c_str(), CFile::modeCreate | CFile::modeWrite);
+                output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeWrite);
+                guard.Opened(m_strOutput, false, 0);
             } else if (answer == IMergeHost::kAppend) {
                 output.Seek(0, CFile::end);
             } else {
-                output.Close();
-                m_host.RecalcPieces();
+                m_host.OnJobEnded();
                 return MergeOutcome::cancelled;
             }
         }
+        m_nOffset = existing != 0 ? output.GetPosition() : 0;
 
         m_host.SetProgressRange(m_nCount & 0xFFFF);
         for (int j = 0; j < m_nCount; ++j) {
             char pieceName[kPathSize];
             MergeOutcome ending;
-            if (!FindPiece(j, pieceName, &ending)) {
-                output.Close();
+            if (!FindPiece(j, pieceName, &ending))
                 return ending;
-            }
             char status[64];
             std::snprintf(status, sizeof status, kMergingFormat, m_nStart + j);
             m_host.SetStatusText(status);
             if (!JoinPiece(j, pieceName, output, &ending))
                 return ending;
+            m_nJoined = j + 1;
+            guard.PieceJoined(m_nOffset);
             m_host.StepProgress();
         }
         output.Close();
+        guard.Complete();
+
+        // A set joined from its first piece must come out as long as its
+        // source was.
+        int64_t expected = m_host.GetSourceLength();
+        if (expected >= 0 && m_nStart == 1 && m_nBytesJoined != static_cast<uint64_t>(expected)) {
+            m_host.AddLogLine(LengthMismatchLine(m_nBytesJoined, static_cast<uint64_t>(expected)).c_str());
+            ++m_nFailed;
+        }
         if (m_bVerifying)
             m_host.AddLogLine(SummaryLine(m_nFailed, m_nCount).c_str());
+        else
+            m_host.AddLogLine(kNothingCheckedLine);
         m_host.AddLogLine(("File \"" + m_strOutput + "\" Saved.\n").c_str());
         m_host.SetStatusText(kMergeDoneText);
         return MergeOutcome::completed;
     }
 
     int Failed() const { return m_nFailed; }
+    int Joined() const { return m_nJoined; }
+    int Count() const { return m_nCount; }
+    bool OutputRemoved() const { return m_bOutputRemoved; }
 
 private:
     // Finds piece j where the prefix says, asking the user as long as it is
@@ -116,7 +192,7 @@ private:
             }
             std::string answer = pieceName[0] != '\0' ? pieceName : m_strPrefix;
             if (m_host.AskNextPiece(answer) != IDOK) {
-                m_host.RecalcPieces();
+                m_host.OnJobEnded();
                 *ending = MergeOutcome::cancelled;
                 return false;
             }
@@ -132,21 +208,21 @@ private:
         if (m_bVerifying)
             m_hasher.Init();
         CFile piece;
-        piece.Open(pieceName, CFile::modeRead);
+        piece.OpenOrThrow(pieceName, CFile::modeRead);
         uint64_t size = piece.GetLength();
+        uint64_t joined = 0;
         for (;;) {
-            // A stop comes between blocks: what is written stays, whole.
-            bool stop = m_host.IsStopRequested();
-            UINT got = stop ? 0 : piece.Read(m_buffer, kTransferBufferSize);
-            if (stop || !WatchFreeSpace(got, ending)) {
-                if (stop)
-                    *ending = MergeOutcome::stopped;
-                piece.Close();
-                output.Close();
+            // A stop comes between blocks; the output is cut back to the
+            // last whole piece as the merge ends.
+            if (m_host.IsStopRequested()) {
+                *ending = MergeOutcome::stopped;
                 return false;
             }
+            UINT got = piece.Read(m_buffer, kTransferBufferSize);
             if (got == 0)
                 break;
+            if (!WatchFreeSpace(got, ending))
+                return false;
             if (m_bVerifying) {
                 // The block is hashed while it is written.
                 CBlockHashing hashing(m_hasher, m_buffer, got);
@@ -154,8 +230,11 @@ private:
             } else {
                 output.Write(m_buffer, got);
             }
+            joined += got;
         }
         piece.Close();
+        m_nBytesJoined += joined;
+        m_nOffset += joined;
 
         // Without a digest table nothing is compared, so nothing is hashed.
         char hex[CMd5Digest::kHexSize] = "";
@@ -204,28 +283,83 @@ private:
     int m_nCount = 0;
     int m_nStart = 0;
     int m_nFailed = 0;
+    int m_nJoined = 0;
+    uint64_t m_nBytesJoined = 0;
+    uint64_t m_nOffset = 0;  // the output's length after the last whole piece
     bool m_bVerifying = false;
+    bool m_bOutputRemoved = false;
 };
 
 }  // namespace
+
+bool ParsePieceCount(const char* text, int* count)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX)
+            return false;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p != '\0' || value < 1)
+        return false;
+    *count = static_cast<int>(value);
+    return true;
+}
+
+std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount,
+                            bool outputRemoved)
+{
+    const char* how = kMergeStoppedText;
+    if (outcome == MergeOutcome::cancelled)
+        how = kMergeCancelledText;
+    else if (outcome == MergeOutcome::aborted || outcome == MergeOutcome::fileError)
+        how = kMergeAbortedText;
+    char text[160];
+    if (piecesJoined == 0)
+        std::snprintf(text, sizeof text, outputRemoved ? kNothingJoinedRemovedFormat : kNothingJoinedFormat,
+                      how, pieceCount);
+    else
+        std::snprintf(text, sizeof text, kMergeEndingFormat, how, piecesJoined, pieceCount);
+    return text;
+}
 
 MergeResult RunMerge(IMergeHost& host)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
         host.ShowMessageBox(kNoBufferText, MB_OK);
-        return {MergeOutcome::refused, 0};
+        return {MergeOutcome::refused, 0, 0, 0, false};
     }
-    MergeResult result = {MergeOutcome::completed, 0};
-    try {
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
+    {
         MergeJob job(host, buffer.get());
-        result.outcome = job.Run();
+        try {
+            result.outcome = job.Run();
+        } catch (const CFileException& error) {
+            char text[kFileErrorReportMax + 1];
+            error.GetErrorMessage(text, sizeof text);
+            host.ShowMessageBox(text, MB_OK);
+            result.outcome = MergeOutcome::fileError;
+        }
         result.failedChecks = job.Failed();
-    } catch (const CFileException& error) {
-        char text[kFileErrorReportMax + 1];
-        error.GetErrorMessage(text, sizeof text);
-        host.ShowMessageBox(text, MB_OK);
-        result.outcome = MergeOutcome::fileError;
+        result.piecesJoined = job.Joined();
+        result.pieceCount = job.Count();
+        result.outputRemoved = job.OutputRemoved();
+    }
+    // A merge that did not end whole says how far it came, in the log and
+    // on the status line.
+    if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused) {
+        std::string text = MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
+                                           result.outputRemoved);
+        host.AddLogLine(text.c_str());
+        host.SetStatusText(text.c_str());
     }
     return result;
 }

@@ -17,6 +17,10 @@ public:
     virtual void GetDestDir(char* buffer, int size) = 0;
     // The descriptor's directory, where pieces named without a drive lie.
     virtual const char* GetDescriptorDir() = 0;
+    // The length of the whole source that the descriptor gives, or -1 when
+    // it gives none or the merge is not of the descriptor's whole set. A
+    // merge from piece 1 compares the bytes it joined with it.
+    virtual int64_t GetSourceLength() = 0;
     // The digest table: GetDigestCount() entries of 32 characters; a count
     // of 0 means the merge does not verify.
     virtual int GetDigestCount() = 0;
@@ -43,13 +47,28 @@ enum class MergeOutcome {
     aborted,    // Abort in the disk-full box
     fileError,  // a file error was reported
     stopped,    // the host asked the job to stop
-    refused,    // nothing opened: no transfer buffer
+    refused,    // nothing opened: no transfer buffer, no piece count of 1 or more
 };
 
 struct MergeResult {
     MergeOutcome outcome;
-    int failedChecks;  // pieces whose digest failed or could not be checked
+    // Pieces whose digest failed or could not be checked, and a joined
+    // length that differs from the source's.
+    int failedChecks;
+    int piecesJoined;    // whole pieces in the output from this merge
+    int pieceCount;
+    bool outputRemoved;  // the merge created the output and joined nothing into it
 };
+
+// The piece count as the count field gives it: 1 to 2,147,483,647 in
+// decimal digits (blanks around them allowed); false for anything else.
+bool ParsePieceCount(const char* text, int* count);
+extern const char kBadPieceCountText[];
+
+// The status and log line of a merge that ended part-way: how it ended and
+// how many of the pieces the output holds.
+std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount,
+                            bool outputRemoved);
 
 // The whole merge, on the calling thread.
 MergeResult RunMerge(IMergeHost& host);

@@ -27,14 +27,14 @@ bool IsAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// "X:" or "X:\\" exactly: a drive root as the user types it.
+// "X:", "X:\\" or "X:/" exactly: a drive root as the user types it.
 bool IsDriveRoot(const char* text, int length)
 {
     if (length != 2 && length != 3)
         return false;
     if (!IsAsciiLetter(text[0]) || text[1] != ':')
         return false;
-    return length == 2 || text[2] == '\\';
+    return length == 2 || text[2] == '\\' || text[2] == '/';
 }
 
 // The refusal for `text`, shortened so that the whole message fits in
@@ -57,7 +57,7 @@ void FormatRefusal(char* refusal, size_t size, const char* text)
 void GetDirPart(char* dst, const char* src)
 {
     MbcsCopy(dst, MAX_PATH, src);
-    const char* last = MbcsFindLastOf(dst, "\\:");
+    const char* last = MbcsFindLastOf(dst, "\\/:");
     if (last == nullptr)
         dst[0] = '\0';
     else
@@ -71,7 +71,7 @@ int GetPathKind(char* path)
     size_t end = 0;
     for (size_t i = 0; path[i] != '\0';) {
         size_t width = CharWidth(path + i);
-        if (width == 2 || path[i] != '\\')
+        if (width == 2 || (path[i] != '\\' && path[i] != '/'))
             end = i + width;
         i += width;
     }
@@ -96,10 +96,11 @@ void MakeDirTree(const char* path)
     bool afterColon = false;
     for (size_t i = 0; i < partial.size();) {
         size_t width = CharWidth(partial.c_str() + i);
-        if (width == 1 && partial[i] == '\\' && i > 0 && !afterColon) {
+        char c = partial[i];
+        if (width == 1 && (c == '\\' || c == '/') && i > 0 && !afterColon) {
             partial[i] = '\0';
             _mkdir(partial.c_str());
-            partial[i] = '\\';
+            partial[i] = c;
         }
         afterColon = width == 1 && partial[i] == ':';
         i += width;
@@ -112,7 +113,7 @@ bool HasFreeSpace(const char* root, uint64_t bytes)
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(root[0] != '\0' ? root : nullptr, &available, nullptr, nullptr))
         return false;
-    return available.QuadPart > bytes;
+    return available.QuadPart >= bytes;
 }
 
 bool TestDestination(char* text, int length, char* refusal)

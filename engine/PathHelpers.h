@@ -1,17 +1,18 @@
 #pragma once
 // Small path and disk operations shared by the jobs, the dialogs and
-// start-up. Paths are texts in the ANSI code page; '\\' and ':' are the only
-// separators, and no scan stops inside a double-byte character.
+// start-up. Paths are texts in the ANSI code page; '\\', '/' and ':' are
+// separators, as Windows takes them, and no scan stops inside a double-byte
+// character.
 #include <cstdint>
 
 // The kinds GetPathKind tells apart.
 enum PathKind { kPathMissing = 0, kPathFile = 1, kPathDirectory = 2 };
 
 // `dst` (260 bytes) receives the directory part of `src`: everything up to
-// and including its last '\\' or ':', or the empty text when it has none.
+// and including its last separator, or the empty text when it has none.
 void GetDirPart(char* dst, const char* src);
 
-// Removes the trailing backslashes of `path` in place, then tells whether
+// Removes the trailing backslashes and slashes of `path` in place, then tells whether
 // what is left names nothing, a file or a directory.
 int GetPathKind(char* path);
 
@@ -20,7 +21,7 @@ int GetPathKind(char* path);
 void MakeDirTree(const char* path);
 
 // True when the disk named by `root` (a drive letter and colon, a directory,
-// or the empty text for the current disk) has more than `bytes` free for
+// or the empty text for the current disk) has at least `bytes` free for
 // the calling user.
 bool HasFreeSpace(const char* root, uint64_t bytes);
 

@@ -130,3 +130,14 @@ std::string SummaryLine(int failed, int count)
     std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed.", failed, count);
     return line;
 }
+
+const char kNothingCheckedLine[] = "沒有 MD5 資料: 未做任何檢查.";
+
+std::string LengthMismatchLine(uint64_t pieces, uint64_t source)
+{
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "長度不符: 各分割檔共 %" PRIu64 " 位元組, 來源檔案應為 %" PRIu64 " 位元組.",
+                  pieces, source);
+    return line;
+}

@@ -45,3 +45,7 @@ std::string PieceLogLine(const std::string& checkPrefix, const char* pieceName,
                          uint64_t size, uint32_t milliseconds);
 std::string CheckPrefix(bool verifying, bool matched, const char* hex);
 std::string SummaryLine(int failed, int count);
+// The line that takes the summary's place when there were no digests.
+extern const char kNothingCheckedLine[];
+// The bytes of the pieces joined or checked are not the source's length.
+std::string LengthMismatchLine(uint64_t pieces, uint64_t source);

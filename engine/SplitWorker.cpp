@@ -1,5 +1,6 @@
 #include "engine/SplitWorker.h"
 
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@ const char kSplitDoneText[] = "分割完成";
 const char kSplittingFormat[] = "分割檔案 %d";
 const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
+const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
 
 [[noreturn]] void ThrowPathTooLong(const char* dir, const char* name)
 {
@@ -36,8 +38,6 @@ void CheckPathLengths(const char* dest, const char* base, uint64_t pieceCount, c
 {
     if (!FormatDescriptorPath(descPath, dest, base))
         ThrowPathTooLong(dest, (std::string(base) + ".tarv.ini").c_str());
-    if (pieceCount == 0 || pieceCount > INT_MAX)
-        return;
     char piecePath[kPathSize];
     uint32_t last = static_cast<uint32_t>(pieceCount);
     if (!FormatPiecePath(piecePath, dest, base, last)) {
@@ -47,69 +47,116 @@ void CheckPathLengths(const char* dest, const char* base, uint64_t pieceCount, c
     }
 }
 
+// A piece this job created or emptied and has not finished: removed when
+// the job leaves it, so that the destination holds only whole pieces.
+class UnfinishedPiece {
+public:
+    UnfinishedPiece(CFile& file, const char* path) : m_file(file), m_path(path) {}
+    ~UnfinishedPiece()
+    {
+        if (m_finished)
+            return;
+        try {
+            m_file.Close();
+        } catch (const CFileException&) {
+        }
+        DeleteFileA(m_path);
+    }
+    void Finish() { m_finished = true; }
+
+private:
+    CFile& m_file;
+    const char* m_path;
+    bool m_finished = false;
+};
+
 class SplitJob {
 public:
     SplitJob(ISplitHost& host, char* buffer) : m_host(host), m_buffer(buffer) {}
 
-    // Steps that can fail with a file error; false when the host asked to stop.
-    bool Run(uint32_t pieceSize, uint64_t pieceCount)
+    // Steps that can fail with a file error.
+    SplitOutcome Run(uint32_t pieceSize)
     {
         char source[kPathSize] = "";
         char dest[kPathSize] = "";
         m_host.GetSourcePath(source, kPathSize);
         m_host.GetDestDir(dest, kPathSize);
         SplitSourcePath(source, m_base, m_sourceDir);
-        char descPath[kPathSize];
-        CheckPathLengths(dest, m_base, pieceCount, descPath);
 
+        // The pieces are counted from the source as it is now open, so that
+        // a source that changed since it was measured is still split whole.
         CFile input;
-        input.Open(source, CFile::modeRead);
+        input.OpenOrThrow(source, CFile::modeRead);
         uint64_t length = input.GetLength();
+        m_nPieceCount = PiecesFor(length, pieceSize);
+        if (m_nPieceCount > INT_MAX) {
+            char text[160];
+            std::snprintf(text, sizeof text, kTooManyPiecesFormat, m_nPieceCount);
+            m_host.ShowMessageBox(text, MB_OK);
+            return SplitOutcome::refused;
+        }
+        char descPath[kPathSize];
+        CheckPathLengths(dest, m_base, m_nPieceCount, descPath);
 
+        // Held without sharing to the end: a second split of the same set
+        // fails here, before it has written anything.
         CDescriptorWriter descriptor;
         if (!descriptor.Create(descPath) ||
-            !descriptor.WriteHeader(m_base, pieceCount, length, pieceSize, m_sourceDir))
+            !descriptor.WriteHeader(m_base, m_nPieceCount, length, pieceSize, m_sourceDir))
             ThrowDescriptorError(descriptor, descPath);
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
         m_unit = length / 100 > 0 ? length / 100 : 1;
-        m_host.SetProgressRange(static_cast<int>(input.GetLength() / m_unit));
+        m_host.SetProgressRange(static_cast<int>(length / m_unit));
 
-        // A count beyond the signed range writes no piece.
-        uint32_t pieces = pieceCount > INT_MAX ? 0 : static_cast<uint32_t>(pieceCount);
+        uint32_t pieces = static_cast<uint32_t>(m_nPieceCount);
         for (uint32_t n = 1; n <= pieces; ++n) {
+            if (m_host.IsStopRequested())
+                return SplitOutcome::stopped;
             char piecePath[kPathSize];
             FormatPiecePath(piecePath, dest, m_base, n);
             char status[64];
             std::snprintf(status, sizeof status, kSplittingFormat, static_cast<int>(n));
             m_host.SetStatusText(status);
 
+            uint64_t begin = static_cast<uint64_t>(n - 1) * pieceSize;
+            uint64_t end = begin + pieceSize < length ? begin + pieceSize : length;
             char hex[CMd5Digest::kHexSize];
-            if (!CopyPiece(input, piecePath, pieceSize, hex))
-                return false;  // the unfinished piece gets no descriptor line
+            if (!CopyPiece(input, piecePath, static_cast<uint32_t>(end - begin), hex))
+                return SplitOutcome::stopped;  // the unfinished piece is gone
             if (!descriptor.AppendDigestLine(hex, m_base, n))
                 ThrowDescriptorError(descriptor, descPath);
+            m_nPiecesWritten = n;
         }
         if (!descriptor.Close())
             ThrowDescriptorError(descriptor, descPath);
         input.Close();
         m_host.SetStatusText(kSplitDoneText);
-        return true;
+        return SplitOutcome::completed;
     }
 
+    uint64_t PiecesWritten() const { return m_nPiecesWritten; }
+    uint64_t PieceCount() const { return m_nPieceCount; }
+
 private:
-    // Copies the next `size` bytes of the source (fewer at its end) into a
-    // new piece and gives their digest; false when the host asked to stop.
+    // Copies the next `size` bytes of the source into a new piece and gives
+    // their digest; false when the host asked to stop before the piece was
+    // whole. A piece left unfinished, by a stop or a file error, is removed.
     bool CopyPiece(CFile& input, const char* path, uint32_t size, char* hex)
     {
         m_hasher.Init();
         CFile piece;
-        piece.Open(path, CFile::modeCreate | CFile::modeWrite);
-        bool stop = false;
-        for (uint32_t left = size; left > 0 && !stop;) {
+        piece.OpenOrThrow(path, CFile::modeCreate | CFile::modeWrite);
+        UnfinishedPiece unfinished(piece, path);
+        for (uint32_t left = size; left > 0;) {
             uint32_t want = left < kTransferBufferSize ? left : kTransferBufferSize;
             UINT got = input.Read(m_buffer, want);
+            // The source cannot change while it is held, so a short read
+            // means it ended where it should not have.
+            if (got != want)
+                throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF,
+                                     input.GetFilePath().c_str());
             {
                 // The block is hashed while it is written, and is in the
                 // digest before the buffer is read into again.
@@ -118,11 +165,11 @@ private:
             }
             m_host.SetProgressPos(static_cast<int>(input.GetPosition() / m_unit));
             left -= want;
-            stop = m_host.IsStopRequested();
+            if (left > 0 && m_host.IsStopRequested())
+                return false;
         }
         piece.Close();
-        if (stop)
-            return false;
+        unfinished.Finish();
         m_hasher.FinalHex(hex);
         return true;
     }
@@ -131,17 +178,26 @@ private:
     char* m_buffer;
     CBlockHasher m_hasher;
     uint64_t m_unit = 1;
+    uint64_t m_nPieceCount = 0;
+    uint64_t m_nPiecesWritten = 0;
     char m_base[kPathSize] = "";
     char m_sourceDir[kPathSize] = "";
 };
 
 }  // namespace
 
-SplitOutcome RunSplit(ISplitHost& host)
+uint64_t PiecesFor(uint64_t length, uint32_t pieceSize)
+{
+    if (pieceSize == 0)
+        return 0;
+    uint64_t pieces = length / pieceSize + (length % pieceSize != 0 ? 1 : 0);
+    return pieces != 0 ? pieces : 1;
+}
+
+SplitResult RunSplit(ISplitHost& host)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     uint32_t pieceSize = host.GetPieceSize();
-    uint64_t pieceCount = host.GetPieceCount();
     const char* refusal = nullptr;
     if (!buffer)
         refusal = kNoBufferText;
@@ -149,28 +205,31 @@ SplitOutcome RunSplit(ISplitHost& host)
         refusal = kBadPieceSizeText;
     if (refusal != nullptr) {
         host.ShowMessageBox(refusal, MB_OK);
-        host.RecalcPieces();
-        return SplitOutcome::refused;
+        host.OnJobEnded();
+        return {SplitOutcome::refused, 0, 0};
     }
 
-    SplitOutcome outcome = SplitOutcome::completed;
-    try {
+    SplitResult result = {SplitOutcome::completed, 0, 0};
+    {
         SplitJob job(host, buffer.get());
-        if (!job.Run(pieceSize, pieceCount))
-            outcome = SplitOutcome::stopped;
-    } catch (const CFileException& error) {
-        char text[kFileErrorReportMax + 1];
-        error.GetErrorMessage(text, sizeof text);
-        host.ShowMessageBox(text, MB_OK);
-        outcome = SplitOutcome::fileError;
+        try {
+            result.outcome = job.Run(pieceSize);
+        } catch (const CFileException& error) {
+            char text[kFileErrorReportMax + 1];
+            error.GetErrorMessage(text, sizeof text);
+            host.ShowMessageBox(text, MB_OK);
+            result.outcome = SplitOutcome::fileError;
+        }
+        result.piecesWritten = job.PiecesWritten();
+        result.pieceCount = job.PieceCount();
     }
     buffer.reset();
-    // The closing box follows a file-error report too; a split stopped by
-    // the closing window ends without one.
-    if (outcome != SplitOutcome::stopped)
+    // Only a split that wrote every piece says it is done: after a file
+    // error the report was the ending, and a stop was the user's own.
+    if (result.outcome == SplitOutcome::completed)
         host.ShowMessageBox(kSplitDoneText, MB_ICONINFORMATION);
-    host.RecalcPieces();
-    return outcome;
+    host.OnJobEnded();
+    return result;
 }
 
 UINT SplitWorker(LPVOID param)

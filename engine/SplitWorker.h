@@ -10,10 +10,9 @@ public:
     // `size` bytes (260).
     virtual void GetSourcePath(char* buffer, int size) = 0;
     virtual void GetDestDir(char* buffer, int size) = 0;
-    // Piece size in bytes, 1 to 2,147,483,647.
+    // Piece size in bytes, 1 to 2,147,483,647. The number of pieces comes
+    // from the length of the source as the job opens it.
     virtual uint32_t GetPieceSize() = 0;
-    // The number of pieces, computed from the length the host measured.
-    virtual uint64_t GetPieceCount() = 0;
 
 protected:
     ~ISplitHost() {}
@@ -23,14 +22,24 @@ enum class SplitOutcome {
     completed,   // every piece written and listed
     fileError,   // a file error was reported; the job went no further
     stopped,     // the host asked the job to stop
-    refused,     // nothing was started (no buffer, no valid piece size)
+    refused,     // nothing was written (no buffer, no valid piece size, too many pieces)
 };
+
+struct SplitResult {
+    SplitOutcome outcome;
+    uint64_t piecesWritten;  // whole pieces, each listed in the descriptor
+    uint64_t pieceCount;     // the pieces the source makes (0 when it did not open)
+};
+
+// The number of pieces of `pieceSize` bytes that a source of `length` bytes
+// makes: one empty piece for an empty source.
+uint64_t PiecesFor(uint64_t length, uint32_t pieceSize);
 
 // Bytes the split moves per read and write call.
 enum : uint32_t { kTransferBufferSize = 0xA00000 };  // 10 MiB
 
 // The whole split, on the calling thread.
-SplitOutcome RunSplit(ISplitHost& host);
+SplitResult RunSplit(ISplitHost& host);
 
 // Thread procedure for AfxBeginThread; `param` is the ISplitHost*.
 UINT SplitWorker(LPVOID param);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -22,7 +23,7 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
 {
     try {
         CFile piece;
-        piece.Open(name, CFile::modeRead);
+        piece.OpenOrThrow(name, CFile::modeRead);
         *size = piece.GetLength();
         CMd5Digest digest;
         digest.Init();
@@ -49,7 +50,12 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
 
 VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
 {
-    VerifyResult result = {0, false};
+    VerifyResult result = {0, 0, false, false};
+    if (inputs.digestCount <= 0) {
+        host.AddLogLine(kNothingCheckedLine);
+        result.nothingToCheck = true;
+        return result;
+    }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
         host.ShowMessageBox(kNoBufferText, MB_OK);
@@ -61,6 +67,7 @@ VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
     int start = StartNumberFor(parts);
     host.SetProgressRange(inputs.pieceCount > 0 ? inputs.pieceCount & 0xFFFF : 0);
 
+    uint64_t total = 0;
     for (int j = 0; j < inputs.pieceCount; ++j) {
         if (host.IsStopRequested()) {
             result.stopped = true;
@@ -72,6 +79,15 @@ VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
             std::snprintf(name, sizeof name, "%.*s...", kPathSize - 8, prefix.c_str());
         }
         if (!named || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
+            int rest = inputs.pieceCount - j - 1;
+            if (j >= inputs.digestCount && rest > 0) {
+                // No digest would check any of the pieces after this one.
+                char line[kPathSize + 96];
+                std::snprintf(line, sizeof line, "MISSING : %s (+%d)", name, rest);
+                host.AddLogLine(line);
+                result.failed += rest + 1;
+                break;
+            }
             host.AddLogLine((std::string("MISSING : ") + name).c_str());
             ++result.failed;
             continue;
@@ -86,12 +102,20 @@ VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
             ++result.failed;
             continue;
         }
+        ++result.checked;
+        total += size;
         bool matched = j < inputs.digestCount &&
                        DigestsMatch(hex, inputs.digests + static_cast<size_t>(j) * 32);
         if (!matched)
             ++result.failed;
         host.AddLogLine(PieceLogLine(CheckPrefix(true, matched, hex), name, size, GetTickCount() - t0).c_str());
         host.SetProgressPos(j + 1);
+    }
+    // The pieces of a whole set add up to its source.
+    if (inputs.sourceLength >= 0 && start == 1 && result.checked == inputs.pieceCount &&
+        total != static_cast<uint64_t>(inputs.sourceLength)) {
+        host.AddLogLine(LengthMismatchLine(total, static_cast<uint64_t>(inputs.sourceLength)).c_str());
+        ++result.failed;
     }
     host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount).c_str());
     return result;

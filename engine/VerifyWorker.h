@@ -1,6 +1,7 @@
 #pragma once
 // Checks every piece of a set against its digest without writing anything,
 // so that a user can find the one bad piece to copy again.
+#include <cstdint>
 #include <string>
 
 #include "engine/JobHost.h"
@@ -19,13 +20,20 @@ struct VerifyInputs {
     std::string descriptorDir;  // where pieces named without a drive lie
     int digestCount;
     const char* digests;        // digestCount entries of 32 characters
+    int64_t sourceLength;       // the whole source's length, or -1 when unknown
 };
 
 struct VerifyResult {
-    int failed;     // pieces missing, unreadable, unmatched or without a digest
-    bool stopped;   // the host asked the job to stop
+    // Pieces missing, unreadable, unmatched or without a digest, and a sum
+    // of the piece sizes that differs from the source's length.
+    int failed;
+    int checked;         // pieces read to their end
+    bool stopped;        // the host asked the job to stop
+    bool nothingToCheck; // no digests: nothing was read
 };
 
 // Logs one line per piece (the merge log's line, or "MISSING : <name>" or
-// "UNREADABLE : <name>") and the merge's summary line.
+// "UNREADABLE : <name>") and the merge's summary line. Past the digest
+// table, the first missing piece stands for every piece after it, so that a
+// count far beyond the set ends at once.
 VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host);

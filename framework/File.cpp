@@ -33,19 +33,34 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     DWORD hints = (openFlags & modeWrite) ? 0 : FILE_FLAG_SEQUENTIAL_SCAN;
 
-    // No sharing: whoever opens a file has it to itself until it is closed.
-    HANDLE h = CreateFileA(fileName, access, 0, nullptr, disposition,
+    // Readers share with readers (a player, a second check); a file being
+    // written is its writer's alone until it is closed.
+    DWORD share = (openFlags & modeWrite) ? 0 : FILE_SHARE_READ;
+    HANDLE h = CreateFileA(fileName, access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL | hints, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        LONG os = static_cast<LONG>(GetLastError());
         if (error != nullptr) {
-            LONG os = static_cast<LONG>(GetLastError());
-            *error = CFileException(CFileException::OsErrorToException(os), os,
-                                    m_strFilePath.c_str());
+            int cause = CFileException::OsErrorToException(os);
+            // The system refuses a directory as access denied; say what it is.
+            DWORD attributes = GetFileAttributesA(fileName);
+            if (os == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                cause = CFileException::isDirectory;
+            *error = CFileException(cause, os, m_strFilePath.c_str());
         }
+        SetLastError(static_cast<DWORD>(os));
         return FALSE;
     }
     m_hFile = h;
     return TRUE;
+}
+
+void CFile::OpenOrThrow(const char* fileName, UINT openFlags)
+{
+    CFileException error;
+    if (!Open(fileName, openFlags, &error))
+        throw error;
 }
 
 // An operation on a file that is not open fails as the system would fail it:
@@ -53,7 +68,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 void CFile::CheckOpen() const
 {
     if (!IsOpen())
-        CFileException::ThrowOsError(ERROR_INVALID_HANDLE);
+        CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
 }
 
 ULONGLONG CFile::GetLength() const
@@ -61,7 +76,7 @@ ULONGLONG CFile::GetLength() const
     CheckOpen();
     LARGE_INTEGER size;
     if (!GetFileSizeEx(m_hFile, &size))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
     return static_cast<ULONGLONG>(size.QuadPart);
 }
 
@@ -71,7 +86,7 @@ ULONGLONG CFile::GetPosition() const
     LARGE_INTEGER zero, pos;
     zero.QuadPart = 0;
     if (!SetFilePointerEx(m_hFile, zero, &pos, FILE_CURRENT))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
     return static_cast<ULONGLONG>(pos.QuadPart);
 }
 
@@ -81,7 +96,7 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
     LARGE_INTEGER distance, pos;
     distance.QuadPart = offset;
     if (!SetFilePointerEx(m_hFile, distance, &pos, from))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
     return static_cast<ULONGLONG>(pos.QuadPart);
 }
 
@@ -95,7 +110,7 @@ UINT CFile::Read(void* buffer, UINT count)
         DWORD os = GetLastError();
         if (os == ERROR_BROKEN_PIPE || os == ERROR_HANDLE_EOF)
             return 0;
-        CFileException::ThrowOsError(static_cast<LONG>(os));
+        CFileException::ThrowOsError(static_cast<LONG>(os), m_strFilePath.c_str());
     }
     return done;
 }
@@ -113,6 +128,19 @@ void CFile::Write(const void* buffer, UINT count)
         throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
 }
 
+void CFile::SetLength(ULONGLONG length)
+{
+    if (!IsOpen())
+        CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
+    LARGE_INTEGER here, zero, target;
+    zero.QuadPart = 0;
+    target.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(m_hFile, zero, &here, FILE_CURRENT) ||
+        !SetFilePointerEx(m_hFile, target, nullptr, FILE_BEGIN) || !SetEndOfFile(m_hFile))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
+    SetFilePointerEx(m_hFile, here, nullptr, FILE_BEGIN);
+}
+
 void CFile::Close()
 {
     if (!IsOpen())
@@ -120,5 +148,5 @@ void CFile::Close()
     HANDLE h = m_hFile;
     m_hFile = INVALID_HANDLE_VALUE;
     if (!CloseHandle(h))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()));
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
 }

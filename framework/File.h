@@ -2,8 +2,10 @@
 #include <windows.h>
 #include <string>
 
-// A file over a Win32 handle: no buffering of its own, no sharing with other
-// openers. Failing operations throw CFileException; Open returns false.
+// A file over a Win32 handle, with no buffering of its own. A file opened for
+// reading lets others read it too; one opened for writing is not shared.
+// Failing operations throw CFileException; Open returns false, OpenOrThrow
+// throws.
 class CFileException;
 
 // The full path that the system makes of `fileName` (the name itself when it
@@ -28,6 +30,8 @@ public:
     // Opens `fileName`; on failure fills `error` when given and returns false.
     // The full path is kept either way, for the errors of later writes.
     BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+    // Opens `fileName` or throws the error, named by the file's full path.
+    void OpenOrThrow(const char* fileName, UINT openFlags);
 
     ULONGLONG GetLength() const;
     ULONGLONG GetPosition() const;
@@ -36,6 +40,8 @@ public:
     UINT Read(void* buffer, UINT count);
     // Writes all `count` bytes or throws; a short write is a full disk.
     void Write(const void* buffer, UINT count);
+    // Cuts the file to `length` bytes (the position stays where it was).
+    void SetLength(ULONGLONG length);
     // Closing a file that is not open does nothing.
     void Close();
 

@@ -19,9 +19,10 @@ public:
     enum {
         none, generic, fileNotFound, badPath, tooManyOpenFiles, accessDenied,
         invalidFile, removeCurrentDir, directoryFull, badSeek, hardIO,
-        sharingViolation, lockViolation, diskFull, endOfFile
+        sharingViolation, lockViolation, diskFull, endOfFile,
+        isDirectory  // a directory where a file was to be opened
     };
-    enum { causeCount = endOfFile + 1 };
+    enum { causeCount = isDirectory + 1 };
 
     explicit CFileException(int cause = none, LONG osError = -1, const char* fileName = nullptr);
 

@@ -6,91 +6,240 @@
 #include <cstdlib>
 #include <cstring>
 #include <io.h>
+#include <share.h>
 #include <new>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 #include "framework/MbcsText.h"
 
-int ReadTrimmedLine(char* buffer, int size, FILE* stream)
+bool ReadDescriptorLine(FILE* stream, std::string* line)
 {
-    // At the end of the file fgets leaves the buffer as it was.
-    (void)std::fgets(buffer, size, stream);
-    int i = static_cast<int>(std::strlen(buffer)) - 1;
-    while (i > 0 && (buffer[i] == '\t' || buffer[i] == '\n' || buffer[i] == ' ')) {
-        buffer[i] = '\0';
-        --i;
+    line->clear();
+    char chunk[512];
+    bool any = false;
+    while (std::fgets(chunk, sizeof chunk, stream) != nullptr) {
+        any = true;
+        line->append(chunk);
+        if (!line->empty() && line->back() == '\n')
+            break;
     }
-    return i;
+    size_t end = line->size();
+    while (end > 0 && std::strchr("\t\n\r ", (*line)[end - 1]) != nullptr)
+        --end;
+    line->resize(end);
+    return any;
 }
 
-bool ReadDescriptorHeader(const char* path, DescriptorHeader* header)
+const char* DescribeDamage(DescriptorDamage damage)
 {
-    FILE* stream = std::fopen(path, "rt");
-    if (stream == nullptr)
+    switch (damage) {
+    case DescriptorDamage::none:
+        return "sound";
+    case DescriptorDamage::noFirstPiece:
+        return "line 1 names no first piece";
+    case DescriptorDamage::noCount:
+        return "line 2 gives no piece count of at least 1";
+    case DescriptorDamage::countOutOfRange:
+        return "its piece count is above 2147483647";
+    case DescriptorDamage::countDisagrees:
+        return "its piece count does not agree with the length and piece size on line 2";
+    case DescriptorDamage::lineTooLong:
+        return "a line of its header is longer than 259 characters";
+    }
+    return "damaged";
+}
+
+namespace {
+
+// A decimal number of up to 19 digits with an optional '-': false for
+// anything else, so that no value ever wraps.
+bool ParseNumber(const std::string& token, int64_t* value)
+{
+    size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
+    if (i == token.size() || token.size() - i > 19)
         return false;
-    // Empty buffers, so that lines the file lacks read as empty texts.
-    char count[kPathSize] = "";
-    header->firstPiece[0] = '\0';
-    header->sourceDir[0] = '\0';
-    ReadTrimmedLine(header->firstPiece, kPathSize, stream);
-    ReadTrimmedLine(count, kPathSize, stream);
-    ReadTrimmedLine(header->sourceDir, kPathSize, stream);
-    std::fclose(stream);
-    header->pieceCount = std::atoi(count);
+    int64_t n = 0;
+    for (size_t k = i; k < token.size(); ++k) {
+        if (token[k] < '0' || token[k] > '9')
+            return false;
+        n = n * 10 + (token[k] - '0');
+    }
+    *value = i == 1 ? -n : n;
     return true;
 }
 
-void LoadDigestTable(const char* path, int* count, char** digests)
+// The blank-separated words of a line.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// The count, length and piece size of line 2.
+DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* length)
+{
+    *count = 0;
+    *length = -1;
+    std::vector<std::string> words = Words(line);
+    int64_t n = 0;
+    if (words.empty() || words[0][0] == '-' || !ParseNumber(words[0], &n)) {
+        // Digits beyond what 63 bits hold are still a count, out of range.
+        bool digits = !words.empty() &&
+                      words[0].find_first_not_of("0123456789") == std::string::npos;
+        return digits ? DescriptorDamage::countOutOfRange : DescriptorDamage::noCount;
+    }
+    if (n < 1)
+        return DescriptorDamage::noCount;
+    if (n > INT_MAX)
+        return DescriptorDamage::countOutOfRange;
+
+    int64_t sourceLength = -1, pieceSize = 0;
+    if (words.size() >= 2 && ParseNumber(words[1], &sourceLength) && sourceLength >= 0) {
+        *length = sourceLength;
+        if (words.size() >= 3 && ParseNumber(words[2], &pieceSize) && pieceSize >= 1) {
+            // An empty source is split into one empty piece.
+            int64_t pieces = sourceLength / pieceSize + (sourceLength % pieceSize != 0 ? 1 : 0);
+            if (pieces == 0)
+                pieces = 1;
+            if (pieces != n)
+                return DescriptorDamage::countDisagrees;
+        }
+    }
+    *count = static_cast<int>(n);
+    return DescriptorDamage::none;
+}
+
+// Reads a header line into a path buffer; false when it does not fit.
+bool ReadHeaderLine(FILE* stream, char* buffer)
+{
+    std::string line;
+    ReadDescriptorLine(stream, &line);
+    if (line.size() >= kPathSize) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, line.c_str(), line.size() + 1);
+    return true;
+}
+
+DescriptorStatus ReadHeaderFrom(FILE* stream, DescriptorHeader* header)
+{
+    char count[kPathSize];
+    header->firstPiece[0] = '\0';
+    header->sourceDir[0] = '\0';
+    header->pieceCount = 0;
+    header->sourceLength = -1;
+    header->damage = DescriptorDamage::none;
+    // Each line is read whole, so that the rest of a long one is never
+    // taken for the line after it.
+    bool fits = ReadHeaderLine(stream, header->firstPiece);
+    fits = ReadHeaderLine(stream, count) && fits;
+    fits = ReadHeaderLine(stream, header->sourceDir) && fits;
+    if (!fits)
+        header->damage = DescriptorDamage::lineTooLong;
+    else if (header->firstPiece[0] == '\0')
+        header->damage = DescriptorDamage::noFirstPiece;
+    else
+        header->damage = ReadCountLine(count, &header->pieceCount, &header->sourceLength);
+    if (header->damage != DescriptorDamage::none) {
+        header->pieceCount = 0;
+        return DescriptorStatus::damaged;
+    }
+    return DescriptorStatus::ok;
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A digest line holds 32 hex digits, then nothing or a blank (before the
+// piece's name).
+bool IsSoundDigestLine(const std::string& line)
+{
+    if (line.size() < 32 || (line.size() > 32 && line[32] != ' '))
+        return false;
+    for (size_t i = 0; i < 32; ++i)
+        if (!IsHexDigit(line[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+DescriptorStatus ReadDescriptorHeader(const char* path, DescriptorHeader* header)
+{
+    FILE* stream = std::fopen(path, "rt");
+    if (stream == nullptr) {
+        header->firstPiece[0] = '\0';
+        header->sourceDir[0] = '\0';
+        header->pieceCount = 0;
+        header->sourceLength = -1;
+        header->damage = DescriptorDamage::none;
+        return DescriptorStatus::notOpened;
+    }
+    DescriptorStatus status = ReadHeaderFrom(stream, header);
+    std::fclose(stream);
+    return status;
+}
+
+const char kDamagedDigest[33] = "--------------------------------";
+
+DescriptorStatus LoadDigestTable(const char* path, int* count, char** digests)
 {
     *count = 0;
     *digests = nullptr;
     FILE* stream = std::fopen(path, "rt");
     if (stream == nullptr)
-        return;
+        return DescriptorStatus::notOpened;
+    DescriptorHeader header;
+    DescriptorStatus status = ReadHeaderFrom(stream, &header);
+    if (status != DescriptorStatus::ok) {
+        std::fclose(stream);
+        return status;
+    }
 
-    char line[kPathSize] = "";
-    ReadTrimmedLine(line, kPathSize, stream);
-    line[0] = '\0';
-    ReadTrimmedLine(line, kPathSize, stream);
-    int wanted = std::atoi(line);
-    line[0] = '\0';
-    ReadTrimmedLine(line, kPathSize, stream);
-
-    // A digest line holds 32 digits, " *" and a piece's file name of up to
-    // 259 characters: longer than a path, so it gets a buffer of its own
-    // (read in parts, a long name's rest would pass for a short line and
-    // throw the whole table away).
-    char digestLine[32 + 2 + kPathSize + 8];
-    char* table = nullptr;
-    if (wanted > 0 && static_cast<uint64_t>(wanted) * 32 <= SIZE_MAX)
-        table = new (std::nothrow) char[static_cast<size_t>(wanted) * 32];
-    int loaded = 0;
-    if (table != nullptr) {
-        while (loaded < wanted) {
-            // A cleared buffer tells the end of the file (-1) from an
-            // empty line (0), so that a missing line is never taken for
-            // a copy of the line before it.
-            digestLine[0] = '\0';
-            int last = ReadTrimmedLine(digestLine, sizeof digestLine, stream);
-            if (last < 0)
-                break;
-            if (last < 32) {
-                delete[] table;
-                table = nullptr;
-                loaded = 0;
-                break;
-            }
-            std::memcpy(table + static_cast<size_t>(loaded) * 32, digestLine, 32);
-            ++loaded;
+    // The table grows with the lines the file has, never with the count
+    // alone: a count far beyond the lines costs nothing.
+    std::string table;
+    size_t kept = 0;  // entries up to the last line that is not empty
+    char* block = nullptr;
+    try {
+        std::string line;
+        for (int i = 0; i < header.pieceCount && ReadDescriptorLine(stream, &line); ++i) {
+            table.append(IsSoundDigestLine(line) ? line.c_str() : kDamagedDigest, 32);
+            if (!line.empty())
+                kept = table.size() / 32;
         }
+        // Empty lines at the very end are no digest lines.
+        table.resize(kept * 32);
+        if (kept != 0)
+            block = new char[table.size()];
+    } catch (const std::bad_alloc&) {
+        // A table that cannot be held is no reason to join unchecked.
+        std::fclose(stream);
+        return DescriptorStatus::damaged;
     }
     std::fclose(stream);
-    if (loaded == 0) {
-        delete[] table;
-        table = nullptr;
-    }
-    *count = loaded;
-    *digests = table;
+    if (kept == 0)
+        return DescriptorStatus::ok;
+    std::memcpy(block, table.data(), table.size());
+    *count = static_cast<int>(kept);
+    *digests = block;
+    return DescriptorStatus::ok;
 }
 
 void FreeDigestTable(char* digests)
@@ -131,7 +280,7 @@ bool CDescriptorWriter::Create(const char* path)
     Close();
     _doserrno = 0;
     errno = 0;
-    m_file = std::fopen(path, "wt");
+    m_file = _fsopen(path, "wt", _SH_DENYWR);
     if (m_file == nullptr) {
         m_osError = _doserrno != 0 ? static_cast<long>(_doserrno) : ERROR_ACCESS_DENIED;
         return false;

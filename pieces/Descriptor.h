@@ -6,30 +6,62 @@
 //   line 3 + n  "<32 hex digits> *<base>.<nnn>", the digest of piece n
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
 #include "pieces/PieceNames.h"
 
-// Reads one line into `buffer` and trims trailing tabs, line ends and blanks,
-// never the first character. Returns the index of the last character kept:
-// 0 for one character, -1 for an empty buffer. At the end of the file the
-// buffer keeps what it held.
-int ReadTrimmedLine(char* buffer, int size, FILE* stream);
+// Reads one whole line, however long, without its line end and without the
+// tabs and blanks before it. False at the end of the file (nothing read).
+bool ReadDescriptorLine(FILE* stream, std::string* line);
+
+// What reading a descriptor found.
+enum class DescriptorStatus {
+    ok,
+    notOpened,  // the file does not open (no descriptor)
+    damaged,    // it opens but is no sound descriptor; nothing may be joined from it
+};
+
+// Why a descriptor counts as damaged.
+enum class DescriptorDamage {
+    none,
+    noFirstPiece,     // line 1 is empty
+    noCount,          // line 2 gives no piece count of at least 1
+    countOutOfRange,  // the count is above 2,147,483,647
+    countDisagrees,   // the count is not the one line 2's length and piece size give
+    lineTooLong,      // a header line is longer than a path (259 characters)
+};
+
+// The reason as one English phrase, for the console.
+const char* DescribeDamage(DescriptorDamage damage);
 
 struct DescriptorHeader {
     char firstPiece[kPathSize];  // line 1
-    int pieceCount;              // the first number of line 2
+    int pieceCount;              // the first number of line 2: 1 or more when sound, else 0
     char sourceDir[kPathSize];   // line 3
+    // The source length that line 2 gives, or -1 when it gives none (no
+    // number, or the negative number that a 32-bit writer printed for a
+    // source of 2 GiB or more).
+    int64_t sourceLength;
+    DescriptorDamage damage;
 };
 
-// Reads lines 1 to 3. Lines the file does not have read as empty texts.
-// Returns false when the file cannot be opened.
-bool ReadDescriptorHeader(const char* path, DescriptorHeader* header);
+// Reads and checks lines 1 to 3. A descriptor written by hand may give the
+// count alone on line 2; when line 2 also gives a length of 0 or more and a
+// piece size of 1 or more, the count must be the one they make.
+DescriptorStatus ReadDescriptorHeader(const char* path, DescriptorHeader* header);
+
+// What a table entry holds for a digest line that is damaged (too short, not
+// hex, empty): no computed digest ever matches it.
+extern const char kDamagedDigest[33];
 
 // Loads the digests of lines 4 on: `*count` entries of 32 characters each,
-// packed without terminators, in a block for FreeDigestTable. A count of 0
-// (no table) when the file does not open, its count is not positive or too
-// large to hold, or a digest line is shorter than 33 characters. A file with
-// fewer digest lines than its count gives a table of the lines it has.
-void LoadDigestTable(const char* path, int* count, char** digests);
+// packed without terminators, in a block for FreeDigestTable; entry i
+// belongs to piece i + 1. A damaged line keeps its place as kDamagedDigest,
+// so that its piece fails its check. Lines beyond the count are not read;
+// a file with fewer digest lines than its count gives a table of the lines
+// it has, and one with none gives a count of 0 and no table. A descriptor
+// that does not open or is damaged gives no table either.
+DescriptorStatus LoadDigestTable(const char* path, int* count, char** digests);
 void FreeDigestTable(char* digests);
 
 // The file name of the first "*tarv.ini" in the current directory; empty and
@@ -37,7 +69,10 @@ void FreeDigestTable(char* digests);
 bool FindDescriptor(char* name);
 
 // Writes a descriptor as a split goes: the header first, then one digest
-// line per piece as soon as that piece is complete.
+// line per piece as soon as that piece is complete. From Create to Close no
+// one else may open the file for writing, so that a second split into the
+// same set fails at once instead of mixing its pieces with this one's;
+// readers may look at it.
 class CDescriptorWriter {
 public:
     CDescriptorWriter() = default;

@@ -7,7 +7,7 @@
 
 void SplitSourcePath(const char* sourcePath, char* baseName, char* sourceDir)
 {
-    const char* sep = MbcsFindLastOf(sourcePath, "\\:");
+    const char* sep = MbcsFindLastOf(sourcePath, "\\/:");
     if (sep == nullptr) {
         MbcsCopy(baseName, kPathSize, sourcePath);
         sourceDir[0] = '\0';

@@ -6,7 +6,7 @@
 
 enum { kPathSize = 260 };  // at most 259 characters and a terminator
 
-// Divides a source path at its last '\\' or ':' (never inside a double-byte
+// Divides a source path at its last '\\', '/' or ':' (never inside a double-byte
 // character). The base name is what follows; the directory what precedes,
 // empty when there is no separator or it is the first character. Both
 // buffers hold kPathSize bytes; the source path is at most 259 characters.

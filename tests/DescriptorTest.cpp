@@ -150,55 +150,48 @@ TEST(DescriptorWriter, CreateInAMissingDirectoryFails)
     EXPECT_FALSE(FileExists(path));
 }
 
-// ---- ReadTrimmedLine ------------------------------------------------------
+// ---- ReadDescriptorLine ---------------------------------------------------
 
-struct LineRead {
-    std::string text;
-    int result;
-};
-
-struct TrimCase {
+struct LineCase {
     const char* name;
-    std::string content;  // bytes on disk
-    std::vector<LineRead> reads;
+    std::string content;             // bytes on disk
+    std::vector<std::string> lines;  // what the reads give, up to the end
 };
 
-TEST(ReadTrimmedLine, TrimsAndReportsTheLastIndex)
+TEST(ReadDescriptorLine, ReadsWholeLinesAndTrimsTheirEnds)
 {
     const std::string digestLine = std::string(kHexA) + " *movie.avi.001";
-    const TrimCase cases[] = {
-        {"plain line", "abc\r\n", {{"abc", 2}}},
-        {"one character", "a\r\n", {{"a", 0}}},
-        {"trailing blanks and tabs", "abc \t \t\r\n", {{"abc", 2}}},
-        {"inner blanks stay", "a b\tc\r\n", {{"a b\tc", 4}}},
-        {"the first character is never trimmed", " \r\n\t \r\n", {{" ", 0}, {"\t", 0}}},
-        {"an empty line reads as a line end", "\r\nx\r\n", {{"\n", 0}, {"x", 0}}},
-        {"no line end at the end of the file", "abc", {{"abc", 2}}},
-        {"the end of the file keeps the buffer", "abc\r\n", {{"abc", 2}, {"abc", 2}, {"abc", 2}}},
-        {"an empty file leaves an empty buffer", "", {{"", -1}}},
-        {"blanks after a digest line's name", digestLine + "  \t \r\n",
-         {{digestLine, static_cast<int>(digestLine.size()) - 1}}},
-        {"258 characters fit", std::string(258, 'x') + "\r\nnext\r\n",
-         {{std::string(258, 'x'), 257}, {"next", 3}}},
-        {"259 characters leave the line end", std::string(259, 'x') + "\r\nnext\r\n",
-         {{std::string(259, 'x'), 258}, {"\n", 0}, {"next", 3}}},
-        {"a longer line is read in parts",
-         std::string(259, 'x') + std::string(259, 'y') + "tail  \r\n",
-         {{std::string(259, 'x'), 258}, {std::string(259, 'y'), 258}, {"tail", 3}}},
+    const LineCase cases[] = {
+        {"plain line", "abc\r\n", {"abc"}},
+        {"one character", "a\r\n", {"a"}},
+        {"trailing blanks and tabs", "abc \t \t\r\n", {"abc"}},
+        {"inner blanks stay", "a b\tc\r\n", {"a b\tc"}},
+        {"a line of blanks is empty", " \r\n\t \r\n", {"", ""}},
+        // An empty line 3 is what a split of a source without directory writes.
+        {"an empty line reads as the empty text", "\r\nx\r\n", {"", "x"}},
+        {"a lone CR is trimmed too", "abc\r\r\n", {"abc"}},
+        {"LF alone ends a line", "a\nb\n", {"a", "b"}},
+        {"no line end at the end of the file", "abc", {"abc"}},
+        {"an empty file has no line", "", {}},
+        {"blanks after a digest line's name", digestLine + "  \t \r\n", {digestLine}},
+        {"259 characters", std::string(259, 'x') + "\r\nnext\r\n",
+         {std::string(259, 'x'), "next"}},
+        {"a longer line is one line", std::string(600, 'x') + "tail  \r\nnext\r\n",
+         {std::string(600, 'x') + "tail", "next"}},
     };
     TempDir temp;
     const std::string path = temp / "lines.txt";
-    for (const TrimCase& c : cases) {
+    for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileText(path, c.content);
         FILE* stream = std::fopen(path.c_str(), "rt");
         ASSERT_NE(stream, nullptr);
-        char buffer[kPathSize] = "";
-        for (size_t i = 0; i < c.reads.size(); ++i) {
-            SCOPED_TRACE("read " + std::to_string(i + 1));
-            EXPECT_EQ(ReadTrimmedLine(buffer, kPathSize, stream), c.reads[i].result);
-            EXPECT_EQ(std::string(buffer), c.reads[i].text);
-        }
+        std::vector<std::string> lines;
+        std::string line = "stale";
+        while (ReadDescriptorLine(stream, &line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(line, "");  // the end of the file leaves nothing of the last line
         std::fclose(stream);
     }
 }
@@ -211,21 +204,30 @@ struct HeaderCase {
     const char* firstPiece;
     int pieceCount;
     const char* sourceDir;
+    int64_t sourceLength;
 };
 
 TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
 {
+    const std::string longDir(259, 'd');
     const HeaderCase cases[] = {
         {"whole descriptor",
          std::string("movie.avi.001\r\n3 2500000 1048576 402848\r\nC:\\data\r\n") + kHexA +
              " *movie.avi.001\r\n",
-         "movie.avi.001", 3, "C:\\data"},
+         "movie.avi.001", 3, "C:\\data", 2500000},
         {"double-byte names and trailing blanks",
-         "成功.avi.001 \t\r\n12 120 10 0  \r\nD:\\成功\t\r\n", "成功.avi.001", 12, "D:\\成功"},
-        {"empty line 3", "a.001\r\n1 10 10 0\r\n\r\n", "a.001", 1, "\n"},
-        {"no line 3", "a.001\r\n4 40 10 0\r\n", "a.001", 4, ""},
-        {"only line 1", "a.001\r\n", "a.001", 0, ""},
-        {"empty file", "", "", 0, ""},
+         "成功.avi.001 \t\r\n12 120 10 0  \r\nD:\\成功\t\r\n", "成功.avi.001", 12, "D:\\成功", 120},
+        {"empty line 3", "a.001\r\n1 10 10 0\r\n\r\n", "a.001", 1, "", 10},
+        {"no line 3", "a.001\r\n4 40 10 0\r\n", "a.001", 4, "", 40},
+        {"a count alone, written by hand", "a.001\r\n7\r\nC:\\x\r\n", "a.001", 7, "C:\\x", -1},
+        // What a 32-bit writer printed for a source of 2 to 4 GiB.
+        {"a negative length is no length", "a.001\r\n3 -1294967296 1048576 0\r\n\r\n", "a.001", 3,
+         "", -1},
+        {"a length without piece size", "a.001\r\n3 30\r\n\r\n", "a.001", 3, "", 30},
+        {"an empty source in one empty piece", "a.001\r\n1 0 1048576 0\r\n\r\n", "a.001", 1, "", 0},
+        {"the largest count", "a.001\r\n2147483647\r\n\r\n", "a.001", 2147483647, "", -1},
+        {"a line 3 of 259 characters", "a.001\r\n1\r\n" + longDir + "\r\n", "a.001", 1,
+         longDir.c_str(), -1},
     };
     TempDir temp;
     const std::string path = temp / "h.tarv.ini";
@@ -237,10 +239,69 @@ TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
         std::memset(&header, 'Q', sizeof header);
         header.firstPiece[kPathSize - 1] = '\0';
         header.sourceDir[kPathSize - 1] = '\0';
-        ASSERT_TRUE(ReadDescriptorHeader(path.c_str(), &header));
+        ASSERT_EQ(ReadDescriptorHeader(path.c_str(), &header), DescriptorStatus::ok);
         EXPECT_STREQ(header.firstPiece, c.firstPiece);
         EXPECT_EQ(header.pieceCount, c.pieceCount);
         EXPECT_STREQ(header.sourceDir, c.sourceDir);
+        EXPECT_EQ(header.sourceLength, c.sourceLength);
+        EXPECT_EQ(header.damage, DescriptorDamage::none);
+    }
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string content;
+    DescriptorDamage damage;
+};
+
+// Texts from which nothing may be joined or checked.
+const DamagedCase kDamagedDescriptors[] = {
+    {"empty file", "", DescriptorDamage::noFirstPiece},
+    {"only a first line", "a.001\r\n", DescriptorDamage::noCount},
+    {"a count that is no number", "a.001\r\nabc\r\n\r\n", DescriptorDamage::noCount},
+    {"a count of 0", "a.001\r\n0 0 10 0\r\n\r\n", DescriptorDamage::noCount},
+    {"a count of -1", "a.001\r\n-1\r\n\r\n", DescriptorDamage::noCount},
+    {"digits followed by letters", "a.001\r\n3abc\r\n\r\n", DescriptorDamage::noCount},
+    {"a count that wraps to 3 in 32 bits", "a.001\r\n4294967299\r\n\r\n",
+     DescriptorDamage::countOutOfRange},
+    {"a count just above the signed range", "a.001\r\n2147483648\r\n\r\n",
+     DescriptorDamage::countOutOfRange},
+    {"a count of 30 digits", "a.001\r\n" + std::string(30, '9') + "\r\n\r\n",
+     DescriptorDamage::countOutOfRange},
+    {"a count that disagrees with the length", "a.001\r\n5 2500000 1048576 402848\r\n\r\n",
+     DescriptorDamage::countDisagrees},
+    {"one piece too few", "a.001\r\n2 2500000 1048576 402848\r\n\r\n",
+     DescriptorDamage::countDisagrees},
+    {"an empty source in two pieces", "a.001\r\n2 0 10 0\r\n\r\n", DescriptorDamage::countDisagrees},
+    {"a line 1 longer than a path", std::string(300, 'n') + ".001\r\n1\r\n\r\n",
+     DescriptorDamage::lineTooLong},
+    // Read in parts, its rest would pass for line 2's count.
+    {"a long line 1 whose rest is a count", std::string(259, 'n') + "3 30 10 0\r\n3 30 10 0\r\n\r\n",
+     DescriptorDamage::lineTooLong},
+    {"a line 3 of 260 characters", "a.001\r\n1\r\n" + std::string(260, 'd') + "\r\n",
+     DescriptorDamage::lineTooLong},
+    {"an empty line 1", "\r\n1\r\n\r\n", DescriptorDamage::noFirstPiece},
+    {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01", 21),
+     DescriptorDamage::noCount},
+};
+
+TEST(ReadDescriptorHeader, RefusesADamagedDescriptor)
+{
+    TempDir temp;
+    const std::string path = temp / "d.tarv.ini";
+    for (const DamagedCase& c : kDamagedDescriptors) {
+        SCOPED_TRACE(c.name);
+        WriteFileText(path, c.content);
+        DescriptorHeader header;
+        EXPECT_EQ(ReadDescriptorHeader(path.c_str(), &header), DescriptorStatus::damaged);
+        EXPECT_EQ(header.damage, c.damage);
+        EXPECT_EQ(header.pieceCount, 0);
+        // Nor does the table say anything of it.
+        int count = -1;
+        char* digests = nullptr;
+        EXPECT_EQ(LoadDigestTable(path.c_str(), &count, &digests), DescriptorStatus::damaged);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(digests, nullptr);
     }
 }
 
@@ -251,7 +312,7 @@ TEST(ReadDescriptorHeader, ReadsWhatTheWriterWrote)
         const char* readBack;
     } cases[] = {
         {"C:\\data", "C:\\data"},
-        {"", "\n"},  // a source without separator
+        {"", ""},  // a source without separator
     };
     TempDir temp;
     const std::string path = temp / "round.tarv.ini";
@@ -263,10 +324,11 @@ TEST(ReadDescriptorHeader, ReadsWhatTheWriterWrote)
         ASSERT_TRUE(writer.AppendDigestLine(kHexA, "成功.avi", 1));
         ASSERT_TRUE(writer.Close());
         DescriptorHeader header;
-        ASSERT_TRUE(ReadDescriptorHeader(path.c_str(), &header));
+        ASSERT_EQ(ReadDescriptorHeader(path.c_str(), &header), DescriptorStatus::ok);
         EXPECT_STREQ(header.firstPiece, "成功.avi.001");
         EXPECT_EQ(header.pieceCount, 3);
         EXPECT_STREQ(header.sourceDir, c.readBack);
+        EXPECT_EQ(header.sourceLength, 2500000);
     }
 }
 
@@ -274,7 +336,8 @@ TEST(ReadDescriptorHeader, FailsWhenTheFileDoesNotOpen)
 {
     TempDir temp;
     DescriptorHeader header;
-    EXPECT_FALSE(ReadDescriptorHeader((temp / "none.tarv.ini").c_str(), &header));
+    EXPECT_EQ(ReadDescriptorHeader((temp / "none.tarv.ini").c_str(), &header),
+              DescriptorStatus::notOpened);
 }
 
 // ---- LoadDigestTable ------------------------------------------------------
@@ -285,9 +348,10 @@ struct TableCase {
     std::vector<std::string> entries;  // the table expected; empty for none
 };
 
+// A header whose line 2 gives the count alone, as a hand-written one may.
 std::string Header(const std::string& count, const std::string& dir = "C:\\data")
 {
-    return "m.001\r\n" + count + " 30 10 0\r\n" + dir + "\r\n";
+    return "m.001\r\n" + count + "\r\n" + dir + "\r\n";
 }
 
 std::string Digest(const char* hex, int number)
@@ -297,38 +361,46 @@ std::string Digest(const char* hex, int number)
     return line;
 }
 
-TEST(LoadDigestTable, LoadsTheTableOrNothing)
+TEST(LoadDigestTable, KeepsEveryEntryInItsPlace)
 {
     const char upper[] = "0123456789ABCDEF0123456789ABCDEF";
+    const std::string bad = kDamagedDigest;
     const TableCase cases[] = {
         {"three pieces", Header("3") + Digest(kHexA, 1) + Digest(kHexB, 2) + Digest(kHexC, 3),
          {kHexA, kHexB, kHexC}},
+        {"the writer's own line 2", "m.001\r\n3 30 10 0\r\nC:\\data\r\n" + Digest(kHexA, 1) +
+                                        Digest(kHexB, 2) + Digest(kHexC, 3),
+         {kHexA, kHexB, kHexC}},
         {"uppercase hex is kept as stored", Header("1") + Digest(upper, 1), {upper}},
-        {"33 characters are enough", Header("2") + kHexA + "*\r\n" + Digest(kHexB, 2),
-         {kHexA, kHexB}},
         {"lines beyond the count are not read",
          Header("2") + Digest(kHexA, 1) + Digest(kHexB, 2) + "junk\r\n", {kHexA, kHexB}},
-        {"a line of only the digits discards the table",
-         Header("3") + Digest(kHexA, 1) + kHexB + "\r\n" + Digest(kHexC, 3), {}},
-        {"digits and trailing blanks discard the table",
-         Header("2") + Digest(kHexA, 1) + kHexB + "  \t \r\n", {}},
-        {"an empty digest line discards the table",
-         Header("2") + Digest(kHexA, 1) + "\r\n" + Digest(kHexB, 2), {}},
-        {"count 0", Header("0") + Digest(kHexA, 1), {}},
-        {"negative count", Header("-2") + Digest(kHexA, 1), {}},
-        {"count too large to hold", Header("2147483647") + Digest(kHexA, 1), {}},
+        {"a line of only the digits is a digest",
+         Header("3") + Digest(kHexA, 1) + kHexB + "\r\n" + Digest(kHexC, 3), {kHexA, kHexB, kHexC}},
+        {"digits and trailing blanks are a digest",
+         Header("2") + Digest(kHexA, 1) + kHexB + "  \t \r\n", {kHexA, kHexB}},
+        // A damaged line fails its own piece; the others are still checked.
+        {"an empty line among the others", Header("3") + Digest(kHexA, 1) + "\r\n" + Digest(kHexB, 3),
+         {kHexA, bad, kHexB}},
+        {"31 digits", Header("2") + std::string(kHexA, 31) + " *m.001\r\n" + Digest(kHexB, 2),
+         {bad, kHexB}},
+        {"33 digits", Header("2") + kHexA + "0 *m.001\r\n" + Digest(kHexB, 2), {bad, kHexB}},
+        {"not hex", Header("2") + Digest(kHexA, 1) + Digest("0123456789abcdeg0123456789abcdef", 2),
+         {kHexA, bad}},
+        {"no blank after the digits", Header("2") + kHexA + "*m.001\r\n" + Digest(kHexB, 2),
+         {bad, kHexB}},
+        {"empty lines at the end are no digest lines", Header("3") + Digest(kHexA, 1) + "\r\n\r\n",
+         {kHexA}},
+        {"a count far beyond the lines", Header("2147483647") + Digest(kHexA, 1), {kHexA}},
         // 134217729 * 32 is 2^32 + 32: a size that wraps would make a tiny table.
         {"count whose table size wraps", Header("134217729") + Digest(kHexA, 1) + Digest(kHexB, 2),
-         {}},
+         {kHexA, kHexB}},
         // What a split that failed part-way leaves.
-        {"fewer digest lines than the count",
-         Header("3") + Digest(kHexA, 1), {kHexA}},
-        {"two of five digest lines",
-         Header("5") + Digest(kHexB, 1) + Digest(kHexC, 2), {kHexB, kHexC}},
+        {"fewer digest lines than the count", Header("3") + Digest(kHexA, 1), {kHexA}},
+        {"two of five digest lines", Header("5") + Digest(kHexB, 1) + Digest(kHexC, 2),
+         {kHexB, kHexC}},
         // Were the end of the file taken for a copy of line 3, it would pass.
-        {"no digest lines after a long line 3",
-         Header("2", std::string(40, 'd')), {}},
-        {"empty file", "", {}},
+        {"no digest lines after a long line 3", Header("2", std::string(40, 'd')), {}},
+        {"no digest lines", Header("3"), {}},
     };
     TempDir temp;
     const std::string path = temp / "t.tarv.ini";
@@ -339,7 +411,7 @@ TEST(LoadDigestTable, LoadsTheTableOrNothing)
         char stale = 0;
         int count = -7;
         char* digests = &stale;
-        LoadDigestTable(path.c_str(), &count, &digests);
+        ASSERT_EQ(LoadDigestTable(path.c_str(), &count, &digests), DescriptorStatus::ok);
         ASSERT_NE(digests, &stale);
         ASSERT_EQ(count, static_cast<int>(c.entries.size()));
         if (c.entries.empty()) {
@@ -359,7 +431,8 @@ TEST(LoadDigestTable, NothingWhenTheFileIsMissing)
     char stale = 0;
     int count = 5;
     char* digests = &stale;
-    LoadDigestTable((temp / "none.tarv.ini").c_str(), &count, &digests);
+    EXPECT_EQ(LoadDigestTable((temp / "none.tarv.ini").c_str(), &count, &digests),
+              DescriptorStatus::notOpened);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(digests, nullptr);
 }

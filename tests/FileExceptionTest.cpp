@@ -68,6 +68,7 @@ TEST(FileException, ReportTextsOfEveryCause)
         "當存取 D:\\x.001 時有產生鎖定違反(Locking Violation).",
         "當存取 D:\\x.001 時磁碟空間已滿.",
         "試圖存取超過 D:\\x.001 之檔尾.",
+        "D:\\x.001 是一個目錄, 不是檔案.",
     };
     for (int cause = 0; cause < CFileException::causeCount; ++cause) {
         SCOPED_TRACE(cause);

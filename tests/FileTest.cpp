@@ -44,22 +44,23 @@ TEST(File, OperationsOnAFileThatDidNotOpen)
     file.Open(path.c_str(), CFile::modeRead);
     char byte = 0;
 
+    // Every error names the file, so that no report speaks of an unnamed one.
     struct Case {
         const char* what;
         CFileException error;
-        bool named;
     } cases[] = {
-        {"length", Caught([&] { file.GetLength(); }), false},
-        {"position", Caught([&] { file.GetPosition(); }), false},
-        {"seek", Caught([&] { file.Seek(0, CFile::end); }), false},
-        {"read", Caught([&] { file.Read(&byte, 1); }), false},
-        {"write", Caught([&] { file.Write(&byte, 1); }), true},
+        {"length", Caught([&] { file.GetLength(); })},
+        {"position", Caught([&] { file.GetPosition(); })},
+        {"seek", Caught([&] { file.Seek(0, CFile::end); })},
+        {"read", Caught([&] { file.Read(&byte, 1); })},
+        {"write", Caught([&] { file.Write(&byte, 1); })},
+        {"set length", Caught([&] { file.SetLength(0); })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CFileException::fileNotFound, c.error.m_cause);
         EXPECT_EQ(ERROR_INVALID_HANDLE, c.error.m_lOsError);
-        EXPECT_EQ(c.named ? path : std::string(), c.error.m_strFileName);
+        EXPECT_EQ(path, c.error.m_strFileName);
     }
     EXPECT_EQ(0u, file.Read(&byte, 0));  // a count of 0 asks nothing
     file.Write(&byte, 0);
@@ -109,19 +110,69 @@ TEST(File, ReadGivesFewerBytesOnlyAtTheEnd)
     EXPECT_EQ(1000u, file.GetLength());
 }
 
-TEST(File, AnOpenFileIsNotShared)
+// Readers share a file with readers (a player, a second check); a file
+// being written is its writer's alone, and nobody writes a file being read.
+TEST(File, ReadersShareAndWritersDoNot)
 {
+    struct Case {
+        const char* name;
+        UINT first, second;
+        bool secondOpens;
+    } cases[] = {
+        {"reader after reader", CFile::modeRead, CFile::modeRead, true},
+        {"writer after reader", CFile::modeRead, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, false},
+        {"reader after writer", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, CFile::modeRead, false},
+        {"writer after writer", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite,
+         CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, false},
+    };
     TempDir dir;
     std::string path = dir / "data.bin";
     WriteFileText(path, "x");
-    CFile first;
-    ASSERT_TRUE(first.Open(path.c_str(), CFile::modeRead));
-    CFile second;
-    CFileException error;
-    EXPECT_FALSE(second.Open(path.c_str(), CFile::modeRead, &error));
-    EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
-    first.Close();
-    EXPECT_TRUE(second.Open(path.c_str(), CFile::modeRead));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile first;
+        ASSERT_TRUE(first.Open(path.c_str(), c.first));
+        CFile second;
+        CFileException error;
+        EXPECT_EQ(c.secondOpens, second.Open(path.c_str(), c.second, &error) != FALSE);
+        if (!c.secondOpens) {
+            EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
+            EXPECT_EQ(path, error.m_strFileName);
+            first.Close();
+            EXPECT_TRUE(second.Open(path.c_str(), c.second));
+        }
+    }
+}
+
+TEST(File, OpenOrThrowNamesTheFileAndTheCause)
+{
+    TempDir dir;
+    std::string missing = dir / "missing.bin";
+    CFile file;
+    CFileException error = Caught([&] { file.OpenOrThrow(missing.c_str(), CFile::modeRead); });
+    EXPECT_EQ(CFileException::fileNotFound, error.m_cause);
+    EXPECT_EQ(missing, error.m_strFileName);
+    EXPECT_FALSE(file.IsOpen());
+
+    std::string path = dir / "data.bin";
+    WriteFileText(path, "abc");
+    file.OpenOrThrow(path.c_str(), CFile::modeRead);
+    EXPECT_EQ(3u, file.GetLength());
+}
+
+TEST(File, SetLengthCutsTheFileAndKeepsThePosition)
+{
+    TempDir dir;
+    std::string path = dir / "data.bin";
+    WriteFileText(path, "0123456789");
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    file.Seek(0, CFile::end);
+    file.SetLength(4);
+    EXPECT_EQ(4u, file.GetLength());
+    EXPECT_EQ(10u, file.GetPosition());
+    file.Close();
+    EXPECT_EQ("0123", ReadFileText(path));
 }
 
 TEST(File, DestructorClosesTheFile)
@@ -176,13 +227,20 @@ TEST(File, AFullDiskFailsTheWriteWithTheFullPath)
     EXPECT_EQ(path, error.m_strFileName);
 }
 
+// The system refuses a directory as access denied; the report says what it is.
 TEST(File, ADirectoryCannotBeOpenedAsAFile)
 {
     TempDir dir;
-    CFile file;
-    CFileException error;
-    EXPECT_FALSE(file.Open(dir.Path().c_str(), CFile::modeCreate | CFile::modeWrite, &error));
-    EXPECT_EQ(CFileException::accessDenied, error.m_cause);
+    for (UINT flags : {static_cast<UINT>(CFile::modeRead),
+                       static_cast<UINT>(CFile::modeCreate | CFile::modeWrite),
+                       static_cast<UINT>(CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite)}) {
+        SCOPED_TRACE(flags);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(dir.Path().c_str(), flags, &error));
+        EXPECT_EQ(CFileException::isDirectory, error.m_cause);
+        EXPECT_EQ(dir.Path(), error.m_strFileName);
+    }
 }
 
 }  // namespace

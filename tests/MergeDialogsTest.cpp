@@ -106,8 +106,8 @@ protected:
         CreateDirectoryA((dir / "set").c_str(), nullptr);
         source = PatternBytes(2500000, 31);
         WriteFileBytes(dir / "src\\movie.avi", source);
-        ScriptedSplitHost split(dir / "src\\movie.avi", dir / "set", 1 << 20, 3);
-        ASSERT_EQ(SplitOutcome::completed, RunSplit(split));
+        ScriptedSplitHost split(dir / "src\\movie.avi", dir / "set", 1 << 20);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
     }
 
     // The main dialog opened on the descriptor, the destination set to out\.
@@ -201,8 +201,10 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
         if (c.sourceAtEnd) {
             EXPECT_EQ(source, ReadTail(out, source.size()));
         } else {
-            EXPECT_TRUE(LogOf(merge).empty());
-            EXPECT_EQ("", d.Text(IDC_STATUS));
+            // Nothing was joined, and the log and the status line say so.
+            const std::string ending = "合併已取消: 沒有合併任何分割檔 (共 3 個).";
+            EXPECT_EQ(std::vector<std::string>{ending}, LogOf(merge));
+            EXPECT_EQ(ending, d.Text(IDC_STATUS));
         }
         PressButton(merge, IDCANCEL);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
@@ -246,10 +248,11 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ((std::vector<std::string>{
                   "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
                   "MD5 OK : " + (dir / "other\\movie.avi.002") + " , 1048576 bytes [T]", "",
+                  "合併已取消: 輸出檔含 2 / 3 個分割檔.",
               }),
               MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
-    EXPECT_EQ("", d.Text(IDC_STATUS));  // the cancelled merge recalculated the dialog
+    EXPECT_EQ("合併已取消: 輸出檔含 2 / 3 個分割檔.", d.Text(IDC_STATUS));
     PressButton(merge, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
@@ -259,8 +262,8 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
     // 300 pieces of 1 MiB take long enough to close the window among them.
     std::vector<unsigned char> big = PatternBytes(300 << 20, 5);
     WriteFileBytes(dir / "src\\big.bin", big);
-    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20, 300);
-    ASSERT_EQ(SplitOutcome::completed, RunSplit(split));
+    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20);
+    ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
     ASSERT_NE(nullptr, d.Dialog());
@@ -280,13 +283,14 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
                            ReadFileBytes(dir / "out\\big.bin").begin()));
 }
 
-// A merge of nothing ends at once and leaves its window up: a window to
-// test the log and the layout with.
+// A merge of one empty piece ends at once and leaves its window up: a
+// window to test the log and the layout with.
 class AFinishedMergeWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteFileText(dir / "x.tarv.ini", "x.001\r\n0 0 1 0\r\n\r\n");
+        WriteFileText(dir / "x.001", "");
+        WriteFileText(dir / "x.tarv.ini", "x.001\r\n1 0 1 0\r\n\r\n");
         main.reset(new MainDialog(dir / "x.tarv.ini", dir.Path() + "\\"));
         main->Driver().Type(IDC_DEST, dir / "out");
         main->Driver().Click(IDC_START);

@@ -26,6 +26,7 @@ namespace {
 const char kDone[] = "合併完成";
 const char kOk[] = "MD5 OK : ";
 const char kAllOk[] = "Success. All Checked OK.";
+const char kNothingChecked[] = "沒有 MD5 資料: 未做任何檢查.";
 const UINT kDiskFullType = MB_ABORTRETRYIGNORE | MB_ICONWARNING;
 const uint32_t MiB = 1 << 20;
 
@@ -41,6 +42,27 @@ std::string PieceName(const std::string& base, unsigned n)
 }
 
 std::string Saved(const std::string& output) { return "File \"" + output + "\" Saved.\n"; }
+
+// How a merge that did not end whole ends its log and status line.
+std::string Ending(const std::string& how, int joined, int count)
+{
+    if (joined == 0)
+        return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個).";
+    return how + ": 輸出檔含 " + std::to_string(joined) + " / " + std::to_string(count) + " 個分割檔.";
+}
+std::string EndingRemoved(const std::string& how, int count)
+{
+    return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個), 已移除輸出檔.";
+}
+const char kStopped[] = "合併已停止";
+const char kCancelled[] = "合併已取消";
+const char kAborted[] = "合併已中止";
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::string& last)
+{
+    lines.push_back(last);
+    return lines;
+}
 
 std::string FileExistsText(const std::string& output, const std::string& size)
 {
@@ -80,8 +102,8 @@ PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, 
     set.count = static_cast<unsigned>(length / size + (length % size ? 1 : 0));
     CreateDirectoryA(piecesDir.c_str(), nullptr);
     WriteFileBytes(sourcePath, set.source);
-    ScriptedSplitHost split(sourcePath, piecesDir, size, set.count);
-    EXPECT_EQ(SplitOutcome::completed, RunSplit(split));
+    ScriptedSplitHost split(sourcePath, piecesDir, size);
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
     EXPECT_TRUE(FileExists(set.Path(set.count)));
     DeleteFileA(sourcePath.c_str());
     return set;
@@ -216,14 +238,14 @@ TEST(MergeWorker, RoundTripsGiveTheSourceBackWithTheirReports)
             EXPECT_EQ(0, result.failedChecks);
             EXPECT_TRUE(Holds(output, set.source));
             ExpectedLog log = PiecesLog(set, 1, set.count, verifying);
-            if (verifying)
-                log.Line(kAllOk);
+            // Without digests the log says that nothing was checked.
+            log.Line(verifying ? kAllOk : kNothingChecked);
             log.Line(Saved(output));
             EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
             EXPECT_EQ(Merging(1, static_cast<int>(set.count), true), host.statuses);
             EXPECT_EQ(std::vector<int>{static_cast<int>(set.count)}, host.ranges);
             EXPECT_EQ(static_cast<int>(set.count), host.steps);
-            EXPECT_EQ(0, host.recalcs);
+            EXPECT_EQ(0, host.endings);
             EXPECT_TRUE(host.boxes.empty());
             EXPECT_TRUE(host.fileExistsTexts.empty());
             EXPECT_TRUE(host.nextPieceAsked.empty());
@@ -336,12 +358,12 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
         EXPECT_TRUE(Holds(output, expected));
         if (c.joins) {
             EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
-            EXPECT_EQ(0, host.recalcs);
+            EXPECT_EQ(0, host.endings);
         } else {
-            EXPECT_TRUE(host.log.empty());
-            EXPECT_EQ(1, host.recalcs);
+            EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.log);
+            EXPECT_EQ(1, host.endings);
             EXPECT_EQ(0, host.steps);
-            EXPECT_TRUE(host.statuses.empty());
+            EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.statuses);
             EXPECT_TRUE(host.nextPieceAsked.empty());
         }
         EXPECT_TRUE(host.boxes.empty());
@@ -393,8 +415,8 @@ TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
     WIN32_FILE_ATTRIBUTE_DATA after;
     ASSERT_TRUE(GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &after));
     EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
-    EXPECT_TRUE(host.log.empty());
-    EXPECT_EQ(1, host.recalcs);
+    EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.log);
+    EXPECT_EQ(1, host.endings);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,7 +457,7 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
         EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(1, 3, true), host.statuses);
         EXPECT_EQ(3, host.steps);
-        EXPECT_EQ(0, host.recalcs);
+        EXPECT_EQ(0, host.endings);
     }
 }
 
@@ -456,7 +478,11 @@ TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
     // The second prompt names the piece where the first answer pointed.
     EXPECT_EQ((std::vector<std::string>{set.Path(3), dir / "nowhere\\movie.avi.003"}), host.nextPieceAsked);
     EXPECT_TRUE(Holds(output, set.source));
-    EXPECT_EQ(PiecesLog(set, 1, 2, false).Piece("", other + "\\movie.avi.003", 500).Line(Saved(output)).lines,
+    EXPECT_EQ(PiecesLog(set, 1, 2, false)
+                  .Piece("", other + "\\movie.avi.003", 500)
+                  .Line(kNothingChecked)
+                  .Line(Saved(output))
+                  .lines,
               MaskTimings(host.log, kTiming));
 }
 
@@ -484,6 +510,7 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
     EXPECT_EQ(PiecesLog(set, 1, 1, false)
                   .Piece("", other + "\\movie.avi.002", 1000)
                   .Piece("", other + "\\movie.avi.003", 500)
+                  .Line(kNothingChecked)
                   .Line(Saved(output))
                   .lines,
               MaskTimings(host.log, kTiming));
@@ -506,10 +533,13 @@ TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
     EXPECT_EQ(std::vector<std::string>{set.Path(3)}, host.nextPieceAsked);
     EXPECT_TRUE(Holds(output, set.Pieces(1, 2)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 2, true).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(1, host.recalcs);
+    // The log and the status line say how far the merge came.
+    EXPECT_EQ(PiecesLog(set, 1, 2, true).Line(Ending(kCancelled, 2, 3)).lines, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(1, host.endings);
     EXPECT_EQ(2, host.steps);
-    EXPECT_EQ(Merging(1, 2, false), host.statuses);
+    EXPECT_EQ(With(Merging(1, 2, false), Ending(kCancelled, 2, 3)), host.statuses);
+    EXPECT_EQ(2, result.piecesJoined);
+    EXPECT_EQ(3, result.pieceCount);
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -527,9 +557,9 @@ TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
     EXPECT_TRUE(host.nextPieceAsked.empty());
-    EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
+    EXPECT_EQ(std::vector<RecordedBox>{Report(set.Path(2) + " 是一個目錄, 不是檔案.")}, host.boxes);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
-    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kAborted, 1, 3)).lines, MaskTimings(host.log, kTiming));
 }
 
 // ---------------------------------------------------------------------------
@@ -634,40 +664,94 @@ TEST(MergeWorker, PiecesWithoutADriveLieInTheDescriptorsDirectory)
     }
 }
 
-TEST(MergeWorker, ACountOfZeroOrLessJoinsNothingAndCompletes)
+// A count that is no number of at least 1 joins nothing, creates nothing and
+// never says "Saved.".
+TEST(MergeWorker, ACountBelowOneOrNoNumberIsRefused)
+{
+    const char* const counts[] = {"0", "", "abc", "-2", "-1", "3x", "4294967299", "2147483648",
+                                  "99999999999999999999"};
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    for (const char* count : counts) {
+        SCOPED_TRACE(std::string("count \"") + count + "\"");
+        ScratchDir joined(dir.Path(), "\\joined");
+        ScriptedMergeHost host(set.Path(1), count, joined.Path());
+        LoadDigests(host, set.Descriptor());
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::refused, result.outcome);
+        EXPECT_EQ(std::vector<RecordedBox>{Report(kBadPieceCountText)}, host.boxes);
+        EXPECT_TRUE(ListDirectory(joined.Path()).empty());
+        EXPECT_TRUE(host.log.empty());
+        EXPECT_TRUE(host.statuses.empty());
+    }
+}
+
+TEST(MergeWorker, PieceCountsAreParsedWithoutWrap)
 {
     struct Case {
-        const char* count;
-        bool verifying;
-        int range;
+        const char* text;
+        bool valid;
+        int count;
+    } cases[] = {
+        {"1", true, 1},          {" 12 ", true, 12},        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0}, {"4294967299", false, 0}, {"0", false, 0},
+        {"-1", false, 0},        {"+3", false, 0},          {"1 2", false, 0},
+        {"", false, 0},
     };
-    const Case cases[] = {
-        {"0", true, 0}, {"0", false, 0}, {"", true, 0}, {"abc", false, 0}, {"-2", true, 0xFFFE},
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int count = -5;
+        EXPECT_EQ(c.valid, ParsePieceCount(c.text, &count));
+        if (c.valid)
+            EXPECT_EQ(c.count, count);
+    }
+}
+
+// The joined bytes of a whole set are compared with the source's length.
+TEST(MergeWorker, AJoinedLengthThatDiffersFromTheSourceIsAFailure)
+{
+    struct Case {
+        const char* what;
+        int64_t sourceLength;
+        const char* firstPiece;  // 0: piece 1
+        bool verifying;
+        bool fails;
+    } cases[] = {
+        {"the right length", 2500, nullptr, true, false},
+        {"a longer source, verifying", 3000000, nullptr, true, true},
+        {"a longer source, no digests", 3000000, nullptr, false, true},
+        {"a shorter source", 2000, nullptr, true, true},
+        {"no length known", -1, nullptr, true, false},
+        {"a merge that starts at piece 2 is not the whole set", 3000000, "movie.avi.002", false, false},
     };
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("count \"") + c.count + "\"" + (c.verifying ? ", verifying" : ""));
+        SCOPED_TRACE(c.what);
         ScratchDir joined(dir.Path(), "\\joined");
         std::string output = joined.Path() + "\\movie.avi";
-        ScriptedMergeHost host(set.Path(1), c.count, joined.Path());
+        std::string first = c.firstPiece != nullptr ? set.dir + "\\" + c.firstPiece : set.Path(1);
+        ScriptedMergeHost host(first, c.firstPiece != nullptr ? "2" : "3", joined.Path());
+        host.sourceLength = c.sourceLength;
         if (c.verifying)
             LoadDigests(host, set.Descriptor());
 
         MergeResult result = RunMerge(host);
 
         EXPECT_EQ(MergeOutcome::completed, result.outcome);
-        EXPECT_EQ(0, result.failedChecks);
-        EXPECT_TRUE(Holds(output, {}));
-        ExpectedLog log;
+        EXPECT_EQ(c.fails ? 1 : 0, result.failedChecks);
+        ExpectedLog log = PiecesLog(set, c.firstPiece != nullptr ? 2 : 1, 3, c.verifying);
+        if (c.fails)
+            log.Line("長度不符: 各分割檔共 2500 位元組, 來源檔案應為 " +
+                     std::to_string(c.sourceLength) + " 位元組.");
         if (c.verifying)
-            log.Line(kAllOk);
+            log.Line(c.fails ? "1 of 3 file(s) MD5 Check failed." : kAllOk);
+        else
+            log.Line(kNothingChecked);
         log.Line(Saved(output));
-        EXPECT_EQ(log.lines, host.log);
-        EXPECT_EQ(std::vector<std::string>{kDone}, host.statuses);
-        EXPECT_EQ(std::vector<int>{c.range}, host.ranges);
-        EXPECT_EQ(0, host.steps);
-        EXPECT_EQ(0, host.recalcs);
+        EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
     }
 }
 
@@ -767,12 +851,13 @@ TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
     CloseHandle(lock);
 
     EXPECT_EQ(MergeOutcome::fileError, result.outcome);
-    // Its length is asked of a file that did not open: an unnamed file.
-    EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 未命名檔案 .")}, host.boxes);
+    // The open names the piece and the cause the system gave.
+    EXPECT_EQ(std::vector<RecordedBox>{Report("當存取 " + set.Path(2) + " 時發生分享違反(Sharing Violation).")},
+              host.boxes);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(Merging(1, 2, false), host.statuses);
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kAborted, 1, 3)).lines, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(With(Merging(1, 2, false), Ending(kAborted, 1, 3)), host.statuses);
     EXPECT_TRUE(host.nextPieceAsked.empty());
 }
 
@@ -784,9 +869,8 @@ TEST(MergeWorker, AnOutputInAMissingDirectoryIsAFileError)
 
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
-    ASSERT_EQ(1u, host.boxes.size());
-    EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
-    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(std::vector<RecordedBox>{Report(dir / "missing\\movie.avi" + " 包含非合法路徑.")}, host.boxes);
+    EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 3)}, host.log);
     EXPECT_FALSE(FileExists(dir / "missing"));
 }
 
@@ -819,7 +903,7 @@ TEST(MergeWorker, AnOutputPathOver259CharactersIsRefused)
             EXPECT_EQ(MergeOutcome::fileError, result.outcome);
             EXPECT_EQ(std::vector<RecordedBox>{Report(output + " 包含非合法路徑.")}, host.boxes);
             EXPECT_TRUE(ListDirectory(dest).empty());
-            EXPECT_TRUE(host.log.empty());
+            EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 1)}, host.log);
         }
         RemoveTree(dest);
     }
@@ -839,7 +923,7 @@ TEST(MergeWorker, APiecePrefixOver259CharactersIsRefused)
 
     EXPECT_EQ(std::vector<RecordedBox>{Report(prefix + " 包含非合法路徑.")}, host.boxes);
     EXPECT_TRUE(ListDirectory(joined.Path()).empty());
-    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 3)}, host.log);
     EXPECT_TRUE(host.nextPieceAsked.empty());
 }
 
@@ -861,8 +945,8 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     EXPECT_EQ(MergeOutcome::stopped, result.outcome);
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
-    EXPECT_EQ(PiecesLog(set, 1, 1, true).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(0, host.recalcs);
+    EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(0, host.endings);
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -881,8 +965,8 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
 
     EXPECT_TRUE(host.nextPieceAsked.empty());
     EXPECT_TRUE(Holds(output, set.Piece(1)));
-    EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(0, host.recalcs);
+    EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(0, host.endings);
 }
 
 // ---------------------------------------------------------------------------
@@ -899,12 +983,31 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
     TempDir dir;
 
     {
-        SCOPED_TRACE("Retry, Ignore, then Abort");
+        // A block takes the disk when it fits exactly, and the empty read
+        // that ends a piece asks nothing.
+        SCOPED_TRACE("a piece that fills the disk exactly");
         ScratchDir out("W:\\", "merge-full");
         ASSERT_TRUE(out.Ok());
-        // Piece 1 leaves the disk with nothing free: the check after its
-        // last block fails (Retry, then Ignore), and so does piece 2's
-        // first block (Abort).
+        uint64_t free = FreeBytes("W:\\");
+        ASSERT_GT(free, 64u << 10);
+        PieceSet set = SplitInto(dir / "exact", dir / "movie.avi", static_cast<size_t>(free),
+                                 static_cast<uint32_t>(free), 5);
+        ASSERT_EQ(1u, set.count);
+        std::string output = out.Path() + "\\movie.avi";
+        ScriptedMergeHost host(set.Path(1), "1", out.Path());
+        LoadDigests(host, set.Descriptor());
+
+        EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_TRUE(Holds(output, set.source));
+    }
+    {
+        SCOPED_TRACE("Retry twice, then Abort");
+        ScratchDir out("W:\\", "merge-full");
+        ASSERT_TRUE(out.Ok());
+        // Piece 1 leaves the disk with nothing free: piece 2's first block
+        // does not fit (Retry, Retry, then Abort).
         uint64_t free = FreeBytes("W:\\");
         ASSERT_GT(free, 64u << 10);
         PieceSet set = SplitInto(dir / "retry", dir / "movie.avi", static_cast<size_t>(free - 1) + 1000,
@@ -912,22 +1015,24 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         ASSERT_EQ(2u, set.count);
         std::string output = out.Path() + "\\movie.avi";
         ScriptedMergeHost host(set.Path(1), "2", out.Path());
-        host.boxAnswers = {IDRETRY, IDIGNORE, IDABORT};
+        host.boxAnswers = {IDRETRY, IDRETRY, IDABORT};
 
         EXPECT_EQ(2u, MergeWorker(static_cast<IMergeHost*>(&host)));
 
         EXPECT_EQ((std::vector<RecordedBox>{diskFull, diskFull, diskFull}), host.boxes);
         EXPECT_TRUE(Holds(output, set.Piece(1)));
         EXPECT_TRUE(IsClosed(output));
-        EXPECT_EQ(PiecesLog(set, 1, 1, false).lines, MaskTimings(host.log, kTiming));
-        EXPECT_EQ(Merging(1, 2, false), host.statuses);
+        EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kAborted, 1, 2)).lines,
+                  MaskTimings(host.log, kTiming));
+        EXPECT_EQ(With(Merging(1, 2, false), Ending(kAborted, 1, 2)), host.statuses);
         EXPECT_EQ(1, host.steps);
-        EXPECT_EQ(0, host.recalcs);
+        EXPECT_EQ(0, host.endings);
     }
 
     TempDir large;
     PieceSet set = SplitInto(large / "pieces", large / "movie.avi", 2 * MiB, 2 * MiB, 7);
     {
+        // An output this merge created and wrote nothing whole into is removed.
         SCOPED_TRACE("Abort at once");
         ScratchDir out("W:\\", "merge-full");
         ASSERT_TRUE(out.Ok());
@@ -939,10 +1044,9 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_EQ(MergeOutcome::aborted, RunMerge(host).outcome);
 
         EXPECT_EQ(std::vector<RecordedBox>{diskFull}, host.boxes);
-        EXPECT_TRUE(Holds(output, {}));
-        EXPECT_TRUE(IsClosed(output));
-        EXPECT_TRUE(host.log.empty());
-        EXPECT_EQ(0, host.recalcs);
+        EXPECT_FALSE(FileExists(output));
+        EXPECT_EQ(std::vector<std::string>{EndingRemoved(kAborted, 1)}, host.log);
+        EXPECT_EQ(0, host.endings);
     }
     {
         SCOPED_TRACE("Ignore, and the write fails");
@@ -957,12 +1061,26 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
 
         const RecordedBox report = Report("當存取 " + output + " 時磁碟空間已滿.");
         EXPECT_EQ((std::vector<RecordedBox>{diskFull, report}), host.boxes);
-        EXPECT_TRUE(host.log.empty());
-        EXPECT_TRUE(IsClosed(output));
-        // What did get written is the piece's beginning.
-        std::vector<unsigned char> written = ReadFileBytes(output);
-        EXPECT_LT(written.size(), set.source.size());
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), set.source.begin()));
+        EXPECT_EQ(std::vector<std::string>{EndingRemoved(kAborted, 1)}, host.log);
+        // The beginning of the piece that did not fit is not left behind.
+        EXPECT_FALSE(FileExists(output));
+    }
+    {
+        // Appending to an output that held data keeps that data and cuts
+        // back only what this merge could not finish.
+        SCOPED_TRACE("Abort while appending");
+        ScratchDir out("W:\\", "merge-full");
+        ASSERT_TRUE(out.Ok());
+        std::string output = out.Path() + "\\movie.avi";
+        WriteFileText(output, "older");
+        ScriptedMergeHost host(set.Path(1), "1", out.Path());
+        host.fileExistsAnswers = {IMergeHost::kAppend};
+        host.boxAnswers = {IDIGNORE};
+
+        EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+
+        EXPECT_EQ("older", ReadFileText(output));
+        EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 1)}, host.log);
     }
 }
 

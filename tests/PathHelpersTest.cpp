@@ -131,6 +131,10 @@ TEST(PathHelpers, GetDirPartKeepsEverythingUpToTheLastSeparator)
         {"D:\\成功", "D:\\"},              // not cut after the 5C of "功"
         {"成功", ""},
         {"D:\\成功\\a.ini", "D:\\成功\\"},
+        // Windows takes '/' for a separator.
+        {"Z:/sets/a.tarv.ini", "Z:/sets/"},
+        {"sets/a.tarv.ini", "sets/"},
+        {"D:\\x/y\\a.ini", "D:\\x/y\\"},
         {"成功:a.ini", "成功:"},
         {longName, longName.substr(0, 101)},
     };
@@ -240,7 +244,7 @@ TEST(PathHelpers, MakeDirTreeThroughAFileFailsSilently)
     EXPECT_EQ(std::vector<std::string>{"f"}, ListDirectory(dir.Path()));
 }
 
-TEST(PathHelpers, HasFreeSpaceIsStrictOnADiskThatFillsUp)
+TEST(PathHelpers, HasFreeSpaceTakesWhatFitsExactlyOnADiskThatFillsUp)
 {
     ULARGE_INTEGER available, total;
     if (!GetDiskFreeSpaceExA("V:\\", &available, &total, nullptr) || total.QuadPart > (2u << 20))
@@ -260,18 +264,21 @@ TEST(PathHelpers, HasFreeSpaceIsStrictOnADiskThatFillsUp)
     uint64_t free = FreeBytes("V:\\");
     ASSERT_GT(free, 1u);
     ASSERT_LT(free, 64u * 1024);
-    EXPECT_FALSE(HasFreeSpace("V:", free));
+    // A block that fits exactly is taken.
+    EXPECT_TRUE(HasFreeSpace("V:", free));
     EXPECT_TRUE(HasFreeSpace("V:", free - 1));
     EXPECT_FALSE(HasFreeSpace("V:", free + 1));
-    EXPECT_TRUE(HasFreeSpace("V:\\", free - 1));
-    EXPECT_TRUE(HasFreeSpace(scratch.Path().c_str(), free - 1));  // any directory of the disk
+    EXPECT_TRUE(HasFreeSpace("V:\\", free));
+    EXPECT_FALSE(HasFreeSpace("V:\\", free + 1));
+    EXPECT_TRUE(HasFreeSpace(scratch.Path().c_str(), free));  // any directory of the disk
 
-    // Full: not even 0 bytes are "more than" what is left.
+    // Full: nothing but nothing fits.
     WriteUpTo(file.Get(), 4u << 20, 4096);
     WriteUpTo(file.Get(), 4u << 20, 1);
     ASSERT_EQ(0u, FreeBytes("V:\\"));
-    EXPECT_FALSE(HasFreeSpace("V:", 0));
-    EXPECT_FALSE(HasFreeSpace("V:\\", 0));
+    EXPECT_FALSE(HasFreeSpace("V:", 1));
+    EXPECT_FALSE(HasFreeSpace("V:\\", 1));
+    EXPECT_TRUE(HasFreeSpace("V:", 0));
 }
 
 struct FreeSpaceCase {
@@ -333,10 +340,12 @@ TEST(PathHelpers, TestDestinationTakesDriveRootsByTheirType)
         {"a fixed disk with a backslash", "C:\\", true, "C:\\", ""},
         {"no such drive", "Q:", false, "Q:", "Q:" + kNotADirectory},
         {"no such drive with a backslash", "Q:\\", false, "Q:\\", "Q:\\" + kNotADirectory},
+        // Windows takes a slash for a backslash.
+        {"a slash after the colon", "A:/", true, "A:/", ""},
+        {"a fixed disk and a slash", "C:/", true, "C:/", ""},
+        {"a CD-ROM and a slash", "E:/", false, "E:/", "E:/" + kNotADirectory},
         // Not drive roots: ordinary paths, and a root is never found as a
         // directory nor made.
-        {"a slash after the colon", "A:/", false, "A:/", "A:/" + kNotADirectory},
-        {"a fixed disk and a slash", "C:/", false, "C:/", "C:/" + kNotADirectory},
         {"two backslashes after the colon", "C:\\\\", false, "C:", "C:" + kNotADirectory},
     });
 }
@@ -361,11 +370,13 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
          (dir / "f.bin\\x\\y") + kNotADirectory},
         {"an existing directory with slashes", slashed, true, slashed, ""},
         {"a new directory after a slash", dir.Path() + "/s", true, dir.Path() + "/s", ""},
+        {"missing levels with slashes", dir.Path() + "/t/u/", true, dir.Path() + "/t/u", ""},
     });
     EXPECT_TRUE(IsDirectory(dir / "a\\b\\c"));
     EXPECT_TRUE(IsDirectory(dir / "d\\e"));
     EXPECT_TRUE(IsDirectory(dir / "成功\\功"));
     EXPECT_TRUE(IsDirectory(dir / "s"));
+    EXPECT_TRUE(IsDirectory(dir / "t\\u"));
     EXPECT_TRUE(IsPlainFile(dir / "f.bin"));
 }
 

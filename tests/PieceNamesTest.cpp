@@ -30,6 +30,10 @@ TEST(PieceNames, SplitSourcePathAtLastSeparator)
         {"成功.avi", "成功.avi", ""},
         {"D:\\功\\a.avi", "a.avi", "D:\\功"},
         {"D:\\pieces\\功", "功", "D:\\pieces"},
+        // Windows takes '/' for a separator.
+        {"src/data.bin", "data.bin", "src"},
+        {"C:/data/movie.avi", "movie.avi", "C:/data"},
+        {"C:\\data/sub\\movie.avi", "movie.avi", "C:\\data/sub"},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.source);

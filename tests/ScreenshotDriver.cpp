@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     auto dir = [&](const std::string& name) { return scratch.Path() + "\\" + name; };
     CreateDirectoryA(dir("D").c_str(), nullptr);
     WriteFileBytes(dir("movie.avi"), PatternBytes(5 << 20, 1));
-    ScriptedSplitHost split(dir("movie.avi"), dir("D"), 1 << 20, 5);
-    if (RunSplit(split) != SplitOutcome::completed)
+    ScriptedSplitHost split(dir("movie.avi"), dir("D"), 1 << 20);
+    if (RunSplit(split).outcome != SplitOutcome::completed)
         return 1;
 
     {

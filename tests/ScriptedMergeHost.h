@@ -21,6 +21,7 @@ public:
     std::string firstPiece, countText, dest, descriptorDir;
     std::string digests;  // packed entries of 32 characters
     int digestCount = 0;
+    int64_t sourceLength = -1;
 
     // Answers, used up in order; when a list runs out the prompt is
     // cancelled and a box gets IDABORT.
@@ -37,7 +38,7 @@ public:
     std::vector<std::string> nextPieceAsked;  // the expected names shown
     std::vector<int> ranges;
     int steps = 0;
-    int recalcs = 0;
+    int endings = 0;
 
     void SetDigests(const std::vector<std::string>& hexes)
     {
@@ -53,6 +54,7 @@ public:
     const char* GetDescriptorDir() override { return descriptorDir.c_str(); }
     int GetDigestCount() override { return digestCount; }
     const char* GetDigests() override { return digests.c_str(); }
+    int64_t GetSourceLength() override { return sourceLength; }
     void StepProgress() override { ++steps; }
     void AddLogLine(const char* line) override { log.push_back(line); }
     int AskFileExists(const char* text) override
@@ -78,7 +80,7 @@ public:
         boxes.push_back({text, type});
         return Take(boxAnswers, IDABORT);
     }
-    void RecalcPieces() override { ++recalcs; }
+    void OnJobEnded() override { ++endings; }
     bool IsStopRequested() override { return stopAtLogLines != 0 && log.size() >= stopAtLogLines; }
 
 private:

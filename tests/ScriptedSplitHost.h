@@ -20,14 +20,11 @@ struct RecordedBox {
 
 class ScriptedSplitHost : public ISplitHost {
 public:
-    ScriptedSplitHost(std::string source_, std::string dest_, uint32_t pieceSize_,
-                      uint64_t pieceCount_)
-        : source(std::move(source_)), dest(std::move(dest_)), pieceSize(pieceSize_),
-          pieceCount(pieceCount_) {}
+    ScriptedSplitHost(std::string source_, std::string dest_, uint32_t pieceSize_)
+        : source(std::move(source_)), dest(std::move(dest_)), pieceSize(pieceSize_) {}
 
     std::string source, dest;
     uint32_t pieceSize;
-    uint64_t pieceCount;
     // The host asks the job to stop from this progress report on (1 = first).
     int stopAtProgress = 0;
 
@@ -35,7 +32,7 @@ public:
     std::vector<int> ranges;
     std::vector<int> positions;
     std::vector<RecordedBox> boxes;
-    int recalcs = 0;
+    int endings = 0;
     HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
     ~ScriptedSplitHost() { CloseHandle(ended); }
@@ -43,7 +40,6 @@ public:
     void GetSourcePath(char* buffer, int size) override { Copy(source, buffer, size); }
     void GetDestDir(char* buffer, int size) override { Copy(dest, buffer, size); }
     uint32_t GetPieceSize() override { return pieceSize; }
-    uint64_t GetPieceCount() override { return pieceCount; }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int position) override { positions.push_back(position); }
@@ -52,9 +48,9 @@ public:
         boxes.push_back({text, type});
         return IDOK;
     }
-    void RecalcPieces() override
+    void OnJobEnded() override
     {
-        ++recalcs;
+        ++endings;
         SetEvent(ended);
     }
     bool IsStopRequested() override

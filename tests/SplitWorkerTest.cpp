@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/SplitWorker.h"
+#include "framework/File.h"
 #include "framework/Thread.h"
+#include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -28,9 +30,11 @@ std::string PieceName(const std::string& base, unsigned n)
     return base + suffix;
 }
 
+// An empty source makes one empty piece, so that joining gives it back.
 uint64_t CountFor(uint64_t length, uint32_t size)
 {
-    return length / size + (length % size ? 1 : 0);
+    uint64_t count = length / size + (length % size ? 1 : 0);
+    return count != 0 ? count : 1;
 }
 
 // The descriptor text that a complete split of `source` writes.
@@ -95,11 +99,12 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         {"exact multiple", 3 * MiB, MiB, 100, {33, 66, 100}},
         {"last piece shorter", 2500000, MiB, 100, {41, 83, 100}},
         {"piece larger than the source", 1000, MiB, 100, {100}},
+        // The last piece reads only what the source still holds: no empty reads.
         {"pieces of 25 MiB, blocks of 10 + 10 + 5", 60 * MiB, 25 * MiB, 100,
-         {16, 33, 41, 58, 75, 83, 100, 100, 100}},
+         {16, 33, 41, 58, 75, 83, 100}},
         {"source below 100 bytes", 37, 10, 37, {10, 20, 30, 37}},
         {"one-byte pieces", 5, 1, 5, {1, 2, 3, 4, 5}},
-        {"empty source", 0, MiB, 0, {}},
+        {"empty source in one empty piece", 0, MiB, 0, {}},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
@@ -109,8 +114,8 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         ScratchDir out(dir.Path(), "\\out");
         uint64_t count = CountFor(shape.length, shape.pieceSize);
 
-        ScriptedSplitHost host(dir / "movie.avi", out.Path(), shape.pieceSize, count);
-        EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
+        ScriptedSplitHost host(dir / "movie.avi", out.Path(), shape.pieceSize);
+        EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
 
         ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
         EXPECT_EQ(DescriptorText("movie.avi", dir.Path(), bytes, shape.pieceSize, count),
@@ -119,7 +124,7 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         EXPECT_EQ(std::vector<int>{shape.range}, host.ranges);
         EXPECT_EQ(shape.positions, host.positions);
         EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
-        EXPECT_EQ(1, host.recalcs);
+        EXPECT_EQ(1, host.endings);
     }
 }
 
@@ -130,8 +135,8 @@ TEST(SplitWorker, TheWorkedExampleGivesA197ByteDescriptor)
     WriteFileBytes("C:\\data\\movie.avi", bytes);
     TempDir out;
 
-    ScriptedSplitHost host("C:\\data\\movie.avi", out.Path(), 1048576, 3);
-    RunSplit(host);
+    ScriptedSplitHost host("C:\\data\\movie.avi", out.Path(), 1048576);
+    RunSplit(host).outcome;
     DeleteFileA("C:\\data\\movie.avi");
 
     std::string text = ReadFileText(out / "movie.avi.tarv.ini");
@@ -170,8 +175,8 @@ TEST(SplitWorker, SourceDirectoryAndBaseName)
         SCOPED_TRACE(c.what);
         WriteFileBytes(c.file, bytes);
         ScratchDir out(dir.Path(), "\\out");
-        ScriptedSplitHost host(c.source, out.Path(), 1024, 3);
-        EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
+        ScriptedSplitHost host(c.source, out.Path(), 1024);
+        EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
         ExpectPieces(out.Path(), c.base, bytes, 1024, 3);
         EXPECT_EQ(DescriptorText(c.base, c.sourceDir, bytes, 1024, 3),
                   ReadFileText(out.Path() + "\\" + c.base + ".tarv.ini"));
@@ -186,13 +191,13 @@ TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
     ScratchDir out(dir.Path(), "\\out");
     std::vector<unsigned char> older = PatternBytes(5000, 1);
     std::vector<unsigned char> newer = PatternBytes(3000, 2);
-    ScriptedSplitHost first(dir / "a.bin", out.Path(), 1000, 5);
+    ScriptedSplitHost first(dir / "a.bin", out.Path(), 1000);
     WriteFileBytes(first.source, older);
-    RunSplit(first);
+    RunSplit(first).outcome;
 
     WriteFileBytes(first.source, newer);
-    ScriptedSplitHost second(first.source, out.Path(), 1000, 3);
-    RunSplit(second);
+    ScriptedSplitHost second(first.source, out.Path(), 1000);
+    RunSplit(second).outcome;
 
     for (unsigned n = 1; n <= 3; ++n)
         EXPECT_EQ(std::vector<unsigned char>(newer.begin() + (n - 1) * 1000, newer.begin() + n * 1000),
@@ -204,16 +209,27 @@ TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
               ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
 }
 
-TEST(SplitWorker, ACountBeyondTheSignedRangeWritesNoPiece)
+// The pieces are counted from the source the job opens, whatever the host
+// measured before; more than 2,147,483,647 of them are refused.
+TEST(SplitWorker, MorePiecesThanTheSignedRangeAreRefusedAndNothingIsWritten)
 {
     TempDir dir;
-    WriteFileBytes(dir / "a.bin", PatternBytes(10, 3));
-    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1, 3000000000u);
-    EXPECT_EQ(SplitOutcome::completed, RunSplit(host));
-    EXPECT_EQ("a.bin.001\r\n3000000000 10 1 0\r\n" + dir.Path() + "\r\n",
-              ReadFileText(dir / "a.bin.tarv.ini"));
-    EXPECT_FALSE(FileExists(dir / "a.bin.001"));
-    EXPECT_EQ(std::vector<std::string>{kDone}, host.statuses);
+    ScratchDir out(dir.Path(), "\\out");
+    {
+        // A sparse file of 2 GiB and one byte: one-byte pieces would be 2^31 of them.
+        CFile big;
+        big.OpenOrThrow((dir / "big.bin").c_str(), CFile::modeCreate | CFile::modeWrite);
+        big.SetLength(0x80000001ull);
+    }
+    ScriptedSplitHost host(dir / "big.bin", out.Path(), 1);
+    EXPECT_EQ(SplitOutcome::refused, RunSplit(host).outcome);
+    ASSERT_EQ(1u, host.boxes.size());
+    EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
+    EXPECT_NE(std::string::npos, host.boxes[0].text.find("2147483649"));
+    EXPECT_TRUE(ListDirectory(out.Path()).empty());
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(1, host.endings);
+
 }
 
 TEST(SplitWorker, RunsOnItsOwnThread)
@@ -221,44 +237,86 @@ TEST(SplitWorker, RunsOnItsOwnThread)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(25 << 20, 9);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 12 << 20, 3);
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 12 << 20);
     ASSERT_NE(nullptr, AfxBeginThread(SplitWorker, static_cast<ISplitHost*>(&host)));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.ended, 60000));
     ExpectPieces(dir.Path(), "a.bin", bytes, 12 << 20, 3);
     EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
 }
 
-TEST(SplitWorker, AStopRequestEndsAfterTheBlockWithoutListingThePiece)
+// A stop comes between blocks. A piece that its block completed is whole and
+// listed; one that was still being written is removed, so that the
+// destination holds only whole pieces, each of them listed.
+TEST(SplitWorker, AStopRequestKeepsTheWholePiecesAndRemovesTheUnfinishedOne)
 {
+    // Pieces of 12 MiB take a block of 10 MiB and one of 2 MiB; a source of
+    // 30 MiB makes pieces of 12, 12 and 6 MiB, and progress reports 1 to 5.
+    const uint32_t size = 12 << 20;
+    struct Case {
+        const char* name;
+        int stopAtProgress;
+        unsigned listed;  // whole pieces in the descriptor
+        unsigned statuses;
+    } cases[] = {
+        {"inside piece 1", 1, 0, 1},
+        {"as piece 1 ends", 2, 1, 1},
+        {"inside piece 2", 3, 1, 2},
+        {"as piece 2 ends", 4, 2, 2},
+    };
     TempDir dir;
-    std::vector<unsigned char> bytes = PatternBytes(3 << 20, 4);
+    std::vector<unsigned char> bytes = PatternBytes(30 << 20, 4);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1 << 20, 3);
-    host.stopAtProgress = 2;  // during piece 2
-    EXPECT_EQ(SplitOutcome::stopped, RunSplit(host));
+    const std::string whole = DescriptorText("a.bin", dir.Path(), bytes, size, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedSplitHost host(dir / "a.bin", out.Path(), size);
+        host.stopAtProgress = c.stopAtProgress;
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::stopped, result.outcome);
+        EXPECT_EQ(c.listed, result.piecesWritten);
+        EXPECT_EQ(3u, result.pieceCount);
 
-    std::string text = ReadFileText(dir / "a.bin.tarv.ini");
-    std::string whole = DescriptorText("a.bin", dir.Path(), bytes, 1 << 20, 3);
-    EXPECT_EQ(whole.substr(0, whole.find("*a.bin.001\r\n") + 12), text);
-    EXPECT_EQ(1u << 20, FileSize(dir / "a.bin.002"));
-    EXPECT_FALSE(FileExists(dir / "a.bin.003"));
-    EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(1, host.recalcs);
-    // The source and the pieces are closed: they open again at once.
-    EXPECT_TRUE(DeleteFileA((dir / "a.bin.002").c_str()));
+        // The header and one line per whole piece.
+        size_t end = whole.find("\r\n", whole.find("\r\n", whole.find("\r\n") + 2) + 2) + 2;
+        for (unsigned n = 1; n <= c.listed; ++n)
+            end = whole.find("\r\n", end) + 2;
+        EXPECT_EQ(whole.substr(0, end), ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+        ExpectPieces(out.Path(), "a.bin", bytes, size, c.listed);
+        EXPECT_EQ(SplittingStatuses(c.statuses, false), host.statuses);
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(1, host.endings);
+    }
+    // The source is closed: it can be removed at once.
     EXPECT_TRUE(DeleteFileA((dir / "a.bin").c_str()));
 }
 
+// A second split into the same set while one runs fails at once on the
+// descriptor, before it has written a piece.
+TEST(SplitWorker, ASecondSplitOfTheSameSetFailsOnTheDescriptor)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 6));
+    CDescriptorWriter running;
+    ASSERT_TRUE(running.Create((dir / "a.bin.tarv.ini").c_str()));
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1000);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
+    EXPECT_EQ(std::vector<RecordedBox>{Report("當存取 " + (dir / "a.bin.tarv.ini") +
+                                              " 時發生分享違反(Sharing Violation).")},
+              host.boxes);
+    EXPECT_FALSE(FileExists(dir / "a.bin.001"));
+}
 
 TEST(SplitWorker, AMissingSourceIsReportedAndNothingIsWritten)
 {
     TempDir dir;
-    ScriptedSplitHost host(dir / "missing.avi", dir.Path(), 1 << 20, 2);
-    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
-    EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 未命名檔案 ."), kDoneBox}), host.boxes);
+    ScriptedSplitHost host(dir / "missing.avi", dir.Path(), 1 << 20);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
+    // The report of the file that failed is the ending: no closing box.
+    EXPECT_EQ(std::vector<RecordedBox>{Report("沒有找到 " + (dir / "missing.avi") + " .")}, host.boxes);
     EXPECT_TRUE(ListDirectory(dir.Path()).empty());
     EXPECT_TRUE(host.statuses.empty());
-    EXPECT_EQ(1, host.recalcs);
+    EXPECT_EQ(1, host.endings);
 }
 
 TEST(SplitWorker, APieceThatCannotBeCreatedStopsTheSplitThere)
@@ -267,11 +325,12 @@ TEST(SplitWorker, APieceThatCannotBeCreatedStopsTheSplitThere)
     std::vector<unsigned char> bytes = PatternBytes(3000, 6);
     WriteFileBytes(dir / "a.bin", bytes);
     CreateDirectoryA((dir / "a.bin.002").c_str(), nullptr);  // takes piece 2's name
-    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1000, 3);
-    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1000);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
 
-    EXPECT_EQ((std::vector<RecordedBox>{Report("沒有找到 " + (dir / "a.bin.002") + " ."), kDoneBox}),
-              host.boxes);
+    EXPECT_EQ(std::vector<RecordedBox>{Report(dir / "a.bin.002" + " 是一個目錄, 不是檔案.")}, host.boxes);
+    // Not the job's to remove.
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((dir / "a.bin.002").c_str()));
     std::string whole = DescriptorText("a.bin", dir.Path(), bytes, 1000, 3);
     EXPECT_EQ(whole.substr(0, whole.find("*a.bin.001\r\n") + 12), ReadFileText(dir / "a.bin.tarv.ini"));
     EXPECT_FALSE(FileExists(dir / "a.bin.003"));
@@ -286,13 +345,15 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(3 << 20, 8);
     WriteFileBytes(dir / "a.bin", bytes);
-    ScriptedSplitHost host(dir / "a.bin", out.Path(), 1 << 20, 3);
-    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
+    ScriptedSplitHost host(dir / "a.bin", out.Path(), 1 << 20);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
 
-    EXPECT_EQ((std::vector<RecordedBox>{Report("當存取 T:\\split-full\\a.bin.001 時磁碟空間已滿."), kDoneBox}),
+    EXPECT_EQ(std::vector<RecordedBox>{Report("當存取 T:\\split-full\\a.bin.001 時磁碟空間已滿.")},
               host.boxes);
     EXPECT_EQ("a.bin.001\r\n3 3145728 1048576 0\r\n" + dir.Path() + "\r\n",
               ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+    // The piece that did not fit is removed: what stays is whole.
+    EXPECT_FALSE(FileExists(out.Path() + "\\a.bin.001"));
     EXPECT_FALSE(FileExists(out.Path() + "\\a.bin.002"));
     EXPECT_EQ(SplittingStatuses(1, false), host.statuses);
 }
@@ -305,9 +366,9 @@ TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
         GTEST_SKIP() << "drive R: is missing";
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(3000, 6));
-    ScriptedSplitHost host(dir / "a.bin", "R:", 1000, 3);
-    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
-    EXPECT_EQ((std::vector<RecordedBox>{Report("存取 R:\\a.bin.tarv.ini 遭受拒絕."), kDoneBox}), host.boxes);
+    ScriptedSplitHost host(dir / "a.bin", "R:", 1000);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
+    EXPECT_EQ(std::vector<RecordedBox>{Report("存取 R:\\a.bin.tarv.ini 遭受拒絕.")}, host.boxes);
     EXPECT_TRUE(ListDirectory("R:").empty());
     EXPECT_TRUE(host.statuses.empty());
 }
@@ -319,9 +380,9 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     WriteFileBytes(dir / base, PatternBytes(3000, 6));
     std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
     ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
-    ScriptedSplitHost host(dir / base, dest, 1000, 3);
-    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host));
-    EXPECT_EQ((std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑."), kDoneBox}),
+    ScriptedSplitHost host(dir / base, dest, 1000);
+    EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
+    EXPECT_EQ(std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑.")},
               host.boxes);
     EXPECT_TRUE(ListDirectory(dest).empty());
 }
@@ -330,12 +391,12 @@ TEST(SplitWorker, APieceSizeOfZeroIsRefused)
 {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(30, 6));
-    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 0, 3);
-    EXPECT_EQ(SplitOutcome::refused, RunSplit(host));
+    ScriptedSplitHost host(dir / "a.bin", dir.Path(), 0);
+    EXPECT_EQ(SplitOutcome::refused, RunSplit(host).outcome);
     ASSERT_EQ(1u, host.boxes.size());
     EXPECT_EQ(UINT(MB_OK), host.boxes[0].type);
     EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
-    EXPECT_EQ(1, host.recalcs);
+    EXPECT_EQ(1, host.endings);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ public:
         boxes.push_back({text, type});
         return IDOK;
     }
-    void RecalcPieces() override {}
+    void OnJobEnded() override {}
     bool IsStopRequested() override { return false; }
 };
 
@@ -38,16 +38,16 @@ protected:
     void SetUp() override
     {
         WriteFileBytes(dir / "a.bin", PatternBytes(2500, 21));
-        ScriptedSplitHost split(dir / "a.bin", dir.Path(), 1000, 3);
-        ASSERT_EQ(SplitOutcome::completed, RunSplit(split));
+        ScriptedSplitHost split(dir / "a.bin", dir.Path(), 1000);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
         LoadDigestTable((dir / "a.bin.tarv.ini").c_str(), &digestCount, &digests);
         ASSERT_EQ(3, digestCount);
     }
     void TearDown() override { FreeDigestTable(digests); }
 
-    VerifyResult Verify(int count, int tableSize)
+    VerifyResult Verify(int count, int tableSize, int64_t sourceLength = 2500)
     {
-        VerifyInputs inputs = {"a.bin.001", count, dir.Path() + "\\", tableSize, digests};
+        VerifyInputs inputs = {"a.bin.001", count, dir.Path() + "\\", tableSize, digests, sourceLength};
         return RunVerify(inputs, host);
     }
     std::string Piece(int n) { return dir / ("a.bin.00" + std::to_string(n)); }
@@ -108,8 +108,74 @@ TEST_F(VerifyWorkerTest, AnUnreadablePieceIsReportedAndCounted)
     EXPECT_EQ(1, result.failed);
     ASSERT_EQ(4u, host.log.size());
     EXPECT_EQ("UNREADABLE : " + Piece(2), host.log[1]);
-    EXPECT_EQ((std::vector<RecordedBox>{{"沒有找到 " + Piece(2) + " .", MB_OK}}), host.boxes);
+    EXPECT_EQ((std::vector<RecordedBox>{
+                  {"當存取 " + Piece(2) + " 時發生分享違反(Sharing Violation).", MB_OK}}),
+              host.boxes);
     EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", host.log[3]);
+}
+
+// A reader that shares the pieces (a player, say) does not stop the check.
+TEST_F(VerifyWorkerTest, APieceThatAnotherReaderHoldsIsChecked)
+{
+    HANDLE reader = CreateFileA(Piece(2).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    VerifyResult result = Verify(3, digestCount);
+    CloseHandle(reader);
+    EXPECT_EQ(0, result.failed);
+    EXPECT_EQ(3, result.checked);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+// Without digests nothing is read, and nothing claims a check.
+TEST_F(VerifyWorkerTest, NoDigestsIsNothingToCheck)
+{
+    VerifyResult result = Verify(3, 0);
+    EXPECT_TRUE(result.nothingToCheck);
+    EXPECT_EQ(0, result.checked);
+    EXPECT_EQ(std::vector<std::string>{"沒有 MD5 資料: 未做任何檢查."}, host.log);
+}
+
+// The pieces of a whole set add up to the source's length.
+TEST_F(VerifyWorkerTest, PieceSizesThatDoNotAddUpToTheSourceFail)
+{
+    struct Case {
+        const char* what;
+        int64_t sourceLength;
+        int failed;
+    } cases[] = {
+        {"the right length", 2500, 0},
+        {"a longer source", 3000000, 1},
+        {"no length known", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.log.clear();
+        VerifyResult result = Verify(3, digestCount, c.sourceLength);
+        EXPECT_EQ(c.failed, result.failed);
+        ASSERT_EQ(c.failed == 0 ? 4u : 5u, host.log.size());
+        if (c.failed != 0) {
+            EXPECT_EQ("長度不符: 各分割檔共 2500 位元組, 來源檔案應為 3000000 位元組.", host.log[3]);
+            EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", host.log[4]);
+        }
+    }
+}
+
+// A count far beyond the pieces and the digests ends at once: past the
+// table, the first missing piece stands for all that follow.
+TEST_F(VerifyWorkerTest, ACountFarBeyondTheSetEndsAtOnce)
+{
+    VerifyResult result = Verify(2147483647, digestCount);
+    EXPECT_EQ(2147483647 - 3, result.failed);
+    EXPECT_EQ(3, result.checked);
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + Piece(1) + " , 1000 bytes [T]",
+                  "MD5 OK : " + Piece(2) + " , 1000 bytes [T]",
+                  "MD5 OK : " + Piece(3) + " , 500 bytes [T]",
+                  "MISSING : " + Piece(4) + " (+2147483643)",
+                  "2147483644 of 2147483647 file(s) MD5 Check failed.",
+              }),
+              MaskTimings(host.log, "[T]"));
 }
 
 }  // namespace

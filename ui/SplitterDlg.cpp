@@ -29,6 +29,7 @@ namespace {
 const UINT WM_SPLIT_ENDED = WM_APP + 1;
 
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
+const char kDescriptorDamaged[] = "描述檔 %s 已損壞, 無法依它合併.";
 const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小";
 
 // The controls that a running split depends on, besides Start and the modes.
@@ -102,7 +103,7 @@ BOOL CSplitterDlg::OnInitDialog()
     m_nPieceSize = 1 << 20;
 
     DescriptorHeader header;
-    if (ReadDescriptorHeader(m_szDescPath, &header)) {
+    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::ok) {
         SetMergeMode();
         m_editSource.SetWindowText(header.firstPiece);
         CWnd pieces = GetDlgItem(IDC_PIECES);
@@ -285,7 +286,28 @@ void CSplitterDlg::OnStart()
     }
     // Merge: the merge window runs the merge worker and stays until the
     // user closes it; the digest table lives as long as the window.
-    LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests);
+    char countText[32] = "";
+    int count = 0;
+    GetDlgItem(IDC_PIECES).GetWindowText(countText, sizeof countText);
+    if (!ParsePieceCount(countText, &count)) {
+        AfxMessageBox(kBadPieceCountText, MB_OK);
+        RecalcPieces();
+        return;
+    }
+    DescriptorHeader header;
+    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged ||
+        LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests) == DescriptorStatus::damaged) {
+        char text[kPathSize + 64];
+        std::snprintf(text, sizeof text, kDescriptorDamaged, m_szDescPath);
+        AfxMessageBox(text, MB_OK);
+        RecalcPieces();
+        return;
+    }
+    // The length of the source holds for the descriptor's own set only.
+    m_nSourceLength = -1;
+    if (header.damage == DescriptorDamage::none && count == header.pieceCount &&
+        lstrcmpiA(source, header.firstPiece) == 0)
+        m_nSourceLength = header.sourceLength;
     m_bStopRequested = false;
     {
         CMergeProcDlg merge(this);
@@ -314,6 +336,7 @@ UINT CSplitterDlg::SplitThread(LPVOID param)
 void CSplitterDlg::OnSplitEnded()
 {
     m_bSplitRunning = false;
+    RecalcPieces();
     if (m_bCloseWhenDone)
         EndDialog(IDCANCEL);
 }

@@ -28,7 +28,10 @@ public:
     // Recomputes the piece size and count and their labels, clears the
     // status line and the progress bar, and makes Start usable again. The
     // split worker calls it as its last step, on its own thread.
-    void RecalcPieces() override;
+    void RecalcPieces();
+    // The job's last call, on the worker's thread: the recalculation waits
+    // for the worker's end message on the dialog's own thread.
+    void OnJobEnded() override {}
     void SetSplitMode();
     void SetMergeMode();
     // Formats into a 2048-byte buffer and sets the control's text; returns
@@ -41,6 +44,7 @@ public:
     char m_szDescPath[kPathSize] = "";
     int m_nDigestCount = 0;
     char* m_pDigests = nullptr;
+    int64_t m_nSourceLength = -1;  // of the set being merged, when it is the descriptor's
     CMergeProcDlg* m_pMergeDlg = nullptr;
     int m_nMode = 0;          // 0 before initialisation, 1 split, 2 merge
     uint64_t m_nPieceCount = 0;
@@ -83,7 +87,6 @@ private:
     void GetSourcePath(char* buffer, int size) override;
     void GetDestDir(char* buffer, int size) override;
     uint32_t GetPieceSize() override { return static_cast<uint32_t>(m_nPieceSize); }
-    uint64_t GetPieceCount() override { return m_nPieceCount; }
     void SetStatusText(const char* text) override;
     void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;
@@ -94,6 +97,7 @@ private:
     void GetFirstPiecePath(char* buffer, int size) override;
     void GetPieceCountText(char* buffer, int size) override;
     const char* GetDescriptorDir() override { return m_szDescDir; }
+    int64_t GetSourceLength() override { return m_nSourceLength; }
     int GetDigestCount() override { return m_nDigestCount; }
     const char* GetDigests() override { return m_pDigests; }
     void StepProgress() override;

@@ -40,6 +40,7 @@ void CConsoleOutput::EndProgress()
 void CConsoleOutput::SetStatusText(const char* text)
 {
     PrintLine(text);
+    m_strLastStatus = text;
 }
 
 void CConsoleOutput::PrintLine(const char* line)
@@ -70,6 +71,9 @@ int CConsoleOutput::ShowMessageBox(const char* text, UINT type)
 {
     EndProgress();
     bool report = (type & MB_ICONMASK) != MB_ICONINFORMATION;
+    // The closing box of a split says what its last status line said.
+    if (!report && m_strLastStatus == text)
+        return IDOK;
     std::fprintf(report ? stderr : stdout, "%s\n", text);
     std::fflush(report ? stderr : stdout);
     return IDOK;

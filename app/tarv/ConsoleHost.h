@@ -25,6 +25,7 @@ public:
 
 private:
     bool m_bConsole;
+    std::string m_strLastStatus;  // a closing box that repeats it is not printed again
     int m_nMaximum = 0;
     int m_nShown = -1;
 };
@@ -37,7 +38,7 @@ public:
     void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
     void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
     int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
-    void RecalcPieces() override { m_out.EndProgress(); }
+    void OnJobEnded() override { m_out.EndProgress(); }
     bool IsStopRequested() override { return m_out.IsStopRequested(); }
 
 protected:
@@ -46,21 +47,17 @@ protected:
 
 class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
-    CConsoleSplitHost(const char* source, const char* dest, uint32_t pieceSize,
-                      uint64_t pieceCount)
-        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize),
-          m_nPieceCount(pieceCount) {}
+    CConsoleSplitHost(const char* source, const char* dest, uint32_t pieceSize)
+        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize) {}
 
     void GetSourcePath(char* buffer, int size) override;
     void GetDestDir(char* buffer, int size) override;
     uint32_t GetPieceSize() override { return m_nPieceSize; }
-    uint64_t GetPieceCount() override { return m_nPieceCount; }
 
 private:
     std::string m_strSource;
     std::string m_strDest;
     uint32_t m_nPieceSize;
-    uint64_t m_nPieceCount;
 };
 
 // A merge on the console: the log lines go to standard output as the merge
@@ -70,10 +67,11 @@ private:
 class CConsoleMergeHost : public CConsoleJobHost<IMergeHost> {
 public:
     CConsoleMergeHost(const char* firstPiece, int count, const char* dest, const char* descDir,
-                      int digestCount, const char* digests, int fileExistsAnswer)
+                      int digestCount, const char* digests, int64_t sourceLength,
+                      int fileExistsAnswer)
         : m_strFirstPiece(firstPiece), m_strCount(std::to_string(count)), m_strDest(dest),
           m_strDescDir(descDir), m_nDigestCount(digestCount), m_pDigests(digests),
-          m_nFileExistsAnswer(fileExistsAnswer) {}
+          m_nSourceLength(sourceLength), m_nFileExistsAnswer(fileExistsAnswer) {}
 
     void GetFirstPiecePath(char* buffer, int size) override;
     void GetPieceCountText(char* buffer, int size) override;
@@ -81,6 +79,7 @@ public:
     const char* GetDescriptorDir() override { return m_strDescDir.c_str(); }
     int GetDigestCount() override { return m_nDigestCount; }
     const char* GetDigests() override { return m_pDigests; }
+    int64_t GetSourceLength() override { return m_nSourceLength; }
     void StepProgress() override { m_out.SetProgressPos(++m_nDone); }
     void AddLogLine(const char* line) override { m_out.PrintLine(line); }
     int AskFileExists(const char* text) override;
@@ -93,6 +92,7 @@ private:
     std::string m_strFirstPiece, m_strCount, m_strDest, m_strDescDir;
     int m_nDigestCount;
     const char* m_pDigests;
+    int64_t m_nSourceLength;
     int m_nFileExistsAnswer;
     int m_nDone = 0;
 };

@@ -64,21 +64,6 @@ bool AcceptDestination(const char* dest)
     return false;
 }
 
-// The number of pieces, from the length of the source as it opens now; 0
-// when it does not open (the split then reports that itself).
-uint64_t CountPieces(const char* source, uint32_t pieceSize)
-{
-    CFile file;
-    if (!file.Open(source, CFile::modeRead))
-        return 0;
-    try {
-        uint64_t length = file.GetLength();
-        return length / pieceSize + (length % pieceSize != 0 ? 1 : 0);
-    } catch (const CFileException&) {
-        return 0;
-    }
-}
-
 int Split(int argc, char** argv)
 {
     if (argc != 5)
@@ -95,40 +80,48 @@ int Split(int argc, char** argv)
     if (!AcceptDestination(dest))
         return kExitUsage;
 
-    CConsoleSplitHost host(source, dest, pieceSize, CountPieces(source, pieceSize));
-    switch (RunSplit(host)) {
-    case SplitOutcome::completed:
+    CConsoleSplitHost host(source, dest, pieceSize);
+    SplitResult result = RunSplit(host);
+    if (result.outcome == SplitOutcome::completed)
         return kExitOk;
-    case SplitOutcome::stopped:
-        std::fputs("tarv: stopped; the unfinished piece is not listed\n", stderr);
-        return kExitFailed;
-    default:
-        return kExitFailed;
+    if ((result.outcome == SplitOutcome::stopped || result.outcome == SplitOutcome::fileError) &&
+        result.pieceCount != 0) {
+        std::fprintf(stderr,
+                     "tarv: %s; %" PRIu64 " of %" PRIu64 " pieces written, each listed in the "
+                     "descriptor; the unfinished piece was removed\n",
+                     result.outcome == SplitOutcome::stopped ? "stopped" : "failed",
+                     result.piecesWritten, result.pieceCount);
     }
+    return kExitFailed;
 }
 
-// One file's digest through the file layer, read in transfer-sized blocks.
-bool PrintDigest(const char* name, char* buffer)
+enum class DigestPrinted { printed, failed, stopped };
+
+// One file's digest through the file layer, read in transfer-sized blocks;
+// a stop request ends it between two blocks.
+DigestPrinted PrintDigest(const char* name, char* buffer, const CConsoleOutput& console)
 {
     try {
         CFile file;
-        file.Open(name, CFile::modeRead);
+        file.OpenOrThrow(name, CFile::modeRead);
         CMd5Digest digest;
         digest.Init();
-        file.GetLength();  // a file that did not open fails here
-        while (UINT got = file.Read(buffer, kTransferBufferSize))
+        while (UINT got = file.Read(buffer, kTransferBufferSize)) {
             digest.Update(buffer, got);
+            if (console.IsStopRequested())
+                return DigestPrinted::stopped;
+        }
         file.Close();
         char hex[CMd5Digest::kHexSize];
         digest.FinalHex(hex);
         std::printf("%s *%s\n", hex, name);
-        return true;
+        return DigestPrinted::printed;
     } catch (const CFileException& error) {
         // Name the file even where the failing operation does not know it.
         char text[kFileErrorReportMax + 1];
         error.Named(name).GetErrorMessage(text, sizeof text);
         std::fprintf(stderr, "%s\n", text);
-        return false;
+        return DigestPrinted::failed;
     }
 }
 
@@ -137,15 +130,35 @@ class CDescribedSet {
 public:
     ~CDescribedSet() { FreeDigestTable(m_pDigests); }
 
-    // False, with the reason on standard error, when it cannot be read.
+    // False, with the reason on standard error, when it cannot be read or
+    // is no sound descriptor: nothing may be joined or checked from it.
     bool Load(const char* descriptor)
     {
-        if (!FitsPath(descriptor) || !ReadDescriptorHeader(descriptor, &m_header)) {
-            std::fprintf(stderr, "tarv: cannot read the descriptor %s\n", descriptor);
+        if (!FitsPath(descriptor)) {
+            std::fprintf(stderr, "tarv: the descriptor's path has more than 259 characters: %s\n",
+                         descriptor);
+            return false;
+        }
+        // Opened through the file layer first, for the cause of a failure.
+        CFile probe;
+        CFileException error;
+        if (!probe.Open(descriptor, CFile::modeRead, &error)) {
+            char text[kFileErrorReportMax + 1];
+            error.GetErrorMessage(text, sizeof text);
+            std::fprintf(stderr, "tarv: cannot read the descriptor: %s\n", text);
+            return false;
+        }
+        probe.Close();
+        DescriptorStatus status = ReadDescriptorHeader(descriptor, &m_header);
+        if (status == DescriptorStatus::ok)
+            status = LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
+        if (status != DescriptorStatus::ok) {
+            std::fprintf(stderr, "tarv: the descriptor %s is damaged: %s\n", descriptor,
+                         status == DescriptorStatus::damaged ? DescribeDamage(m_header.damage)
+                                                             : "it no longer opens");
             return false;
         }
         GetDirPart(m_szDescDir, descriptor);
-        LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
         return true;
     }
 
@@ -174,9 +187,11 @@ int Merge(int argc, char** argv)
     if (!AcceptDestination(dest))
         return kExitUsage;
     CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_szDescDir,
-                           set.m_nDigestCount, set.m_pDigests, answer);
+                           set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength, answer);
     MergeResult result = RunMerge(host);
-    host.RecalcPieces();
+    host.OnJobEnded();
+    if (result.outcome == MergeOutcome::stopped)
+        std::fputs("tarv: stopped\n", stderr);
     if (result.outcome != MergeOutcome::completed)
         return kExitUsage;
     return result.failedChecks == 0 ? kExitOk : kExitFailed;
@@ -189,13 +204,20 @@ int Verify(int argc, char** argv)
     CDescribedSet set;
     if (!set.Load(argv[2]))
         return kExitUsage;
+    if (set.m_nDigestCount == 0) {
+        std::fprintf(stderr, "tarv: the descriptor %s holds no digests: nothing to check\n", argv[2]);
+        return kExitUsage;
+    }
     VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_szDescDir,
-                           set.m_nDigestCount, set.m_pDigests};
+                           set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
-    host.RecalcPieces();
-    if (result.stopped)
+    host.OnJobEnded();
+    if (result.stopped) {
+        std::fprintf(stderr, "tarv: stopped after %d of %d pieces\n", result.checked,
+                     set.m_header.pieceCount);
         return kExitUsage;
+    }
     return result.failed == 0 ? kExitOk : kExitFailed;
 }
 
@@ -208,10 +230,20 @@ int Md5(int argc, char** argv)
         std::fputs("tarv: not enough memory for the 10 MB transfer buffer\n", stderr);
         return kExitFailed;
     }
+    CConsoleOutput console;
     int status = kExitOk;
-    for (int i = 2; i < argc; ++i)
-        if (!PrintDigest(argv[i], buffer.get()))
+    for (int i = 2; i < argc; ++i) {
+        DigestPrinted printed = PrintDigest(argv[i], buffer.get(), console);
+        if (printed == DigestPrinted::stopped || (printed == DigestPrinted::printed &&
+                                                  console.IsStopRequested())) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tarv: stopped; %d of %d files done\n",
+                         i - 2 + (printed == DigestPrinted::printed ? 1 : 0), argc - 2);
+            return kExitFailed;
+        }
+        if (printed == DigestPrinted::failed)
             status = kExitFailed;
+    }
     return status;
 }
 

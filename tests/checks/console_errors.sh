@@ -5,8 +5,9 @@
 mkdir out
 run_tarv split missing.bin out 1M
 expect_eq "missing source status" 1 "$status"
-expect_eq "missing source report" "沒有找到 未命名檔案 ." "$(utf8 err.txt | tr -d '\r')"
-expect_eq "missing source box" "分割完成" "$(utf8 out.txt | tr -d '\r')"
+utf8 err.txt | tr -d '\r' | grep -q '^沒有找到 .*\\missing\.bin \.$' ||
+    fail "the missing source is not named: $(utf8 err.txt)"
+expect_eq "no closing text after a failure" "" "$(utf8 out.txt | tr -d '\r')"
 expect_eq "nothing written" "" "$(ls out)"
 
 head -c 1000 /dev/urandom > data.bin
@@ -44,7 +45,8 @@ expect_eq "unknown command" 2 "$status"
 
 run_tarv md5 data.bin missing.bin
 expect_eq "md5 of a missing file" 1 "$status"
-expect_eq "md5 report" "沒有找到 missing.bin ." "$(utf8 err.txt | tr -d '\r')"
+utf8 err.txt | tr -d '\r' | grep -q '^沒有找到 .*\\missing\.bin \.$' ||
+    fail "md5 does not name the missing file: $(utf8 err.txt)"
 expect_eq "md5 goes on after a missing file" 1 "$(wc -l < out.txt)"
 
 echo "console_errors: ok"

@@ -6,7 +6,7 @@ mkdir src out
 head -c 26214400 /dev/urandom > src/data.bin   # 25 MiB: pieces of 7 + 7 + 7 + 4 MiB
 run_tarv split 'src\data.bin' out 7M
 expect_eq "split status" 0 "$status"
-expect_eq "split output" "$(printf '分割檔案 1\n分割檔案 2\n分割檔案 3\n分割檔案 4\n分割完成\n分割完成')" \
+expect_eq "split output" "$(printf '分割檔案 1\n分割檔案 2\n分割檔案 3\n分割檔案 4\n分割完成')" \
     "$(utf8 out.txt | tr -d '\r')"
 
 desc=out/data.bin.tarv.ini
