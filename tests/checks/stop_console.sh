@@ -1,0 +1,88 @@
+# Ctrl+C during each tarv job, and two splits of one set at once: a stopped
+# job says so and leaves only whole, listed pieces or an output of whole
+# pieces; a second split fails on the descriptor before writing anything.
+. "$(dirname "$0")/common.inc"
+
+# Starts tarv in the background; its status lands in status.txt.
+start_tarv() {
+    ( set +e; tarv "$@" >out.txt 2>err.txt; echo $? > status.txt ) &
+    job=$!
+}
+# Waits (at most 60 s) until the file exists and holds at least $2 bytes.
+wait_for() {
+    i=0
+    while [ "$(stat -c %s "$1" 2>/dev/null || echo -1)" -lt "$2" ]; do
+        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 bytes"
+        sleep 0.1
+    done
+}
+# Ctrl+C to the Windows program running under the background job (and no
+# other: checks run side by side).
+interrupt() {
+    pkill -INT -P "$job" || fail "no tarv $1 to interrupt"
+    wait "$job" || true
+    status=$(cat status.txt)
+}
+
+mkdir src set
+truncate -s 4G src/big.bin   # sparse: read fast, and far too long to finish first
+
+# A split: the descriptor lists only whole pieces, all there; nothing else is.
+start_tarv split 'src\big.bin' set 10M
+wait_for set/big.bin.002 1
+interrupt split
+expect_eq "stopped split status" 1 "$status"
+grep -Eq '^tarv: stopped; [0-9]+ of 410 pieces written' err.txt || fail "the split does not say it stopped: $(cat err.txt)"
+listed=$(tail -n +4 set/big.bin.tarv.ini | wc -l)
+grep -q "^tarv: stopped; $listed of 410 pieces" err.txt || fail "the count said is not the count listed ($listed)"
+[ "$listed" -ge 1 ] || fail "no whole piece listed"
+expect_eq "pieces on disk are the listed ones" "$listed" "$(ls set | grep -c '^big\.bin\.[0-9]')"
+(cd set && tail -n +4 big.bin.tarv.ini | md5sum -c --quiet -) || fail "a listed piece is not whole"
+grep -q '分割完成' out.txt && fail "a stopped split says it is done"
+
+# A second split of the same set while one runs fails on the descriptor.
+rm -rf set; mkdir set
+start_tarv split 'src\big.bin' set 10M
+wait_for set/big.bin.001 1
+set +e; tarv split 'src\big.bin' set 10M >out2.txt 2>err2.txt; status2=$?; set -e
+expect_eq "second split status" 1 "$status2"
+utf8 err2.txt | grep -q '^當存取 .*big\.bin\.tarv\.ini 時發生分享違反(Sharing Violation)\.' ||
+    fail "the second split does not name the descriptor: $(utf8 err2.txt)"
+interrupt split
+(cd set && tail -n +4 big.bin.tarv.ini | md5sum -c --quiet -) || fail "the first split's set was mixed"
+
+# A merge: the output holds exactly the whole pieces the log says.
+rm -rf set; mkdir set
+truncate -s 500M src/mid.bin
+run_tarv split 'src\mid.bin' set 1M
+expect_eq "split for the merge" 0 "$status"
+start_tarv merge 'set\mid.bin.tarv.ini' out
+wait_for out/mid.bin 1
+# A second merge onto the same output fails on it, naming it.
+set +e; tarv merge 'set\mid.bin.tarv.ini' out --append >out2.txt 2>err2.txt; status2=$?; set -e
+expect_eq "second merge status" 2 "$status2"
+utf8 err2.txt | grep -q '^當存取 .*out\\mid\.bin 時發生分享違反(Sharing Violation)\.' ||
+    fail "the second merge does not name the output: $(utf8 err2.txt)"
+interrupt merge
+expect_eq "stopped merge status" 2 "$status"
+grep -q '^tarv: stopped' err.txt || fail "the merge does not say it stopped: $(cat err.txt)"
+joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^合併已停止: 輸出檔含 \([0-9]*\) / 500 個分割檔\.$|\1|p')
+[ -n "$joined" ] || fail "the merge log does not say how far it came: $(utf8 out.txt | tail -n 3)"
+expect_eq "output of whole pieces" $((joined * 1048576)) "$(stat -c %s out/mid.bin)"
+grep -q 'Saved\.' out.txt && fail "a stopped merge says Saved"
+
+# A check.
+start_tarv verify 'set\mid.bin.tarv.ini'
+wait_for out.txt 1
+interrupt verify
+expect_eq "stopped verify status" 2 "$status"
+grep -Eq '^tarv: stopped after [0-9]+ of 500 pieces' err.txt || fail "verify does not say it stopped: $(cat err.txt)"
+grep -q 'Success' out.txt && fail "a stopped verify claims success"
+
+# Digests of files.
+start_tarv md5 'src\big.bin' 'src\mid.bin'
+sleep 1
+interrupt md5
+expect_eq "stopped md5 status" 1 "$status"
+grep -q '^tarv: stopped' err.txt || fail "md5 does not say it stopped: $(cat err.txt)"
+echo "stop_console: ok"
