@@ -131,7 +131,6 @@ public:
             } else if (answer == IMergeHost::kAppend) {
                 output.Seek(0, CFile::end);
             } else {
-                m_host.OnJobEnded();
                 return MergeOutcome::cancelled;
             }
         }
@@ -192,7 +191,6 @@ private:
             }
             std::string answer = pieceName[0] != '\0' ? pieceName : m_strPrefix;
             if (m_host.AskNextPiece(answer) != IDOK) {
-                m_host.OnJobEnded();
                 *ending = MergeOutcome::cancelled;
                 return false;
             }
@@ -335,6 +333,7 @@ MergeResult RunMerge(IMergeHost& host)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
         host.ShowMessageBox(kNoBufferText, MB_OK);
+        host.OnJobEnded();
         return {MergeOutcome::refused, 0, 0, 0, false};
     }
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
@@ -361,6 +360,7 @@ MergeResult RunMerge(IMergeHost& host)
         host.AddLogLine(text.c_str());
         host.SetStatusText(text.c_str());
     }
+    host.OnJobEnded();
     return result;
 }
 

@@ -70,7 +70,7 @@ extern const char kBadPieceCountText[];
 std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount,
                             bool outputRemoved);
 
-// The whole merge, on the calling thread.
+// The whole merge, on the calling thread; its last call is OnJobEnded.
 MergeResult RunMerge(IMergeHost& host);
 
 // Thread procedure for AfxBeginThread; `param` is the IMergeHost*. Returns 2

@@ -46,9 +46,7 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
     }
 }
 
-}  // namespace
-
-VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
+VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
 {
     VerifyResult result = {0, 0, false, false};
     if (inputs.digestCount <= 0) {
@@ -118,5 +116,14 @@ VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
         ++result.failed;
     }
     host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount).c_str());
+    return result;
+}
+
+}  // namespace
+
+VerifyResult RunVerify(const VerifyInputs& inputs, IVerifyHost& host)
+{
+    VerifyResult result = CheckPieces(inputs, host);
+    host.OnJobEnded();
     return result;
 }

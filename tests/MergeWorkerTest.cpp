@@ -245,7 +245,7 @@ TEST(MergeWorker, RoundTripsGiveTheSourceBackWithTheirReports)
             EXPECT_EQ(Merging(1, static_cast<int>(set.count), true), host.statuses);
             EXPECT_EQ(std::vector<int>{static_cast<int>(set.count)}, host.ranges);
             EXPECT_EQ(static_cast<int>(set.count), host.steps);
-            EXPECT_EQ(0, host.endings);
+            EXPECT_EQ(1, host.endings);
             EXPECT_TRUE(host.boxes.empty());
             EXPECT_TRUE(host.fileExistsTexts.empty());
             EXPECT_TRUE(host.nextPieceAsked.empty());
@@ -358,7 +358,7 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
         EXPECT_TRUE(Holds(output, expected));
         if (c.joins) {
             EXPECT_EQ(PiecesLog(set, 1, 3, true).Line(kAllOk).Line(Saved(output)).lines, MaskTimings(host.log, kTiming));
-            EXPECT_EQ(0, host.endings);
+            EXPECT_EQ(1, host.endings);
         } else {
             EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.log);
             EXPECT_EQ(1, host.endings);
@@ -457,7 +457,7 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
         EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(1, 3, true), host.statuses);
         EXPECT_EQ(3, host.steps);
-        EXPECT_EQ(0, host.endings);
+        EXPECT_EQ(1, host.endings);
     }
 }
 
@@ -946,7 +946,7 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
     EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(0, host.endings);
+    EXPECT_EQ(1, host.endings);
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -966,7 +966,7 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
     EXPECT_TRUE(host.nextPieceAsked.empty());
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(0, host.endings);
+    EXPECT_EQ(1, host.endings);
 }
 
 // ---------------------------------------------------------------------------
@@ -1026,7 +1026,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
                   MaskTimings(host.log, kTiming));
         EXPECT_EQ(With(Merging(1, 2, false), Ending(kAborted, 1, 2)), host.statuses);
         EXPECT_EQ(1, host.steps);
-        EXPECT_EQ(0, host.endings);
+        EXPECT_EQ(1, host.endings);
     }
 
     TempDir large;
@@ -1046,7 +1046,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_EQ(std::vector<RecordedBox>{diskFull}, host.boxes);
         EXPECT_FALSE(FileExists(output));
         EXPECT_EQ(std::vector<std::string>{EndingRemoved(kAborted, 1)}, host.log);
-        EXPECT_EQ(0, host.endings);
+        EXPECT_EQ(1, host.endings);
     }
     {
         SCOPED_TRACE("Ignore, and the write fails");

@@ -189,7 +189,6 @@ int Merge(int argc, char** argv)
     CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_szDescDir,
                            set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength, answer);
     MergeResult result = RunMerge(host);
-    host.OnJobEnded();
     if (result.outcome == MergeOutcome::stopped)
         std::fputs("tarv: stopped\n", stderr);
     if (result.outcome != MergeOutcome::completed)
@@ -212,7 +211,6 @@ int Verify(int argc, char** argv)
                            set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
-    host.OnJobEnded();
     if (result.stopped) {
         std::fprintf(stderr, "tarv: stopped after %d of %d pieces\n", result.checked,
                      set.m_header.pieceCount);
