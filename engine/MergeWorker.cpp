@@ -342,9 +342,7 @@ MergeResult RunMerge(IMergeHost& host)
         try {
             result.outcome = job.Run();
         } catch (const CFileException& error) {
-            char text[kFileErrorReportMax + 1];
-            error.GetErrorMessage(text, sizeof text);
-            host.ShowMessageBox(text, MB_OK);
+            host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
             result.outcome = MergeOutcome::fileError;
         }
         result.failedChecks = job.Failed();

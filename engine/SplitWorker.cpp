@@ -215,9 +215,7 @@ SplitResult RunSplit(ISplitHost& host)
         try {
             result.outcome = job.Run(pieceSize);
         } catch (const CFileException& error) {
-            char text[kFileErrorReportMax + 1];
-            error.GetErrorMessage(text, sizeof text);
-            host.ShowMessageBox(text, MB_OK);
+            host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
             result.outcome = SplitOutcome::fileError;
         }
         result.piecesWritten = job.PiecesWritten();

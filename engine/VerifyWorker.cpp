@@ -38,10 +38,7 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
         digest.FinalHex(hex);
         return true;
     } catch (const CFileException& error) {
-        // Name the file even where the failing operation does not know it.
-        char text[kFileErrorReportMax + 1];
-        error.Named(name).GetErrorMessage(text, sizeof text);
-        host.ShowMessageBox(text, MB_OK);
+        host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
         return false;
     }
 }

@@ -125,3 +125,10 @@ BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpCont
     MbcsCopy(buffer, limit + 1, text.c_str());
     return TRUE;
 }
+
+std::string CFileException::ReportText() const
+{
+    char text[kFileErrorReportMax + 1];
+    GetErrorMessage(text, sizeof text);
+    return text;
+}

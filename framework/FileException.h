@@ -34,15 +34,8 @@ public:
     // The report text: the cause's text with every "%1" replaced by the file
     // name (or the text for an unnamed file), at most 511 characters.
     BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const override;
-
-    // The same error naming `fileName` when the failing operation named no file.
-    CFileException Named(const char* fileName) const
-    {
-        CFileException named(*this);
-        if (named.m_strFileName.empty())
-            named.m_strFileName = fileName;
-        return named;
-    }
+    // The same report text as a string.
+    std::string ReportText() const;
 
     int m_cause;
     LONG m_lOsError;

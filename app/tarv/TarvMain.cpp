@@ -117,10 +117,7 @@ DigestPrinted PrintDigest(const char* name, char* buffer, const CConsoleOutput& 
         std::printf("%s *%s\n", hex, name);
         return DigestPrinted::printed;
     } catch (const CFileException& error) {
-        // Name the file even where the failing operation does not know it.
-        char text[kFileErrorReportMax + 1];
-        error.Named(name).GetErrorMessage(text, sizeof text);
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(stderr, "%s\n", error.ReportText().c_str());
         return DigestPrinted::failed;
     }
 }
@@ -143,9 +140,7 @@ public:
         CFile probe;
         CFileException error;
         if (!probe.Open(descriptor, CFile::modeRead, &error)) {
-            char text[kFileErrorReportMax + 1];
-            error.GetErrorMessage(text, sizeof text);
-            std::fprintf(stderr, "tarv: cannot read the descriptor: %s\n", text);
+            std::fprintf(stderr, "tarv: cannot read the descriptor: %s\n", error.ReportText().c_str());
             return false;
         }
         probe.Close();
