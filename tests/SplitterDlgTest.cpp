@@ -122,6 +122,8 @@ TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
     }
     WriteFileBytes(dir / "a.bin", PatternBytes(10485761, 1));
     WriteFileBytes(dir / "b.bin", PatternBytes(2097152, 2));
+    const std::string thirtyDigits = "123456789012345678901234567890";
+    const std::string overflow = "溢位", oneByte = "每個 1 bytes．最後一個 0 bytes";
 
     const struct {
         std::string source;
@@ -136,9 +138,21 @@ TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
         {dir / "b.bin", "2047", IDC_UNIT_MB, "1 個", "每個 2146435072 bytes．最後一個 2097152 bytes"},
         {dir / "b.bin", "2048", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "4096", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
-        {dir / "b.bin", "4097", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
+        // Sizes whose true value is beyond the largest piece, whatever 32
+        // bits would make of them (1 MiB, 1,777,336,320 bytes, 1 KiB, 1 byte).
+        {dir / "b.bin", "4097", IDC_UNIT_MB, overflow, oneByte},
+        {dir / "b.bin", "99999", IDC_UNIT_MB, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_MB, overflow, oneByte},
         {dir / "b.bin", "2097151", IDC_UNIT_KB, "1 個", "每個 2147482624 bytes．最後一個 2097152 bytes"},
         {dir / "b.bin", "2097152", IDC_UNIT_KB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "4194305", IDC_UNIT_KB, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_KB, overflow, oneByte},
+        {dir / "b.bin", "2147483647", IDC_UNIT_BYTES, "1 個", "每個 2147483647 bytes．最後一個 2097152 bytes"},
+        {dir / "b.bin", "2147483648", IDC_UNIT_BYTES, overflow, oneByte},
+        {dir / "b.bin", "4294967297", IDC_UNIT_BYTES, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_BYTES, overflow, oneByte},
+        // The whole text counts, however long: this is 1 MB.
+        {dir / "b.bin", std::string(40, '0') + "1", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "0", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "-5", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
@@ -232,24 +246,31 @@ TEST(SplitterDlg, StartRefusesASizeThatOverflows)
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
     d.Type(IDC_DEST, dir / "out");
-    d.Click(IDC_UNIT_BYTES);
+    d.Press(IDC_UNIT_BYTES);
     d.Type(IDC_PIECE_SIZE, "1000");
     EXPECT_EQ("3 個", d.Text(IDC_COUNT));
-    // Then sizes that give no piece size: the count of 3 must not be split
-    // into pieces of the stand-in size.
-    for (const char* size : {"0", "", "-5"}) {
-        d.Type(IDC_PIECE_SIZE, size);
+    // Then sizes that give no piece size, in every unit: the count of 3
+    // must not be split into pieces of the stand-in size, nor of what the
+    // size would wrap around to.
+    const std::string thirtyDigits = "123456789012345678901234567890";
+    const struct {
+        int unit;
+        std::string size;
+    } refused[] = {
+        {IDC_UNIT_BYTES, "0"},       {IDC_UNIT_BYTES, ""},        {IDC_UNIT_BYTES, "-5"},
+        {IDC_UNIT_BYTES, "2147483648"}, {IDC_UNIT_BYTES, thirtyDigits}, {IDC_UNIT_KB, "2097152"},
+        {IDC_UNIT_KB, thirtyDigits}, {IDC_UNIT_MB, "2048"},      {IDC_UNIT_MB, "4096"},
+        {IDC_UNIT_MB, "4097"},       {IDC_UNIT_MB, "99999"},     {IDC_UNIT_MB, thirtyDigits},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.size + " in unit " + std::to_string(c.unit));
+        d.Press(c.unit);
+        d.Type(IDC_PIECE_SIZE, c.size);
         EXPECT_EQ("溢位", d.Text(IDC_COUNT));
         d.Click(IDC_START);
-        EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()))
-            << size;
-        EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path())) << size;
+        EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()));
+        EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
     }
-    d.Click(IDC_UNIT_MB);
-    d.Type(IDC_PIECE_SIZE, "2048");
-    d.Click(IDC_START);
-    EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()));
-    EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
     // A valid size again: the split runs.
     d.Type(IDC_PIECE_SIZE, "1");
     EXPECT_TRUE(d.Enabled(IDC_START));

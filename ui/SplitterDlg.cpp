@@ -4,10 +4,11 @@
 #include <shlobj.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/PathHelpers.h"
 #include "framework/FileDialog.h"
@@ -145,18 +146,40 @@ void CSplitterDlg::OnChangeSource()
     }
 }
 
+// The piece size in bytes that the size text gives in `unit` (1 bytes,
+// 2 KB, 3 MB), or 0 when it gives none: no digits, a value below 1, or a
+// true value above the largest piece (INT_MAX bytes). The text is read as
+// atoi reads it (blanks, a sign, the digits up to the first other
+// character), but in 64 bits and without wrapping, so that a size too large
+// is refused instead of becoming a small one.
+static int PieceSizeOf(const char* text, int unit)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    const uint64_t tooLarge = static_cast<uint64_t>(INT_MAX) + 1;
+    uint64_t number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // Any number beyond the largest piece is as good as another.
+        if (number < tooLarge)
+            number = number * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (negative || number == 0 || number >= tooLarge)
+        return 0;
+    uint64_t bytes = number << (unit == 3 ? 20 : unit == 2 ? 10 : 0);
+    return bytes < tooLarge ? static_cast<int>(bytes) : 0;
+}
+
 void CSplitterDlg::RecalcPieces()
 {
     if (m_nUnit < 1 || m_nUnit > 3)
         return;
-    char text[32] = "";
-    m_editSize.GetWindowText(text, sizeof text);
-    uint32_t size = static_cast<uint32_t>(std::atoi(text));
-    if (m_nUnit == 2)
-        size <<= 10;
-    else if (m_nUnit == 3)
-        size <<= 20;
-    m_nPieceSize = static_cast<int>(size);
+    std::string text(static_cast<size_t>(m_editSize.GetWindowTextLength()) + 1, '\0');
+    m_editSize.GetWindowText(&text[0], static_cast<int>(text.size()));
+    m_nPieceSize = PieceSizeOf(text.c_str(), m_nUnit);
     m_bPieceSizeValid = m_nPieceSize >= 1;
     if (m_nPieceSize < 1) {
         m_nPieceSize = 1;
