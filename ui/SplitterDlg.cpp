@@ -26,7 +26,8 @@
 
 namespace {
 
-// Posted by the split's thread as its very last act: the dialog may go now.
+// Posted by the split's thread as its very last act: the thread is ending,
+// and the dialog joins it.
 const UINT WM_SPLIT_ENDED = WM_APP + 1;
 
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
@@ -61,7 +62,13 @@ CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
     m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CSplitterDlg::~CSplitterDlg() {}
+CSplitterDlg::~CSplitterDlg()
+{
+    if (m_pSplitThread) {
+        m_bStopRequested = true;
+        m_pSplitThread->Join();
+    }
+}
 
 bool CSplitterDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
@@ -99,7 +106,7 @@ BOOL CSplitterDlg::OnInitDialog()
     m_nUnit = 3;
     GetDlgItem(IDC_UNIT_MB).SendMessage(BM_SETCHECK, BST_CHECKED);
     m_nTotalSize = 0;
-    m_editSize.SetWindowText("1");  // runs RecalcPieces
+    m_editSize.SetWindowText("1");  // runs RecalcPieceFigures
     m_nPieceSize = 1 << 20;
 
     DescriptorHeader header;
@@ -138,7 +145,7 @@ void CSplitterDlg::OnChangeSource()
             m_nTotalSize = 0;
         }
         SetItemTextF(m_staticFileSize, "%" PRIu64 " bytes", m_nTotalSize);
-        RecalcPieces();
+        RecalcPieceFigures();
         m_fileProbe.Close();
     } else {
         m_nTotalSize = 0;
@@ -173,7 +180,7 @@ static int PieceSizeOf(const char* text, int unit)
     return bytes < tooLarge ? static_cast<int>(bytes) : 0;
 }
 
-void CSplitterDlg::RecalcPieces()
+void CSplitterDlg::RecalcPieceFigures()
 {
     if (m_nUnit < 1 || m_nUnit > 3)
         return;
@@ -193,13 +200,14 @@ void CSplitterDlg::RecalcPieces()
                  m_nTotalSize % static_cast<uint64_t>(m_nPieceSize));
     m_progress.SetPos(0);
     SetItemTextF(m_staticStatus, "");
-    // After a split the inputs it locked are free again (in merge mode the
-    // size and the units stay off), before Start says the dialog is ready.
+    // After a job the inputs it locked are free again (in merge mode the
+    // size and the units stay off), and the modes, before Start says the
+    // dialog is ready.
     if (m_nMode == 1)
         EnableJobInputs(TRUE);
-    GetDlgItem(IDC_START).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
+    GetDlgItem(IDC_START).EnableWindow(TRUE);
 }
 
 void CSplitterDlg::EnableJobInputs(BOOL enable)
@@ -239,24 +247,24 @@ void CSplitterDlg::ApplyMode(int mode)
 void CSplitterDlg::OnUnitBytes()
 {
     m_nUnit = 1;
-    RecalcPieces();
+    RecalcPieceFigures();
 }
 
 void CSplitterDlg::OnUnitKB()
 {
     m_nUnit = 2;
-    RecalcPieces();
+    RecalcPieceFigures();
 }
 
 void CSplitterDlg::OnUnitMB()
 {
     m_nUnit = 3;
-    RecalcPieces();
+    RecalcPieceFigures();
 }
 
 void CSplitterDlg::OnChangeSize()
 {
-    RecalcPieces();
+    RecalcPieceFigures();
 }
 
 // The whole text of a field when it fits a path buffer; otherwise false,
@@ -280,6 +288,10 @@ static bool ReadPathField(CWnd& field, char* buffer)
 
 void CSplitterDlg::OnStart()
 {
+    // Start is off while a split runs; a click that comes all the same
+    // (sent, not from the button) starts nothing beside it.
+    if (m_pSplitThread)
+        return;
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(FALSE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(FALSE);
     char dest[kPathSize] = "";
@@ -299,11 +311,10 @@ void CSplitterDlg::OnStart()
     if (m_nMode == 1) {
         EnableJobInputs(FALSE);
         m_bStopRequested = false;
-        m_bSplitRunning = true;
-        if (AfxBeginThread(SplitThread, this) == nullptr) {
-            m_bSplitRunning = false;
-            RecalcPieces();
-        }
+        m_bCloseWhenDone = false;
+        m_pSplitThread = AfxBeginThread(SplitThread, this);
+        if (!m_pSplitThread)
+            RecalcPieceFigures();
         return;
     }
     // Merge: the merge window runs the merge worker and stays until the
@@ -321,33 +332,54 @@ void CSplitterDlg::OnStart()
         FreeDigestTable(m_pDigests);
     m_nDigestCount = 0;
     m_pDigests = nullptr;
-    RecalcPieces();
+    RecalcPieceFigures();
 }
 
 UINT CSplitterDlg::SplitThread(LPVOID param)
 {
     CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
     SplitWorker(static_cast<ISplitHost*>(dialog));
-    // The dialog stays until this message has come: it is the thread's
-    // last use of it.
+    // The thread's last use of the dialog; nothing follows but its return.
     ::PostMessageA(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
     return 0;
 }
 
 void CSplitterDlg::OnSplitEnded()
 {
-    m_bSplitRunning = false;
-    if (m_bCloseWhenDone)
-        EndDialog(IDCANCEL);
+    if (!m_pSplitThread)
+        return;
+    m_pSplitThread->Join();
+    m_pSplitThread.reset();
+    if (m_bCloseWhenDone) {
+        EndDialog(m_nCloseResult);
+        return;
+    }
+    RecalcPieceFigures();
+}
+
+// Closing during a split stops it after its current block; the dialog goes
+// once the worker has ended, with the result of the first request.
+void CSplitterDlg::EndAfterSplit(int result)
+{
+    if (!m_bCloseWhenDone)
+        m_nCloseResult = result;
+    m_bStopRequested = true;
+    m_bCloseWhenDone = true;
+}
+
+void CSplitterDlg::OnOK()
+{
+    if (m_pSplitThread) {
+        EndAfterSplit(IDOK);
+        return;
+    }
+    CDialog::OnOK();
 }
 
 void CSplitterDlg::OnCancel()
 {
-    // Closing during a split stops it after its current block; the dialog
-    // goes once the worker has ended.
-    if (m_bSplitRunning) {
-        m_bStopRequested = true;
-        m_bCloseWhenDone = true;
+    if (m_pSplitThread) {
+        EndAfterSplit(IDCANCEL);
         return;
     }
     CDialog::OnCancel();
