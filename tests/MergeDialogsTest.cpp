@@ -314,11 +314,13 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
 
     HWND prompt = WaitForDialog(kNextPieceCaption);
     ASSERT_NE(nullptr, prompt);
+    // The merge window is up before the merge asks anything.
+    HWND merge = FindOwnWindow("#32770", kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    EXPECT_TRUE(IsWindowVisible(merge));
     ThreadExitHold hold(GetWindowThreadProcessId(prompt, nullptr));
     SetDlgItemTextA(prompt, IDC_NEXT_PATH, (dir / "other\\big.bin.002").c_str());
     PressEnter(prompt);
-    HWND merge = WaitForDialog(kMergeCaption);
-    ASSERT_NE(nullptr, merge);
     ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 4; }));
     PressButton(merge, IDCANCEL);
     ASSERT_TRUE(hold.WaitHeld(60000));

@@ -45,6 +45,12 @@ BOOL CMergeProcDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     GetDlgItem(IDOK).EnableWindow(FALSE);
+    // Shown before the worker starts: the dialog manager would show it only
+    // when its thread first finds nothing to do, and the repaints of the
+    // progress that a merge reports can put that off until the merge has
+    // ended. The log is seen from the start, and the prompts have an owner
+    // on the screen.
+    ShowWindow(SW_SHOW);
     m_pThread = AfxBeginThread(MergeThread, this);
     if (!m_pThread)
         GetDlgItem(IDOK).EnableWindow(TRUE);
