@@ -20,13 +20,10 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A wineserver kept alive between the tests saves Wine's start-up in each.
-# Wine 8.0 now and then crashes as a process ends (a segmentation fault of
-# the Unix process after every test in it has passed), about once in a
-# hundred runs when many run side by side; a failed test is therefore run
-# again, up to three times. A test that fails every time still fails.
+# Every test runs once: a test that fails now and then is a fault to find.
 test: build
 	-WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30 2>/dev/null
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@./scripts/make-prefix.sh $(BUILD) run

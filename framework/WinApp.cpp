@@ -1,5 +1,7 @@
 #include "framework/WinApp.h"
 
+#include <objbase.h>
+
 #include <cstring>
 
 #include "framework/MbcsText.h"
@@ -87,10 +89,16 @@ int AfxWinMain(HINSTANCE instance, int showCommand)
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return -1;
+    // The user-interface thread is this one, and the shell's choosers that
+    // it shows (the folder browser's new style above all) need COM in a
+    // single-threaded apartment here. A thread already in another
+    // apartment stays in it, and is not uninitialised.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     app->InitFromProcess(instance, showCommand);
-    if (!app->InitInstance())
-        return app->ExitInstance();
-    return app->Run();
+    int status = app->InitInstance() ? app->Run() : app->ExitInstance();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return status;
 }
 
 // In the same file as the application object's constructor, so that a

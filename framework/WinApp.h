@@ -59,5 +59,6 @@ void AfxExeNameOf(const char* path, char* name, size_t size);
 // (quoted or not) and the blanks after it.
 const char* AfxSkipProgramName(const char* commandLine);
 
-// The framework's entry: runs the application object. WinMain calls it.
+// The framework's entry: runs the application object, on the calling thread
+// in a single-threaded COM apartment. WinMain calls it.
 int AfxWinMain(HINSTANCE instance, int showCommand);

@@ -28,8 +28,11 @@ public:
         SendDlgItemMessageA(m_wnd, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     // BM_CLICK; posted, so that a message box the click raises does not
-    // hold the test.
+    // hold the test. What the test sends next may be handled before it.
     void Click(int id) const { PostMessageA(GetDlgItem(m_wnd, id), BM_CLICK, 0, 0); }
+    // BM_CLICK sent: returns once the dialog has handled the click, so that
+    // what the test does next comes after it. For a click that raises no box.
+    void Press(int id) const { SendMessageA(GetDlgItem(m_wnd, id), BM_CLICK, 0, 0); }
 
 protected:
     HWND m_wnd = nullptr;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "tests/OwnWindows.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
+#include "tests/ThreadExitHold.h"
 #include "ui/MergeProcDlg.h"
 
 namespace {
@@ -206,8 +208,11 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
             EXPECT_EQ(std::vector<std::string>{ending}, LogOf(merge));
             EXPECT_EQ(ending, d.Text(IDC_STATUS));
         }
+        // The main dialog is ready again only once the merge window has gone.
+        EXPECT_FALSE(d.Enabled(IDC_START));
         PressButton(merge, IDCANCEL);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+        EXPECT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
         main.reset();
         DeleteFileA(out.c_str());
     }
@@ -253,8 +258,14 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
               MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
     EXPECT_EQ("合併已取消: 輸出檔含 2 / 3 個分割檔.", d.Text(IDC_STATUS));
+    // The cancelled merge has ended, and its window is up: the main dialog
+    // recalculates once the window has gone, not before.
+    EXPECT_FALSE(d.Enabled(IDC_START));
     PressButton(merge, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    EXPECT_EQ("", d.Text(IDC_STATUS));
+    EXPECT_EQ(0, d.ProgressPos());
 }
 
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
@@ -281,6 +292,50 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
     EXPECT_LT(written, 300u << 20);
     EXPECT_TRUE(std::equal(big.begin(), big.begin() + static_cast<size_t>(written),
                            ReadFileBytes(dir / "out\\big.bin").begin()));
+}
+
+// The prompt for a missing piece runs on the merge's thread: with it the
+// test knows that thread, and holds it as it ends. The window closed during
+// the merge goes only once the thread has ended.
+TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
+{
+    // 300 pieces of 1 MiB, the second one on in other\.
+    std::vector<unsigned char> big = PatternBytes(300 << 20, 6);
+    WriteFileBytes(dir / "src\\big.bin", big);
+    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20);
+    ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
+    CreateDirectoryA((dir / "other").c_str(), nullptr);
+    for (int n = 2; n <= 300; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big.bin.%03d", n);
+        ASSERT_TRUE(MoveFileA((dir / "set\\" + name).c_str(), (dir / "other\\" + name).c_str()));
+    }
+    MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+
+    HWND prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    // The merge window is up before the merge asks anything.
+    HWND merge = FindOwnWindow("#32770", kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    EXPECT_TRUE(IsWindowVisible(merge));
+    ThreadExitHold hold(GetWindowThreadProcessId(prompt, nullptr));
+    SetDlgItemTextA(prompt, IDC_NEXT_PATH, (dir / "other\\big.bin.002").c_str());
+    PressEnter(prompt);
+    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 4; }));
+    PressButton(merge, IDCANCEL);
+    ASSERT_TRUE(hold.WaitHeld(60000));
+
+    // The worker has made its last report; its thread has not ended.
+    EXPECT_FALSE(WaitUntil([&] { return !IsWindow(merge); }, 1000));
+    EXPECT_FALSE(d.Enabled(IDC_START));
+    hold.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    EXPECT_EQ(0u, FileSize(dir / "out\\big.bin") % (1 << 20));
 }
 
 // A merge of one empty piece ends at once and leaves its window up: a

@@ -704,8 +704,9 @@ TEST(MergeWorker, PieceCountsAreParsedWithoutWrap)
         SCOPED_TRACE(c.text);
         int count = -5;
         EXPECT_EQ(c.valid, ParsePieceCount(c.text, &count));
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(c.count, count);
+        }
     }
 }
 

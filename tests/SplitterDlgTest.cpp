@@ -18,7 +18,9 @@
 #include "res/resource.h"
 #include "tests/DialogDriver.h"
 #include "tests/MainDialogRunner.h"
+#include "tests/OwnWindows.h"
 #include "tests/TestFiles.h"
+#include "tests/ThreadExitHold.h"
 #include "ui/SplitterDlg.h"
 
 namespace {
@@ -122,6 +124,8 @@ TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
     }
     WriteFileBytes(dir / "a.bin", PatternBytes(10485761, 1));
     WriteFileBytes(dir / "b.bin", PatternBytes(2097152, 2));
+    const std::string thirtyDigits = "123456789012345678901234567890";
+    const std::string overflow = "溢位", oneByte = "每個 1 bytes．最後一個 0 bytes";
 
     const struct {
         std::string source;
@@ -136,9 +140,21 @@ TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
         {dir / "b.bin", "2047", IDC_UNIT_MB, "1 個", "每個 2146435072 bytes．最後一個 2097152 bytes"},
         {dir / "b.bin", "2048", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "4096", IDC_UNIT_MB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
-        {dir / "b.bin", "4097", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
+        // Sizes whose true value is beyond the largest piece, whatever 32
+        // bits would make of them (1 MiB, 1,777,336,320 bytes, 1 KiB, 1 byte).
+        {dir / "b.bin", "4097", IDC_UNIT_MB, overflow, oneByte},
+        {dir / "b.bin", "99999", IDC_UNIT_MB, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_MB, overflow, oneByte},
         {dir / "b.bin", "2097151", IDC_UNIT_KB, "1 個", "每個 2147482624 bytes．最後一個 2097152 bytes"},
         {dir / "b.bin", "2097152", IDC_UNIT_KB, "溢位", "每個 1 bytes．最後一個 0 bytes"},
+        {dir / "b.bin", "4194305", IDC_UNIT_KB, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_KB, overflow, oneByte},
+        {dir / "b.bin", "2147483647", IDC_UNIT_BYTES, "1 個", "每個 2147483647 bytes．最後一個 2097152 bytes"},
+        {dir / "b.bin", "2147483648", IDC_UNIT_BYTES, overflow, oneByte},
+        {dir / "b.bin", "4294967297", IDC_UNIT_BYTES, overflow, oneByte},
+        {dir / "b.bin", thirtyDigits, IDC_UNIT_BYTES, overflow, oneByte},
+        // The whole text counts, however long: this is 1 MB.
+        {dir / "b.bin", std::string(40, '0') + "1", IDC_UNIT_MB, "2 個", "每個 1048576 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "0", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
         {dir / "b.bin", "-5", IDC_UNIT_BYTES, "溢位", "每個 1 bytes．最後一個 0 bytes"},
@@ -232,24 +248,31 @@ TEST(SplitterDlg, StartRefusesASizeThatOverflows)
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
     d.Type(IDC_DEST, dir / "out");
-    d.Click(IDC_UNIT_BYTES);
+    d.Press(IDC_UNIT_BYTES);
     d.Type(IDC_PIECE_SIZE, "1000");
     EXPECT_EQ("3 個", d.Text(IDC_COUNT));
-    // Then sizes that give no piece size: the count of 3 must not be split
-    // into pieces of the stand-in size.
-    for (const char* size : {"0", "", "-5"}) {
-        d.Type(IDC_PIECE_SIZE, size);
+    // Then sizes that give no piece size, in every unit: the count of 3
+    // must not be split into pieces of the stand-in size, nor of what the
+    // size would wrap around to.
+    const std::string thirtyDigits = "123456789012345678901234567890";
+    const struct {
+        int unit;
+        std::string size;
+    } refused[] = {
+        {IDC_UNIT_BYTES, "0"},       {IDC_UNIT_BYTES, ""},        {IDC_UNIT_BYTES, "-5"},
+        {IDC_UNIT_BYTES, "2147483648"}, {IDC_UNIT_BYTES, thirtyDigits}, {IDC_UNIT_KB, "2097152"},
+        {IDC_UNIT_KB, thirtyDigits}, {IDC_UNIT_MB, "2048"},      {IDC_UNIT_MB, "4096"},
+        {IDC_UNIT_MB, "4097"},       {IDC_UNIT_MB, "99999"},     {IDC_UNIT_MB, thirtyDigits},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.size + " in unit " + std::to_string(c.unit));
+        d.Press(c.unit);
+        d.Type(IDC_PIECE_SIZE, c.size);
         EXPECT_EQ("溢位", d.Text(IDC_COUNT));
         d.Click(IDC_START);
-        EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()))
-            << size;
-        EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path())) << size;
+        EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()));
+        EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
     }
-    d.Click(IDC_UNIT_MB);
-    d.Type(IDC_PIECE_SIZE, "2048");
-    d.Click(IDC_START);
-    EXPECT_EQ("分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小", DialogDriver::AnswerBox(AfxGetAppName()));
-    EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
     // A valid size again: the split runs.
     d.Type(IDC_PIECE_SIZE, "1");
     EXPECT_TRUE(d.Enabled(IDC_START));
@@ -322,35 +345,117 @@ TEST(SplitterDlg, ClosingDuringASplitStopsIt)
         }
         std::fclose(f);
     }
-    MainDialog dialog;
-    DialogDriver& d = dialog.Driver();
-    ASSERT_NE(nullptr, d.Dialog());
-    d.Type(IDC_SOURCE, dir / "big.bin");
-    d.Type(IDC_PIECE_SIZE, "1");
-    d.Type(IDC_DEST, dir / "out");
-    d.Click(IDC_START);
-    // Wait until the split is under way, then close as with the close box.
-    for (int i = 0; i < 1000 && d.Text(IDC_STATUS).find("分割檔案") == std::string::npos; ++i)
-        Sleep(5);
-    EXPECT_FALSE(d.Enabled(IDC_SOURCE));
-    EXPECT_FALSE(d.Enabled(IDC_START));
-    PostMessageA(d.Dialog(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(d.Ended(60000));
-    EXPECT_EQ(IDCANCEL, dialog.Result());
+    // The close box, and IDOK (Enter, or any other sender): both wait for
+    // the split to stop before the dialog ends.
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        INT_PTR result;
+        const char* out;
+    } endings[] = {
+        {"the close box", WM_CLOSE, 0, IDCANCEL, "out"},
+        {"IDOK", WM_COMMAND, IDOK, IDOK, "out-ok"},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        MainDialog dialog;
+        DialogDriver& d = dialog.Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        d.Type(IDC_SOURCE, dir / "big.bin");
+        d.Type(IDC_PIECE_SIZE, "1");
+        d.Type(IDC_DEST, dir / e.out);
+        d.Click(IDC_START);
+        // Wait until the split is under way, then end the dialog.
+        for (int i = 0; i < 1000 && d.Text(IDC_STATUS).find("分割檔案") == std::string::npos; ++i)
+            Sleep(5);
+        EXPECT_FALSE(d.Enabled(IDC_SOURCE));
+        EXPECT_FALSE(d.Enabled(IDC_START));
+        PostMessageA(d.Dialog(), e.message, e.wParam, 0);
+        ASSERT_TRUE(d.Ended(60000));
+        EXPECT_EQ(e.result, dialog.Result());
+        // The split has ended with the dialog: nothing holds the source open.
+        HANDLE source = CreateFileA((dir / "big.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, source);
+        CloseHandle(source);
 
-    // The descriptor lists whole pieces only, and fewer than all of them.
-    int count = 0;
-    char* digests = nullptr;
-    LoadDigestTable((dir / "out\\big.bin.tarv.ini").c_str(), &count, &digests);
-    EXPECT_LT(count, 512);
-    for (int n = 1; n <= count; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "out\\big.bin.%03d", n);
-        std::vector<unsigned char> piece = ReadFileBytes(dir / name);
-        ASSERT_EQ(1u << 20, piece.size());
-        EXPECT_EQ(std::string(digests + (n - 1) * 32, 32), Md5Hex(piece));
+        // The descriptor lists whole pieces only, and fewer than all of them.
+        int count = 0;
+        char* digests = nullptr;
+        std::string out = std::string(e.out) + "\\";
+        LoadDigestTable((dir / (out + "big.bin.tarv.ini")).c_str(), &count, &digests);
+        EXPECT_LT(count, 512);
+        for (int n = 1; n <= count; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "big.bin.%03d", n);
+            std::vector<unsigned char> piece = ReadFileBytes(dir / (out + name));
+            ASSERT_EQ(1u << 20, piece.size());
+            EXPECT_EQ(std::string(digests + (n - 1) * 32, 32), Md5Hex(piece));
+        }
+        FreeDigestTable(digests);
     }
-    FreeDigestTable(digests);
+}
+
+// The split's closing box runs on the split's thread: with it the test
+// knows that thread, and holds it as it ends, after its last report. Until
+// the thread has ended, the dialog neither makes Start usable again nor
+// ends, whatever asked it to.
+TEST(SplitterDlg, NothingComesBackBeforeTheSplitsThreadHasEnded)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 1));
+    const struct {
+        const char* what;
+        UINT message;  // sent while the closing box is up; 0: none
+        WPARAM wParam;
+        INT_PTR result;
+    } cases[] = {
+        {"the dialog stays", 0, 0, 0},
+        {"IDOK", WM_COMMAND, IDOK, IDOK},
+        {"the close box", WM_CLOSE, 0, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainDialog dialog;
+        DialogDriver& d = dialog.Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        d.Type(IDC_SOURCE, dir / "a.bin");
+        d.Type(IDC_DEST, dir / "out");
+        d.Click(IDC_START);
+        HWND box = nullptr;
+        for (int i = 0; i < 3000 && (box == nullptr || !IsWindowVisible(box)); ++i) {
+            box = FindOwnWindow("#32770", AfxGetAppName());
+            Sleep(10);
+        }
+        ASSERT_NE(nullptr, box);
+        ThreadExitHold hold(GetWindowThreadProcessId(box, nullptr));
+        if (c.message != 0)
+            SendMessageA(d.Dialog(), c.message, c.wParam, 0);
+        EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));
+        ASSERT_TRUE(hold.WaitHeld());
+
+        // For half a second the dialog neither goes nor becomes ready. (Its
+        // window tells; its thread could not end while another is held.)
+        for (int i = 0; i < 50 && IsWindowVisible(d.Dialog()) && !d.Enabled(IDC_START); ++i)
+            Sleep(10);
+        EXPECT_TRUE(IsWindowVisible(d.Dialog()));
+        EXPECT_FALSE(d.Enabled(IDC_START));
+        EXPECT_FALSE(d.Enabled(IDC_MODE_SPLIT));
+        EXPECT_FALSE(d.Enabled(IDC_MODE_MERGE));
+        EXPECT_FALSE(d.Enabled(IDC_SOURCE));
+        hold.Release();
+        if (c.message == 0) {
+            for (int i = 0; i < 3000 && !d.Enabled(IDC_START); ++i)
+                Sleep(10);
+            EXPECT_TRUE(d.Enabled(IDC_START));
+            EXPECT_TRUE(d.Enabled(IDC_MODE_MERGE));
+            EXPECT_TRUE(d.Enabled(IDC_SOURCE));
+            EXPECT_FALSE(d.Ended(0));
+        } else {
+            ASSERT_TRUE(d.Ended(20000));
+            EXPECT_EQ(c.result, dialog.Result());
+        }
+    }
 }
 
 TEST(SplitterDlg, TheUpDownControlWritesPlainDigits)

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <direct.h>
+#include <objbase.h>
 
 #include <string>
+#include <thread>
 
 #include "app/Startup.h"
 #include "framework/MessageBox.h"
@@ -65,6 +67,71 @@ TEST(CWinApp, WithoutAnApplicationObjectTheNamesComeFromTheModule)
 {
     EXPECT_EQ(nullptr, AfxGetApp());
     EXPECT_STREQ("tarvell_tests", AfxGetAppName());
+}
+
+// The COM apartment of the calling thread: "STA" (the process's main one
+// or another), "MTA", "none", or the error's number.
+std::string Apartment()
+{
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    HRESULT hr = CoGetApartmentType(&type, &qualifier);
+    if (hr == CO_E_NOTINITIALIZED)
+        return "none";
+    if (FAILED(hr))
+        return std::to_string(hr);
+    if (type == APTTYPE_STA || type == APTTYPE_MAINSTA)
+        return "STA";
+    return type == APTTYPE_MTA ? "MTA" : "type " + std::to_string(type);
+}
+
+// An application that only looks at its thread's apartment as it starts.
+class ApartmentProbe : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        m_strApartment = Apartment();
+        return FALSE;
+    }
+    std::string m_strApartment;
+};
+
+// The user-interface thread is the one that runs the application; the
+// shell's folder chooser needs it in a single-threaded apartment. One that
+// is in an apartment already stays in it, and its own initialisation is
+// left to it.
+TEST(AfxWinMain, RunsTheApplicationInASingleThreadedApartment)
+{
+    const struct {
+        const char* what;
+        bool initialised;  // by the caller, before
+        DWORD before;      // how
+        const char* during;
+        const char* after;  // after AfxWinMain, before the caller's own uninitialisation
+    } cases[] = {
+        {"a thread without COM", false, 0, "STA", "none"},
+        {"a single-threaded apartment", true, COINIT_APARTMENTTHREADED, "STA", "STA"},
+        {"the multi-threaded apartment", true, COINIT_MULTITHREADED, "MTA", "MTA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ApartmentProbe app;
+        std::string after, afterOwn;
+        std::thread ui([&] {
+            if (c.initialised)
+                CoInitializeEx(nullptr, c.before);
+            AfxWinMain(GetModuleHandleA(nullptr), SW_SHOW);
+            after = Apartment();
+            if (c.initialised)
+                CoUninitialize();
+            afterOwn = Apartment();
+        });
+        ui.join();
+        EXPECT_EQ(c.during, app.m_strApartment);
+        EXPECT_EQ(c.after, after);
+        // Each initialisation was undone once, and only once.
+        EXPECT_EQ("none", afterOwn);
+    }
 }
 
 struct ArgumentCase {

@@ -9,7 +9,8 @@
 #include "ui/SplitterDlg.h"
 
 namespace {
-// Posted by the merge's thread as its very last act.
+// Posted by the merge's thread as its very last act: the thread is ending,
+// and the window joins it.
 const UINT WM_MERGE_ENDED = WM_APP + 2;
 }  // namespace
 
@@ -19,6 +20,14 @@ const CMessageEntry<CMergeProcDlg> CMergeProcDlg::kMessageMap[] = {
 };
 
 CMergeProcDlg::CMergeProcDlg(CWnd* owner) : CDialog(IDD_MERGE_PROGRESS, owner) {}
+
+CMergeProcDlg::~CMergeProcDlg()
+{
+    if (m_pThread) {
+        m_pMain->RequestStop();
+        m_pThread->Join();
+    }
+}
 
 bool CMergeProcDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
@@ -36,8 +45,14 @@ BOOL CMergeProcDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     GetDlgItem(IDOK).EnableWindow(FALSE);
-    m_bRunning = AfxBeginThread(MergeThread, this) != nullptr;
-    if (!m_bRunning)
+    // Shown before the worker starts: the dialog manager would show it only
+    // when its thread first finds nothing to do, and the repaints of the
+    // progress that a merge reports can put that off until the merge has
+    // ended. The log is seen from the start, and the prompts have an owner
+    // on the screen.
+    ShowWindow(SW_SHOW);
+    m_pThread = AfxBeginThread(MergeThread, this);
+    if (!m_pThread)
         GetDlgItem(IDOK).EnableWindow(TRUE);
     m_bReady = true;
     return TRUE;
@@ -47,15 +62,18 @@ UINT CMergeProcDlg::MergeThread(LPVOID param)
 {
     CMergeProcDlg* dialog = static_cast<CMergeProcDlg*>(param);
     UINT code = MergeWorker(static_cast<IMergeHost*>(dialog->m_pMain));
-    // The window, its list and the main dialog stay until this message has
-    // come: it is the thread's last use of them.
+    // The thread's last use of the window, its list and the main dialog;
+    // nothing follows but its return.
     ::PostMessageA(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
     return code;
 }
 
 void CMergeProcDlg::OnMergeEnded()
 {
-    m_bRunning = false;
+    if (!m_pThread)
+        return;
+    m_pThread->Join();
+    m_pThread.reset();
     GetDlgItem(IDOK).EnableWindow(TRUE);
     if (m_bCloseWhenDone)
         EndDialog(IDCANCEL);
@@ -63,13 +81,13 @@ void CMergeProcDlg::OnMergeEnded()
 
 void CMergeProcDlg::OnOK()
 {
-    if (!m_bRunning)
+    if (!m_pThread)
         CDialog::OnOK();
 }
 
 void CMergeProcDlg::OnCancel()
 {
-    if (m_bRunning) {
+    if (m_pThread) {
         m_pMain->RequestStop();
         m_bCloseWhenDone = true;
         return;

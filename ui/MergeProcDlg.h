@@ -1,16 +1,23 @@
 #pragma once
+#include <memory>
+
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
 #include "framework/MessageMap.h"
+#include "framework/Thread.h"
 
 class CSplitterDlg;
 
-// The merge window: it starts the merge worker and lists its log. It can be
-// closed only once the worker has ended; closing it before asks the worker
-// to stop, and the window goes when the worker has.
+// The merge window: it starts the merge worker and lists its log. It owns
+// the worker's thread and can be closed only once it has joined it; closing
+// it before asks the worker to stop, and the window goes when the worker has
+// ended.
 class CMergeProcDlg : public CDialog {
 public:
     explicit CMergeProcDlg(CWnd* owner);
+    // Stops and joins a merge still running, should the window go without
+    // its end having come.
+    ~CMergeProcDlg() override;
 
     // Appends a formatted line; from the third line on, the list scrolls
     // to its newest. Returns the length of the line.
@@ -33,6 +40,7 @@ private:
     static UINT MergeThread(LPVOID param);
 
     static const CMessageEntry<CMergeProcDlg> kMessageMap[];
-    bool m_bRunning = false;
+    // The running merge's thread; null once it has been joined.
+    std::unique_ptr<CWinThread> m_pThread;
     bool m_bCloseWhenDone = false;
 };

@@ -4,10 +4,11 @@
 #include <shlobj.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/PathHelpers.h"
 #include "framework/FileDialog.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-// Posted by the split's thread as its very last act: the dialog may go now.
+// Posted by the split's thread as its very last act: the thread is ending,
+// and the dialog joins it.
 const UINT WM_SPLIT_ENDED = WM_APP + 1;
 
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
@@ -61,7 +63,13 @@ CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
     m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CSplitterDlg::~CSplitterDlg() {}
+CSplitterDlg::~CSplitterDlg()
+{
+    if (m_pSplitThread) {
+        m_bStopRequested = true;
+        m_pSplitThread->Join();
+    }
+}
 
 bool CSplitterDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
@@ -146,18 +154,40 @@ void CSplitterDlg::OnChangeSource()
     }
 }
 
+// The piece size in bytes that the size text gives in `unit` (1 bytes,
+// 2 KB, 3 MB), or 0 when it gives none: no digits, a value below 1, or a
+// true value above the largest piece (INT_MAX bytes). The text is read as
+// atoi reads it (blanks, a sign, the digits up to the first other
+// character), but in 64 bits and without wrapping, so that a size too large
+// is refused instead of becoming a small one.
+static int PieceSizeOf(const char* text, int unit)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    const uint64_t tooLarge = static_cast<uint64_t>(INT_MAX) + 1;
+    uint64_t number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // Any number beyond the largest piece is as good as another.
+        if (number < tooLarge)
+            number = number * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (negative || number == 0 || number >= tooLarge)
+        return 0;
+    uint64_t bytes = number << (unit == 3 ? 20 : unit == 2 ? 10 : 0);
+    return bytes < tooLarge ? static_cast<int>(bytes) : 0;
+}
+
 void CSplitterDlg::RecalcPieces()
 {
     if (m_nUnit < 1 || m_nUnit > 3)
         return;
-    char text[32] = "";
-    m_editSize.GetWindowText(text, sizeof text);
-    uint32_t size = static_cast<uint32_t>(std::atoi(text));
-    if (m_nUnit == 2)
-        size <<= 10;
-    else if (m_nUnit == 3)
-        size <<= 20;
-    m_nPieceSize = static_cast<int>(size);
+    std::string text(static_cast<size_t>(m_editSize.GetWindowTextLength()) + 1, '\0');
+    m_editSize.GetWindowText(&text[0], static_cast<int>(text.size()));
+    m_nPieceSize = PieceSizeOf(text.c_str(), m_nUnit);
     m_bPieceSizeValid = m_nPieceSize >= 1;
     if (m_nPieceSize < 1) {
         m_nPieceSize = 1;
@@ -171,13 +201,14 @@ void CSplitterDlg::RecalcPieces()
                  m_nTotalSize % static_cast<uint64_t>(m_nPieceSize));
     m_progress.SetPos(0);
     SetItemTextF(m_staticStatus, "");
-    // After a split the inputs it locked are free again (in merge mode the
-    // size and the units stay off), before Start says the dialog is ready.
+    // After a job the inputs it locked are free again (in merge mode the
+    // size and the units stay off), and the modes, before Start says the
+    // dialog is ready.
     if (m_nMode == 1)
         EnableJobInputs(TRUE);
-    GetDlgItem(IDC_START).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
+    GetDlgItem(IDC_START).EnableWindow(TRUE);
 }
 
 void CSplitterDlg::EnableJobInputs(BOOL enable)
@@ -258,6 +289,10 @@ static bool ReadPathField(CWnd& field, char* buffer)
 
 void CSplitterDlg::OnStart()
 {
+    // Start is off while a split runs; a click that comes all the same
+    // (sent, not from the button) starts nothing beside it.
+    if (m_pSplitThread)
+        return;
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(FALSE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(FALSE);
     char dest[kPathSize] = "";
@@ -277,11 +312,10 @@ void CSplitterDlg::OnStart()
     if (m_nMode == 1) {
         EnableJobInputs(FALSE);
         m_bStopRequested = false;
-        m_bSplitRunning = true;
-        if (AfxBeginThread(SplitThread, this) == nullptr) {
-            m_bSplitRunning = false;
+        m_bCloseWhenDone = false;
+        m_pSplitThread = AfxBeginThread(SplitThread, this);
+        if (!m_pSplitThread)
             RecalcPieces();
-        }
         return;
     }
     // Merge: the merge window runs the merge worker and stays until the
@@ -327,27 +361,47 @@ UINT CSplitterDlg::SplitThread(LPVOID param)
 {
     CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
     SplitWorker(static_cast<ISplitHost*>(dialog));
-    // The dialog stays until this message has come: it is the thread's
-    // last use of it.
+    // The thread's last use of the dialog; nothing follows but its return.
     ::PostMessageA(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
     return 0;
 }
 
 void CSplitterDlg::OnSplitEnded()
 {
-    m_bSplitRunning = false;
+    if (!m_pSplitThread)
+        return;
+    m_pSplitThread->Join();
+    m_pSplitThread.reset();
+    if (m_bCloseWhenDone) {
+        EndDialog(m_nCloseResult);
+        return;
+    }
     RecalcPieces();
-    if (m_bCloseWhenDone)
-        EndDialog(IDCANCEL);
+}
+
+// Closing during a split stops it after its current block; the dialog goes
+// once the worker has ended, with the result of the first request.
+void CSplitterDlg::EndAfterSplit(int result)
+{
+    if (!m_bCloseWhenDone)
+        m_nCloseResult = result;
+    m_bStopRequested = true;
+    m_bCloseWhenDone = true;
+}
+
+void CSplitterDlg::OnOK()
+{
+    if (m_pSplitThread) {
+        EndAfterSplit(IDOK);
+        return;
+    }
+    CDialog::OnOK();
 }
 
 void CSplitterDlg::OnCancel()
 {
-    // Closing during a split stops it after its current block; the dialog
-    // goes once the worker has ended.
-    if (m_bSplitRunning) {
-        m_bStopRequested = true;
-        m_bCloseWhenDone = true;
+    if (m_pSplitThread) {
+        EndAfterSplit(IDCANCEL);
         return;
     }
     CDialog::OnCancel();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
@@ -11,6 +12,7 @@
 #include "framework/MessageMap.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
+#include "framework/Thread.h"
 #include "pieces/PieceNames.h"
 #include "ui/DropEdit.h"
 
@@ -18,20 +20,22 @@
 // size and the pieces a split would make, and starts the job. A split runs
 // on a worker thread beside the live dialog and reports through ISplitHost;
 // a merge runs inside the merge window and reports through IMergeHost.
+// The dialog owns the split's thread and does not end before it has joined
+// it; the merge window owns the merge's.
 class CMergeProcDlg;
 
 class CSplitterDlg : public CDialog, public ISplitHost, public IMergeHost {
 public:
     explicit CSplitterDlg(CWnd* parent = nullptr);
+    // Stops and joins a split still running, should the dialog go without
+    // its end having come (the window's own endings wait for it).
     ~CSplitterDlg() override;
 
     // Recomputes the piece size and count and their labels, clears the
-    // status line and the progress bar, and makes Start usable again. The
-    // split worker calls it as its last step, on its own thread.
+    // status line and the progress bar, and makes Start usable again, Start
+    // last. On the dialog's own thread only: after a split, once its thread
+    // has been joined.
     void RecalcPieces();
-    // The job's last call, on the worker's thread: the recalculation waits
-    // for the worker's end message on the dialog's own thread.
-    void OnJobEnded() override {}
     void SetSplitMode();
     void SetMergeMode();
     // Formats into a 2048-byte buffer and sets the control's text; returns
@@ -65,6 +69,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    // During a split both wait for its end: they ask the worker to stop,
+    // and the dialog ends with their result once the worker has ended.
+    void OnOK() override;
     void OnCancel() override;
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
@@ -82,6 +89,7 @@ private:
     void OnBrowseDest();
     void OnSplitEnded();
     void ApplyMode(int mode);  // 1 split, 2 merge
+    void EndAfterSplit(int result);
 
     // ISplitHost, called on the split worker's thread.
     void GetSourcePath(char* buffer, int size) override;
@@ -92,6 +100,11 @@ private:
     void SetProgressPos(int position) override;
     int ShowMessageBox(const char* text, UINT type) override;
     bool IsStopRequested() override { return m_bStopRequested; }
+    // A job's last call, on its thread. It does nothing: the dialog
+    // recalculates on its own thread once the job has ended (OnSplitEnded,
+    // and after the merge window has closed), so that Start cannot come
+    // back while the worker is still finishing.
+    void OnJobEnded() override {}
 
     // IMergeHost, called on the merge worker's thread.
     void GetFirstPiecePath(char* buffer, int size) override;
@@ -110,9 +123,11 @@ private:
     static UINT SplitThread(LPVOID param);
 
     static const CMessageEntry<CSplitterDlg> kMessageMap[];
-    std::atomic<bool> m_bSplitRunning{false};
+    // The running split's thread; null when no split runs.
+    std::unique_ptr<CWinThread> m_pSplitThread;
     std::atomic<bool> m_bStopRequested{false};
     bool m_bCloseWhenDone = false;
+    int m_nCloseResult = IDCANCEL;  // what the dialog ends with after the split
     // False while the size and unit give no piece size (the count label
     // says overflow): Start then refuses to split.
     bool m_bPieceSizeValid = false;
