@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
 #include "framework/MessageBox.h"
 #include "res/resource.h"
@@ -264,8 +266,106 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     PressButton(merge, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
-    EXPECT_EQ("", d.Text(IDC_STATUS));
+    // The status line still says how far the merge came, until an edit
+    // recalculates the dialog.
+    EXPECT_EQ("合併已取消: 輸出檔含 2 / 3 個分割檔.", d.Text(IDC_STATUS));
     EXPECT_EQ(0, d.ProgressPos());
+    d.Type(IDC_SOURCE, Piece(1));
+    EXPECT_EQ("", d.Text(IDC_STATUS));
+}
+
+// Start refuses a count that is no number of at least 1, and a descriptor
+// damaged since the dialog opened it, before anything is made.
+TEST_F(MergeFromTheWindow, StartRefusesNoCountAndADamagedDescriptor)
+{
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    for (const char* count : {"", "0", "-1", "abc", "4294967299"}) {
+        SCOPED_TRACE(count);
+        d.Type(IDC_PIECES, count);
+        d.Click(IDC_START);
+        EXPECT_EQ(kBadPieceCountText, DialogDriver::AnswerBox(AfxGetAppName()));
+        EXPECT_FALSE(FileExists(dir / "out"));
+    }
+    d.Type(IDC_PIECES, "3");
+    WriteFileText(dir / "set\\movie.avi.tarv.ini", "movie.avi.001\r\n7 2500000 1048576 402848\r\n\r\n");
+    d.Click(IDC_START);
+    EXPECT_EQ("描述檔 " + (dir / "set\\movie.avi.tarv.ini") + " 已損壞, 無法依它合併.",
+              DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_FALSE(FileExists(dir / "out"));
+    EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
+}
+
+// A damaged descriptor given at start-up is named, and the dialog opens to
+// split: nothing is filled in from it.
+TEST_F(MergeFromTheWindow, ADamagedDescriptorAtStartIsNamedAndNotMerged)
+{
+    WriteFileText(dir / "set\\movie.avi.tarv.ini", "movie.avi.001\r\n0\r\n\r\n");
+    std::string shown;
+    std::thread answer([&] { shown = DialogDriver::AnswerBox(AfxGetAppName()); });
+    std::unique_ptr<MainDialog> main = Open();
+    answer.join();
+    EXPECT_EQ("描述檔 " + (dir / "set\\movie.avi.tarv.ini") + " 已損壞, 無法依它合併.", shown);
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_TRUE(d.Checked(IDC_MODE_SPLIT));
+    EXPECT_EQ("", d.Text(IDC_SOURCE));
+}
+
+// The MD5 box says whether the merge will check; without digests the log
+// says that nothing was checked, and nothing claims a check.
+TEST_F(MergeFromTheWindow, WithoutDigestsTheBoxIsClearAndTheLogSaysSo)
+{
+    {
+        std::unique_ptr<MainDialog> main = Open();
+        ASSERT_NE(nullptr, main->Driver().Dialog());
+        EXPECT_TRUE(main->Driver().Checked(IDC_MD5_CHECK));
+    }
+    // The descriptor's header alone, its line 3 empty as a split of a source
+    // named without a directory writes it.
+    WriteFileText(dir / "set\\movie.avi.tarv.ini", "movie.avi.001\r\n3 2500000 1048576 402848\r\n\r\n");
+    std::unique_ptr<MainDialog> main(new MainDialog(dir / "set\\movie.avi.tarv.ini", dir / "set\\"));
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_FALSE(d.Checked(IDC_MD5_CHECK));
+    EXPECT_EQ("", d.Text(IDC_DEST));  // an empty line reads as an empty text
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    EXPECT_EQ((std::vector<std::string>{
+                  Piece(1) + " , 1048576 bytes [T]", "",
+                  Piece(2) + " , 1048576 bytes [T]", "",
+                  Piece(3) + " , 402848 bytes [T]", "",
+                  "沒有 MD5 資料: 未做任何檢查.",
+                  "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
+              }),
+              MaskTimings(LogOf(merge), "[T]"));
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+}
+
+// Joined from its first piece, the set must come out as long as its source.
+TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
+{
+    std::string text = ReadFileText(dir / "set\\movie.avi.tarv.ini");
+    text.replace(text.find("3 2500000 1048576 402848"), 24, "3 3000000 1048576 902848");
+    WriteFileText(dir / "set\\movie.avi.tarv.ini", text);
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    std::vector<std::string> log = LogOf(merge);
+    ASSERT_EQ(9u, log.size()) << ::testing::PrintToString(log);
+    EXPECT_EQ("長度不符: 各分割檔共 2500000 位元組, 來源檔案應為 3000000 位元組.", log[6]);
+    EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", log[7]);
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)

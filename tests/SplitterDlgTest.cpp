@@ -331,6 +331,59 @@ TEST(SplitterDlg, ASplitStartedFromTheWindow)
     EXPECT_EQ(expected, text);
 }
 
+// The pieces are counted from the source as the split opens it: a source
+// that grew after the dialog measured it is still split whole, and line 2
+// describes it as split.
+TEST(SplitterDlg, ASourceThatGrewSinceItWasMeasuredIsSplitWhole)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 4));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_UNIT_BYTES);
+    d.Type(IDC_PIECE_SIZE, "1000");
+    ASSERT_EQ("3 個", d.Text(IDC_COUNT));
+    std::vector<unsigned char> grown = PatternBytes(4500, 5);
+    WriteFileBytes(dir / "a.bin", grown);
+    d.Click(IDC_START);
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName(), 30000));
+    std::string text = ReadFileText(dir / "out\\a.bin.tarv.ini");
+    EXPECT_EQ(0u, text.find("a.bin.001\r\n5 4500 1000 500\r\n"));
+    std::vector<unsigned char> joined;
+    for (int n = 1; n <= 5; ++n) {
+        std::vector<unsigned char> piece = ReadFileBytes(dir / ("out\\a.bin.00" + std::to_string(n)));
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(grown, joined);
+}
+
+// After a file error the report is the ending: no closing box says that the
+// split is done.
+TEST(SplitterDlg, AFileErrorIsTheEndingOfASplit)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 4));
+    CreateDirectoryA((dir / "out").c_str(), nullptr);
+    CreateDirectoryA((dir / "out\\a.bin.002").c_str(), nullptr);  // takes piece 2's name
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_UNIT_BYTES);
+    d.Type(IDC_PIECE_SIZE, "1000");
+    d.Click(IDC_START);
+    EXPECT_EQ((dir / "out\\a.bin.002") + " 是一個目錄, 不是檔案.",
+              DialogDriver::AnswerBox(AfxGetAppName(), 30000));
+    for (int i = 0; i < 3000 && !d.Enabled(IDC_START); ++i)
+        Sleep(10);
+    EXPECT_TRUE(d.Enabled(IDC_START));
+    EXPECT_EQ("", DialogDriver::AnswerBox(AfxGetAppName(), 1000));  // no second box
+}
+
 TEST(SplitterDlg, ClosingDuringASplitStopsIt)
 {
     TempDir dir;

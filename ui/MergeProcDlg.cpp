@@ -61,11 +61,11 @@ BOOL CMergeProcDlg::OnInitDialog()
 UINT CMergeProcDlg::MergeThread(LPVOID param)
 {
     CMergeProcDlg* dialog = static_cast<CMergeProcDlg*>(param);
-    UINT code = MergeWorker(static_cast<IMergeHost*>(dialog->m_pMain));
+    dialog->m_result = RunMerge(*static_cast<IMergeHost*>(dialog->m_pMain));
     // The thread's last use of the window, its list and the main dialog;
     // nothing follows but its return.
     ::PostMessageA(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
-    return code;
+    return 0;
 }
 
 void CMergeProcDlg::OnMergeEnded()

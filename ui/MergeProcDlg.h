@@ -4,6 +4,7 @@
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
 #include "framework/MessageMap.h"
+#include "engine/MergeWorker.h"
 #include "framework/Thread.h"
 
 class CSplitterDlg;
@@ -24,6 +25,8 @@ public:
     int AddLogLine(const char* format, ...);
 
     bool m_bReady = false;
+    // How the merge ended; set by its thread before its end message.
+    MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false};
     CSplitterDlg* m_pMain = nullptr;
     CListBox m_listLog;
 

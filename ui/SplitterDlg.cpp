@@ -111,17 +111,40 @@ BOOL CSplitterDlg::OnInitDialog()
     m_nPieceSize = 1 << 20;
 
     DescriptorHeader header;
-    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::ok) {
+    DescriptorStatus status = ReadDescriptorHeader(m_szDescPath, &header);
+    if (status == DescriptorStatus::ok) {
         SetMergeMode();
         m_editSource.SetWindowText(header.firstPiece);
         CWnd pieces = GetDlgItem(IDC_PIECES);
         SetItemTextF(pieces, "%d", header.pieceCount);
         m_editDest.SetWindowText(header.sourceDir);
+        // The box says whether this merge will check anything.
+        int digestCount = 0;
+        char* digests = nullptr;
+        LoadDigestTable(m_szDescPath, &digestCount, &digests);
+        m_bDescriptorHasDigests = digestCount != 0;
+        FreeDigestTable(digests);
     } else {
+        if (status == DescriptorStatus::damaged)
+            ShowDescriptorDamaged();
         SetSplitMode();
     }
-    GetDlgItem(IDC_MD5_CHECK).SendMessage(BM_SETCHECK, BST_CHECKED);
+    ShowMd5Check();
     return TRUE;
+}
+
+void CSplitterDlg::ShowDescriptorDamaged()
+{
+    char text[kPathSize + 64];
+    std::snprintf(text, sizeof text, kDescriptorDamaged, m_szDescPath);
+    AfxMessageBox(text, MB_OK);
+}
+
+void CSplitterDlg::ShowMd5Check()
+{
+    // A split always writes digests; a merge checks only with a table.
+    bool checks = m_nMode == 1 || m_bDescriptorHasDigests;
+    GetDlgItem(IDC_MD5_CHECK).SendMessage(BM_SETCHECK, checks ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
@@ -243,6 +266,7 @@ void CSplitterDlg::ApplyMode(int mode)
     m_staticCount.ShowWindow(merge ? SW_HIDE : SW_SHOW);
     for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
         GetDlgItem(id).EnableWindow(!merge);
+    ShowMd5Check();
 }
 
 void CSplitterDlg::OnUnitBytes()
@@ -305,6 +329,22 @@ void CSplitterDlg::OnStart()
         AfxMessageBox(kPieceSizeInvalid, MB_OK);
         return;
     }
+    // A merge that has no count of pieces, or a damaged descriptor, is
+    // refused before anything is made, the destination included.
+    int count = 0;
+    DescriptorHeader header;
+    if (m_nMode == 2) {
+        char countText[32] = "";
+        GetDlgItem(IDC_PIECES).GetWindowText(countText, sizeof countText);
+        if (!ParsePieceCount(countText, &count)) {
+            AfxMessageBox(kBadPieceCountText, MB_OK);
+            return;
+        }
+        if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
+            ShowDescriptorDamaged();
+            return;
+        }
+    }
     if (!CheckDestination(dest, static_cast<int>(std::strlen(dest))))
         return;
     GetDlgItem(IDC_START).EnableWindow(FALSE);
@@ -320,41 +360,39 @@ void CSplitterDlg::OnStart()
     }
     // Merge: the merge window runs the merge worker and stays until the
     // user closes it; the digest table lives as long as the window.
-    char countText[32] = "";
-    int count = 0;
-    GetDlgItem(IDC_PIECES).GetWindowText(countText, sizeof countText);
-    if (!ParsePieceCount(countText, &count)) {
-        AfxMessageBox(kBadPieceCountText, MB_OK);
+    if (LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests) == DescriptorStatus::damaged) {
+        // Damaged since it was read a moment ago.
+        ShowDescriptorDamaged();
         RecalcPieces();
         return;
     }
-    DescriptorHeader header;
-    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged ||
-        LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests) == DescriptorStatus::damaged) {
-        char text[kPathSize + 64];
-        std::snprintf(text, sizeof text, kDescriptorDamaged, m_szDescPath);
-        AfxMessageBox(text, MB_OK);
-        RecalcPieces();
-        return;
-    }
+    m_bDescriptorHasDigests = m_nDigestCount != 0;
+    ShowMd5Check();
     // The length of the source holds for the descriptor's own set only.
     m_nSourceLength = -1;
     if (header.damage == DescriptorDamage::none && count == header.pieceCount &&
         lstrcmpiA(source, header.firstPiece) == 0)
         m_nSourceLength = header.sourceLength;
     m_bStopRequested = false;
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
     {
         CMergeProcDlg merge(this);
         m_pMergeDlg = &merge;
         merge.m_pMain = this;
         merge.DoModal();
         m_pMergeDlg = nullptr;
+        result = merge.m_result;
     }
     if (m_nDigestCount != 0)
         FreeDigestTable(m_pDigests);
     m_nDigestCount = 0;
     m_pDigests = nullptr;
     RecalcPieces();
+    // A merge that ended part-way keeps saying so until the next edit.
+    if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused)
+        SetStatusText(MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
+                                      result.outputRemoved)
+                          .c_str());
 }
 
 UINT CSplitterDlg::SplitThread(LPVOID param)

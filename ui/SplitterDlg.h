@@ -89,6 +89,9 @@ private:
     void OnBrowseDest();
     void OnSplitEnded();
     void ApplyMode(int mode);  // 1 split, 2 merge
+    void ShowDescriptorDamaged();
+    // Ticks "MD5 Check" when the job will write or check digests.
+    void ShowMd5Check();
     void EndAfterSplit(int result);
 
     // ISplitHost, called on the split worker's thread.
@@ -131,4 +134,6 @@ private:
     // False while the size and unit give no piece size (the count label
     // says overflow): Start then refuses to split.
     bool m_bPieceSizeValid = false;
+    // The descriptor has digest lines: a merge of its set checks them.
+    bool m_bDescriptorHasDigests = false;
 };
