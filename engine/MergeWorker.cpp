@@ -136,7 +136,9 @@ public:
         }
         m_nOffset = existing != 0 ? output.GetPosition() : 0;
 
-        m_host.SetProgressRange(m_nCount & 0xFFFF);
+        // The bar counts pieces; beyond its 16 bits it stays full rather
+        // than wrapping round.
+        m_host.SetProgressRange(m_nCount < 0xFFFF ? m_nCount : 0xFFFF);
         for (int j = 0; j < m_nCount; ++j) {
             char pieceName[kPathSize];
             MergeOutcome ending;

@@ -60,7 +60,9 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
     PathParts parts = DividePath(inputs.firstPiece.c_str());
     std::string prefix = PiecePrefixFor(parts, inputs.descriptorDir.c_str());
     int start = StartNumberFor(parts);
-    host.SetProgressRange(inputs.pieceCount > 0 ? inputs.pieceCount & 0xFFFF : 0);
+    // The bar counts pieces, up to its 16 bits.
+    const int maximum = inputs.pieceCount < 0xFFFF ? inputs.pieceCount : 0xFFFF;
+    host.SetProgressRange(maximum);
 
     uint64_t total = 0;
     for (int j = 0; j < inputs.pieceCount; ++j) {
@@ -104,7 +106,7 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         if (!matched)
             ++result.failed;
         host.AddLogLine(PieceLogLine(CheckPrefix(true, matched, hex), name, size, GetTickCount() - t0).c_str());
-        host.SetProgressPos(j + 1);
+        host.SetProgressPos(j + 1 < maximum ? j + 1 : maximum);
     }
     // The pieces of a whole set add up to its source.
     if (inputs.sourceLength >= 0 && start == 1 && result.checked == inputs.pieceCount &&

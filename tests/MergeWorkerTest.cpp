@@ -688,6 +688,21 @@ TEST(MergeWorker, ACountBelowOneOrNoNumberIsRefused)
     }
 }
 
+// The progress bar counts pieces in 16 bits: a larger count fills it, never
+// wraps round to a small range.
+TEST(MergeWorker, ACountBeyondTheProgressBarsRangeDoesNotWrap)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    for (const char* count : {"65535", "65536", "70000", "2147483647"}) {
+        SCOPED_TRACE(count);
+        ScratchDir joined(dir.Path(), "\\joined");
+        ScriptedMergeHost host(set.Path(1), count, joined.Path());
+        EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);  // piece 4 is missing
+        EXPECT_EQ(std::vector<int>{65535}, host.ranges);
+    }
+}
+
 TEST(MergeWorker, PieceCountsAreParsedWithoutWrap)
 {
     struct Case {
