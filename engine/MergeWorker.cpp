@@ -39,9 +39,9 @@ const char kMergeAbortedText[] = "合併已中止";
 }
 
 // The output's fate when a merge ends other than whole: an output this
-// merge created and never wrote to is removed; one that holds joined pieces
-// is cut back to the last whole piece, so that appending the rest later
-// resumes the merge exactly.
+// merge created and joined no whole piece into is removed; otherwise what
+// this merge wrote is cut back to the last whole piece, so that appending
+// the rest later resumes the merge exactly.
 class OutputGuard {
 public:
     OutputGuard(CFile& output, bool& removed) : m_output(output), m_removed(removed) {}

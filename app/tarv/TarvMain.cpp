@@ -226,12 +226,11 @@ int Md5(int argc, char** argv)
     CConsoleOutput console;
     int status = kExitOk;
     for (int i = 2; i < argc; ++i) {
-        DigestPrinted printed = PrintDigest(argv[i], buffer.get(), console);
-        if (printed == DigestPrinted::stopped || (printed == DigestPrinted::printed &&
-                                                  console.IsStopRequested())) {
+        DigestPrinted printed = console.IsStopRequested() ? DigestPrinted::stopped
+                                                          : PrintDigest(argv[i], buffer.get(), console);
+        if (printed == DigestPrinted::stopped) {
             std::fflush(stdout);
-            std::fprintf(stderr, "tarv: stopped; %d of %d files done\n",
-                         i - 2 + (printed == DigestPrinted::printed ? 1 : 0), argc - 2);
+            std::fprintf(stderr, "tarv: stopped; %d of %d files done\n", i - 2, argc - 2);
             return kExitFailed;
         }
         if (printed == DigestPrinted::failed)
