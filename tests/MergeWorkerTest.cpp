@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,7 +294,8 @@ TEST(MergeWorker, RunsOnItsOwnThread)
     SignallingMergeHost host(set.Path(1), "3", joined.Path());
     LoadDigests(host, set.Descriptor());
 
-    ASSERT_NE(nullptr, AfxBeginThread(MergeWorker, static_cast<IMergeHost*>(&host)));
+    std::unique_ptr<CWinThread> thread = AfxBeginThread(MergeWorker, static_cast<IMergeHost*>(&host));
+    ASSERT_NE(nullptr, thread);
     HANDLE both[] = {host.saved, host.ended};
     ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 60000));
 

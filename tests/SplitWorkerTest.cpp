@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,7 +239,8 @@ TEST(SplitWorker, RunsOnItsOwnThread)
     std::vector<unsigned char> bytes = PatternBytes(25 << 20, 9);
     WriteFileBytes(dir / "a.bin", bytes);
     ScriptedSplitHost host(dir / "a.bin", dir.Path(), 12 << 20);
-    ASSERT_NE(nullptr, AfxBeginThread(SplitWorker, static_cast<ISplitHost*>(&host)));
+    std::unique_ptr<CWinThread> thread = AfxBeginThread(SplitWorker, static_cast<ISplitHost*>(&host));
+    ASSERT_NE(nullptr, thread);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.ended, 60000));
     ExpectPieces(dir.Path(), "a.bin", bytes, 12 << 20, 3);
     EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
