@@ -343,7 +343,7 @@ TEST(SplitterDlg, ASourceThatGrewSinceItWasMeasuredIsSplitWhole)
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
     d.Type(IDC_DEST, dir / "out");
-    d.Click(IDC_UNIT_BYTES);
+    d.Press(IDC_UNIT_BYTES);
     d.Type(IDC_PIECE_SIZE, "1000");
     ASSERT_EQ("3 個", d.Text(IDC_COUNT));
     std::vector<unsigned char> grown = PatternBytes(4500, 5);
@@ -373,7 +373,7 @@ TEST(SplitterDlg, AFileErrorIsTheEndingOfASplit)
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
     d.Type(IDC_DEST, dir / "out");
-    d.Click(IDC_UNIT_BYTES);
+    d.Press(IDC_UNIT_BYTES);
     d.Type(IDC_PIECE_SIZE, "1000");
     d.Click(IDC_START);
     EXPECT_EQ((dir / "out\\a.bin.002") + " 是一個目錄, 不是檔案.",

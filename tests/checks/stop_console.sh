@@ -79,10 +79,11 @@ expect_eq "stopped verify status" 2 "$status"
 grep -Eq '^tarv: stopped after [0-9]+ of 500 pieces' err.txt || fail "verify does not say it stopped: $(cat err.txt)"
 grep -q 'Success' out.txt && fail "a stopped verify claims success"
 
-# Digests of files.
-start_tarv md5 'src\big.bin' 'src\mid.bin'
-sleep 1
+# Digests of files: the first one's line shows that tarv is listening.
+printf 'abc' > src/small.bin
+start_tarv md5 'src\small.bin' 'src\big.bin' 'src\mid.bin'
+wait_for out.txt 1
 interrupt md5
 expect_eq "stopped md5 status" 1 "$status"
-grep -q '^tarv: stopped' err.txt || fail "md5 does not say it stopped: $(cat err.txt)"
+grep -q '^tarv: stopped; 1 of 3 files done' err.txt || fail "md5 does not say it stopped: $(cat err.txt)"
 echo "stop_console: ok"
