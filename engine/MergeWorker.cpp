@@ -40,8 +40,8 @@ const char kMergeAbortedText[] = "合併已中止";
 
 // The output's fate when a merge ends other than whole: an output this
 // merge created and joined no whole piece into is removed; otherwise what
-// this merge wrote is cut back to the last whole piece, so that appending
-// the rest later resumes the merge exactly.
+// this merge wrote is cut back to the last whole piece, so that the output
+// never ends inside a piece.
 class OutputGuard {
 public:
     OutputGuard(CFile& output, bool& removed) : m_output(output), m_removed(removed) {}
@@ -125,16 +125,17 @@ public:
             std::snprintf(text, sizeof text, kFileExistsFormat, m_strOutput.c_str(), existing);
             int answer = m_host.AskFileExists(text);
             if (answer == IMergeHost::kOverwrite) {
-                output.Close();
-                output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeWrite);
-                guard.Opened(m_strOutput, false, 0);
+                // Emptied only once there is a block to write in its place:
+                // a merge that ends before leaves the file as it was.
+                m_pGuard = &guard;
+                m_bEmptyFirst = true;
             } else if (answer == IMergeHost::kAppend) {
                 output.Seek(0, CFile::end);
             } else {
                 return MergeOutcome::cancelled;
             }
         }
-        m_nOffset = existing != 0 ? output.GetPosition() : 0;
+        m_nOffset = existing != 0 && !m_bEmptyFirst ? output.GetPosition() : 0;
 
         // The bar counts pieces; beyond its 16 bits it stays full rather
         // than wrapping round.
@@ -153,6 +154,9 @@ public:
             guard.PieceJoined(m_nOffset);
             m_host.StepProgress();
         }
+        // Overwritten by pieces that held no byte at all.
+        if (m_bEmptyFirst)
+            output.SetLength(0);
         output.Close();
         guard.Complete();
 
@@ -223,6 +227,11 @@ private:
                 break;
             if (!WatchFreeSpace(got, ending))
                 return false;
+            if (m_bEmptyFirst) {
+                output.SetLength(0);
+                m_pGuard->Opened(m_strOutput, false, 0);
+                m_bEmptyFirst = false;
+            }
             if (m_bVerifying) {
                 // The block is hashed while it is written.
                 CBlockHashing hashing(m_hasher, m_buffer, got);
@@ -288,6 +297,9 @@ private:
     uint64_t m_nOffset = 0;  // the output's length after the last whole piece
     bool m_bVerifying = false;
     bool m_bOutputRemoved = false;
+    // Overwrite was chosen: the output is emptied before the first block.
+    bool m_bEmptyFirst = false;
+    OutputGuard* m_pGuard = nullptr;
 };
 
 }  // namespace

@@ -51,7 +51,8 @@ void CheckPathLengths(const char* dest, const char* base, uint64_t pieceCount, c
 // the job leaves it, so that the destination holds only whole pieces.
 class UnfinishedPiece {
 public:
-    UnfinishedPiece(CFile& file, const char* path) : m_file(file), m_path(path) {}
+    UnfinishedPiece(CFile& file, const char* path, bool& removed)
+        : m_file(file), m_path(path), m_removed(removed) {}
     ~UnfinishedPiece()
     {
         if (m_finished)
@@ -60,13 +61,14 @@ public:
             m_file.Close();
         } catch (const CFileException&) {
         }
-        DeleteFileA(m_path);
+        m_removed = DeleteFileA(m_path) != FALSE;
     }
     void Finish() { m_finished = true; }
 
 private:
     CFile& m_file;
     const char* m_path;
+    bool& m_removed;
     bool m_finished = false;
 };
 
@@ -97,6 +99,9 @@ public:
         }
         char descPath[kPathSize];
         CheckPathLengths(dest, m_base, m_nPieceCount, descPath);
+        // A stop asked for before anything was written leaves everything as it was.
+        if (m_host.IsStopRequested())
+            return SplitOutcome::stopped;
 
         // Held without sharing to the end: a second split of the same set
         // fails here, before it has written anything.
@@ -138,6 +143,7 @@ public:
 
     uint64_t PiecesWritten() const { return m_nPiecesWritten; }
     uint64_t PieceCount() const { return m_nPieceCount; }
+    bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
 
 private:
     // Copies the next `size` bytes of the source into a new piece and gives
@@ -148,7 +154,7 @@ private:
         m_hasher.Init();
         CFile piece;
         piece.OpenOrThrow(path, CFile::modeCreate | CFile::modeWrite);
-        UnfinishedPiece unfinished(piece, path);
+        UnfinishedPiece unfinished(piece, path, m_bUnfinishedRemoved);
         for (uint32_t left = size; left > 0;) {
             uint32_t want = left < kTransferBufferSize ? left : kTransferBufferSize;
             UINT got = input.Read(m_buffer, want);
@@ -180,6 +186,7 @@ private:
     uint64_t m_unit = 1;
     uint64_t m_nPieceCount = 0;
     uint64_t m_nPiecesWritten = 0;
+    bool m_bUnfinishedRemoved = false;
     char m_base[kPathSize] = "";
     char m_sourceDir[kPathSize] = "";
 };
@@ -206,10 +213,10 @@ SplitResult RunSplit(ISplitHost& host)
     if (refusal != nullptr) {
         host.ShowMessageBox(refusal, MB_OK);
         host.OnJobEnded();
-        return {SplitOutcome::refused, 0, 0};
+        return {SplitOutcome::refused, 0, 0, false};
     }
 
-    SplitResult result = {SplitOutcome::completed, 0, 0};
+    SplitResult result = {SplitOutcome::completed, 0, 0, false};
     {
         SplitJob job(host, buffer.get());
         try {
@@ -220,6 +227,7 @@ SplitResult RunSplit(ISplitHost& host)
         }
         result.piecesWritten = job.PiecesWritten();
         result.pieceCount = job.PieceCount();
+        result.unfinishedRemoved = job.UnfinishedRemoved();
     }
     buffer.reset();
     // Only a split that wrote every piece says it is done: after a file

@@ -29,6 +29,7 @@ struct SplitResult {
     SplitOutcome outcome;
     uint64_t piecesWritten;  // whole pieces, each listed in the descriptor
     uint64_t pieceCount;     // the pieces the source makes (0 when it did not open)
+    bool unfinishedRemoved;  // a piece left unfinished by a stop or an error was removed
 };
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes

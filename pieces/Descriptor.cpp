@@ -14,22 +14,37 @@
 
 #include "framework/MbcsText.h"
 
-bool ReadDescriptorLine(FILE* stream, std::string* line)
+LineRead ReadDescriptorLine(FILE* stream, std::string* line)
 {
     line->clear();
-    char chunk[512];
-    bool any = false;
-    while (std::fgets(chunk, sizeof chunk, stream) != nullptr) {
-        any = true;
-        line->append(chunk);
-        if (!line->empty() && line->back() == '\n')
+    // Byte by byte, so that NUL bytes count like any other (a device or a
+    // binary file given as descriptor never hangs the reader).
+    int c = EOF;
+    size_t read = 0;
+    while (read < kDescriptorLineLimit && (c = std::getc(stream)) != EOF) {
+        ++read;
+        if (c == '\n')
             break;
+        line->push_back(static_cast<char>(c));
+    }
+    if (read == 0)
+        return LineRead::end;
+    if (c != '\n' && read == kDescriptorLineLimit) {
+        // Unless the file ends right here, the line goes on.
+        int next = std::getc(stream);
+        if (next != EOF) {
+            std::ungetc(next, stream);
+            if (next != '\n')
+                return LineRead::tooLong;
+            std::getc(stream);
+        }
     }
     size_t end = line->size();
-    while (end > 0 && std::strchr("\t\n\r ", (*line)[end - 1]) != nullptr)
+    auto isTrailing = [](char t) { return t == '\t' || t == '\r' || t == ' '; };
+    while (end > 0 && isTrailing((*line)[end - 1]))
         --end;
     line->resize(end);
-    return any;
+    return LineRead::line;
 }
 
 const char* DescribeDamage(DescriptorDamage damage)
@@ -45,20 +60,22 @@ const char* DescribeDamage(DescriptorDamage damage)
         return "its piece count is above 2147483647";
     case DescriptorDamage::countDisagrees:
         return "its piece count does not agree with the length and piece size on line 2";
+    case DescriptorDamage::badNumbers:
+        return "line 2 holds a length, piece size or remainder that no split writes";
     case DescriptorDamage::lineTooLong:
-        return "a line of its header is longer than 259 characters";
+        return "a line of its header is longer than 259 characters, or no text";
     }
     return "damaged";
 }
 
 namespace {
 
-// A decimal number of up to 19 digits with an optional '-': false for
+// A decimal number of up to 18 digits with an optional '-': false for
 // anything else, so that no value ever wraps.
 bool ParseNumber(const std::string& token, int64_t* value)
 {
     size_t i = token.size() > 1 && token[0] == '-' ? 1 : 0;
-    if (i == token.size() || token.size() - i > 19)
+    if (i == token.size() || token.size() - i > 18)
         return false;
     int64_t n = 0;
     for (size_t k = i; k < token.size(); ++k) {
@@ -106,16 +123,28 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     if (n > INT_MAX)
         return DescriptorDamage::countOutOfRange;
 
-    int64_t sourceLength = -1, pieceSize = 0;
-    if (words.size() >= 2 && ParseNumber(words[1], &sourceLength) && sourceLength >= 0) {
+    // The other numbers are those a split writes, or a 32-bit writer's
+    // negative length for a source of 2 GiB or more; anything else is damage.
+    int64_t sourceLength = -1, pieceSize = 0, remainder = 0;
+    if (words.size() > 4)
+        return DescriptorDamage::badNumbers;
+    if (words.size() >= 2 && !ParseNumber(words[1], &sourceLength))
+        return DescriptorDamage::badNumbers;
+    if (words.size() >= 3 && (!ParseNumber(words[2], &pieceSize) || pieceSize < 1 || pieceSize > INT_MAX))
+        return DescriptorDamage::badNumbers;
+    if (words.size() >= 4 && (!ParseNumber(words[3], &remainder) || remainder < 0))
+        return DescriptorDamage::badNumbers;
+    if (sourceLength >= 0) {
         *length = sourceLength;
-        if (words.size() >= 3 && ParseNumber(words[2], &pieceSize) && pieceSize >= 1) {
+        if (words.size() >= 3) {
             // An empty source is split into one empty piece.
             int64_t pieces = sourceLength / pieceSize + (sourceLength % pieceSize != 0 ? 1 : 0);
             if (pieces == 0)
                 pieces = 1;
             if (pieces != n)
                 return DescriptorDamage::countDisagrees;
+            if (words.size() >= 4 && remainder != sourceLength % pieceSize)
+                return DescriptorDamage::badNumbers;
         }
     }
     *count = static_cast<int>(n);
@@ -126,8 +155,9 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
 bool ReadHeaderLine(FILE* stream, char* buffer)
 {
     std::string line;
-    ReadDescriptorLine(stream, &line);
-    if (line.size() >= kPathSize) {
+    // A NUL byte is no text: the line cannot be a name or a number.
+    if (ReadDescriptorLine(stream, &line) == LineRead::tooLong || line.size() >= kPathSize ||
+        line.find('\0') != std::string::npos) {
         buffer[0] = '\0';
         return false;
     }
@@ -219,10 +249,18 @@ DescriptorStatus LoadDigestTable(const char* path, int* count, char** digests)
     char* block = nullptr;
     try {
         std::string line;
-        for (int i = 0; i < header.pieceCount && ReadDescriptorLine(stream, &line); ++i) {
-            table.append(IsSoundDigestLine(line) ? line.c_str() : kDamagedDigest, 32);
+        for (int i = 0; i < header.pieceCount; ++i) {
+            LineRead read = ReadDescriptorLine(stream, &line);
+            if (read == LineRead::end)
+                break;
+            bool sound = read == LineRead::line && IsSoundDigestLine(line);
+            table.append(sound ? line.c_str() : kDamagedDigest, 32);
             if (!line.empty())
                 kept = table.size() / 32;
+            // The rest of an endless line is not read: the table ends here,
+            // and the pieces after it have nothing to be checked with.
+            if (read == LineRead::tooLong)
+                break;
         }
         // Empty lines at the very end are no digest lines.
         table.resize(kept * 32);

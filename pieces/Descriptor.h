@@ -10,9 +10,17 @@
 
 #include "pieces/PieceNames.h"
 
-// Reads one whole line, however long, without its line end and without the
-// tabs and blanks before it. False at the end of the file (nothing read).
-bool ReadDescriptorLine(FILE* stream, std::string* line);
+// What ReadDescriptorLine found.
+enum class LineRead { end, line, tooLong };
+// No line of a descriptor comes near this many characters; a longer one is
+// damage (a binary file, a device), and is not read to its end.
+enum : size_t { kDescriptorLineLimit = 4096 };
+
+// Reads one line without its line end and without the tabs and blanks
+// before it. `end` at the end of the file (nothing read); `tooLong`, with
+// the line's first kDescriptorLineLimit characters, when it goes on beyond
+// them (the rest stays unread).
+LineRead ReadDescriptorLine(FILE* stream, std::string* line);
 
 // What reading a descriptor found.
 enum class DescriptorStatus {
@@ -28,7 +36,8 @@ enum class DescriptorDamage {
     noCount,          // line 2 gives no piece count of at least 1
     countOutOfRange,  // the count is above 2,147,483,647
     countDisagrees,   // the count is not the one line 2's length and piece size give
-    lineTooLong,      // a header line is longer than a path (259 characters)
+    badNumbers,       // line 2's length, piece size or remainder is no number, or not one a split writes
+    lineTooLong,      // a header line is longer than a path (259 characters) or holds a NUL
 };
 
 // The reason as one English phrase, for the console.

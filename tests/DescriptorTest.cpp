@@ -176,6 +176,8 @@ TEST(ReadDescriptorLine, ReadsWholeLinesAndTrimsTheirEnds)
         {"blanks after a digest line's name", digestLine + "  \t \r\n", {digestLine}},
         {"259 characters", std::string(259, 'x') + "\r\nnext\r\n",
          {std::string(259, 'x'), "next"}},
+        {"a line of 4096 characters", std::string(4096, 'x') + "\r\nnext\r\n",
+         {std::string(4096, 'x'), "next"}},
         {"a longer line is one line", std::string(600, 'x') + "tail  \r\nnext\r\n",
          {std::string(600, 'x') + "tail", "next"}},
     };
@@ -188,12 +190,28 @@ TEST(ReadDescriptorLine, ReadsWholeLinesAndTrimsTheirEnds)
         ASSERT_NE(stream, nullptr);
         std::vector<std::string> lines;
         std::string line = "stale";
-        while (ReadDescriptorLine(stream, &line))
+        while (ReadDescriptorLine(stream, &line) == LineRead::line)
             lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(line, "");  // the end of the file leaves nothing of the last line
         std::fclose(stream);
     }
+}
+
+// A line without end (a binary file, a device) is not read beyond the limit.
+TEST(ReadDescriptorLine, AnEndlessLineIsCutAtTheLimit)
+{
+    TempDir temp;
+    const std::string path = temp / "endless.txt";
+    WriteFileText(path, std::string(3 * kDescriptorLineLimit, 'z') + "\r\nnext\r\n");
+    FILE* stream = std::fopen(path.c_str(), "rt");
+    ASSERT_NE(stream, nullptr);
+    std::string line;
+    EXPECT_EQ(LineRead::tooLong, ReadDescriptorLine(stream, &line));
+    EXPECT_EQ(std::string(kDescriptorLineLimit, 'z'), line);
+    // What is left is unread: the next call goes on within the same line.
+    EXPECT_EQ(LineRead::tooLong, ReadDescriptorLine(stream, &line));
+    std::fclose(stream);
 }
 
 // ---- ReadDescriptorHeader -------------------------------------------------
@@ -281,7 +299,23 @@ const DamagedCase kDamagedDescriptors[] = {
     {"a line 3 of 260 characters", "a.001\r\n1\r\n" + std::string(260, 'd') + "\r\n",
      DescriptorDamage::lineTooLong},
     {"an empty line 1", "\r\n1\r\n\r\n", DescriptorDamage::noFirstPiece},
-    {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01", 21),
+    {"a length that is no number", "a.001\r\n3 2500000x 1048576 402848\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"a length with a plus", "a.001\r\n3 +2500000 1048576 402848\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"a length beyond 18 digits", "a.001\r\n3 18446744073709551617 1048576 0\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"a piece size of 0", "a.001\r\n3 2500000 0 0\r\n\r\n", DescriptorDamage::badNumbers},
+    {"a piece size above 2047 MB", "a.001\r\n1 100 4294967296 100\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"a remainder at odds with the length", "a.001\r\n3 2500000 1048576 5\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"more than four numbers", "a.001\r\n3 2500000 1048576 402848 7\r\n\r\n",
+     DescriptorDamage::badNumbers},
+    {"a line 1 without end", std::string(3 * kDescriptorLineLimit, 'a'), DescriptorDamage::lineTooLong},
+    {"NUL bytes", std::string(3 * kDescriptorLineLimit, '\0'), DescriptorDamage::lineTooLong},
+    {"a NUL in line 1", std::string("a\0b.001\r\n1\r\n\r\n", 14), DescriptorDamage::lineTooLong},
+    {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01", 19),
      DescriptorDamage::noCount},
 };
 
@@ -401,6 +435,10 @@ TEST(LoadDigestTable, KeepsEveryEntryInItsPlace)
         // Were the end of the file taken for a copy of line 3, it would pass.
         {"no digest lines after a long line 3", Header("2", std::string(40, 'd')), {}},
         {"no digest lines", Header("3"), {}},
+        // Past an endless line nothing more is read.
+        {"an endless digest line", Header("3") + Digest(kHexA, 1) + std::string(3 * kDescriptorLineLimit, 'f') +
+                                       "\r\n" + Digest(kHexC, 3),
+         {kHexA, bad}},
     };
     TempDir temp;
     const std::string path = temp / "t.tarv.ini";

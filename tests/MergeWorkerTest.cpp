@@ -100,7 +100,7 @@ PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, 
     set.base = sourcePath.substr(sourcePath.rfind('\\') + 1);
     set.source = PatternBytes(length, seed);
     set.size = size;
-    set.count = static_cast<unsigned>(length / size + (length % size ? 1 : 0));
+    set.count = static_cast<unsigned>(PiecesFor(length, size));
     CreateDirectoryA(piecesDir.c_str(), nullptr);
     WriteFileBytes(sourcePath, set.source);
     ScriptedSplitHost split(sourcePath, piecesDir, size);
@@ -370,6 +370,49 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
         }
         EXPECT_TRUE(host.boxes.empty());
     }
+}
+
+// Overwrite empties the output only when the first block is there to be
+// written: a merge that ends before that leaves the file as it was.
+TEST(MergeWorker, OverwriteLeavesTheOutputAsItWasUntilABlockIsWritten)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 2500, 1000);
+    ASSERT_TRUE(MoveFileA(set.Path(1).c_str(), (dir / "away.001").c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    WriteFileText(output, "precious");
+    ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+    host.fileExistsAnswers = {IMergeHost::kOverwrite};
+
+    EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);  // piece 1 is missing
+    EXPECT_EQ("precious", ReadFileText(output));
+
+    // With the piece back, Overwrite replaces the content.
+    ASSERT_TRUE(MoveFileA((dir / "away.001").c_str(), set.Path(1).c_str()));
+    ScriptedMergeHost again(set.Path(1), "3", joined.Path());
+    again.fileExistsAnswers = {IMergeHost::kOverwrite};
+    EXPECT_EQ(MergeOutcome::completed, RunMerge(again).outcome);
+    EXPECT_TRUE(Holds(output, set.source));
+}
+
+// A set of one empty piece overwrites an output with nothing.
+TEST(MergeWorker, AnEmptySetOverwritesWithNothing)
+{
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 0, 1000);
+    ASSERT_EQ(1u, set.count);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    WriteFileText(output, "older");
+    ScriptedMergeHost host(set.Path(1), "1", joined.Path());
+    host.sourceLength = 0;
+    LoadDigests(host, set.Descriptor());
+    host.fileExistsAnswers = {IMergeHost::kOverwrite};
+    MergeResult result = RunMerge(host);
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(0, result.failedChecks);
+    EXPECT_TRUE(Holds(output, {}));
 }
 
 TEST(MergeWorker, AnEmptyOrMissingOutputIsNeverAskedAbout)

@@ -16,17 +16,23 @@ static BOOL WINAPI OnConsoleBreak(DWORD event)
     return FALSE;
 }
 
+void ListenForStop()
+{
+    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+}
+
+bool StopRequested()
+{
+    return g_stopRequested != 0;
+}
+
 CConsoleOutput::CConsoleOutput()
 {
     DWORD mode;
     m_bConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 }
 
-CConsoleOutput::~CConsoleOutput()
-{
-    SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
-}
+CConsoleOutput::~CConsoleOutput() {}
 
 void CConsoleOutput::EndProgress()
 {
@@ -81,7 +87,7 @@ int CConsoleOutput::ShowMessageBox(const char* text, UINT type)
 
 bool CConsoleOutput::IsStopRequested() const
 {
-    return g_stopRequested != 0;
+    return StopRequested();
 }
 
 void CConsoleSplitHost::GetSourcePath(char* buffer, int size)

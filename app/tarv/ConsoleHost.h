@@ -6,6 +6,12 @@
 #include "engine/SplitWorker.h"
 #include "engine/VerifyWorker.h"
 
+// Ctrl+C and Ctrl+Break, from the program's start on, ask the job to stop
+// after its current block (a stop before the job has begun is seen when it
+// begins).
+void ListenForStop();
+bool StopRequested();
+
 // What a job shows on the console: status and box texts as lines (the
 // reports of errors on standard error), a one-line progress display on
 // standard error when that is a console, and Ctrl+C as the request to stop.

@@ -3,6 +3,7 @@
 //   tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]
 //   tarv verify DESCRIPTOR
 //   tarv md5 FILE...
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -45,9 +46,10 @@ int Usage(const char* problem)
     return kExitUsage;
 }
 
+// A path argument: not empty (it would name no file), at most 259 characters.
 bool FitsPath(const char* text)
 {
-    return std::strlen(text) < kPathSize;
+    return text[0] != '\0' && std::strlen(text) < kPathSize;
 }
 
 // As the dialog's Start does: a missing destination (at most 259
@@ -71,12 +73,21 @@ int Split(int argc, char** argv)
     const char* source = argv[2];
     const char* dest = argv[3];
     if (!FitsPath(source) || !FitsPath(dest))
-        return Usage("SOURCE and DESTDIR may have at most 259 characters each");
+        return Usage("SOURCE and DESTDIR must have 1 to 259 characters each");
     uint32_t pieceSize = 0;
     if (!ParseSizeArgument(argv[4], &pieceSize))
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
+    // A source that does not open is reported before a destination is made.
+    {
+        CFile probe;
+        CFileException error;
+        if (!probe.Open(source, CFile::modeRead, &error)) {
+            std::fprintf(stderr, "%s\n", error.ReportText().c_str());
+            return kExitFailed;
+        }
+    }
     if (!AcceptDestination(dest))
         return kExitUsage;
 
@@ -86,11 +97,10 @@ int Split(int argc, char** argv)
         return kExitOk;
     if ((result.outcome == SplitOutcome::stopped || result.outcome == SplitOutcome::fileError) &&
         result.pieceCount != 0) {
-        std::fprintf(stderr,
-                     "tarv: %s; %" PRIu64 " of %" PRIu64 " pieces written, each listed in the "
-                     "descriptor; the unfinished piece was removed\n",
+        std::fprintf(stderr, "tarv: %s; %" PRIu64 " of %" PRIu64 " pieces written, each listed in the descriptor%s\n",
                      result.outcome == SplitOutcome::stopped ? "stopped" : "failed",
-                     result.piecesWritten, result.pieceCount);
+                     result.piecesWritten, result.pieceCount,
+                     result.unfinishedRemoved ? "; the unfinished piece was removed" : "");
     }
     return kExitFailed;
 }
@@ -132,7 +142,7 @@ public:
     bool Load(const char* descriptor)
     {
         if (!FitsPath(descriptor)) {
-            std::fprintf(stderr, "tarv: the descriptor's path has more than 259 characters: %s\n",
+            std::fprintf(stderr, "tarv: a descriptor's path has 1 to 259 characters: [%s]\n",
                          descriptor);
             return false;
         }
@@ -174,7 +184,7 @@ int Merge(int argc, char** argv)
         return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append");
     const char* dest = argv[3];
     if (!FitsPath(dest))
-        return Usage("DESTDIR may have at most 259 characters");
+        return Usage("DESTDIR must have 1 to 259 characters");
     CDescribedSet set;
     if (!set.Load(argv[2]))
         return kExitUsage;
@@ -239,9 +249,7 @@ int Md5(int argc, char** argv)
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "split") == 0)
         return Split(argc, argv);
@@ -252,4 +260,21 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "md5") == 0)
         return Md5(argc, argv);
     return Usage(argc >= 2 ? "unknown command" : nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ListenForStop();
+    int status = Run(argc, argv);
+    // A log or a digest list that did not reach its file is no success.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tarv: cannot write to standard output: %s\n",
+                     errno != 0 ? std::strerror(errno) : "write error");
+        if (status == kExitOk)
+            status = kExitFailed;
+    }
+    return status;
 }

@@ -49,4 +49,16 @@ utf8 err.txt | tr -d '\r' | grep -q '^沒有找到 .*\\missing\.bin \.$' ||
     fail "md5 does not name the missing file: $(utf8 err.txt)"
 expect_eq "md5 goes on after a missing file" 1 "$(wc -l < out.txt)"
 
+# A failing source is reported before any destination is made.
+run_tarv split missing.bin 'never\made' 1M
+expect_eq "missing source, new destination" 1 "$status"
+[ -e never ] && fail "a split of a missing source made its destination"
+run_tarv split data.bin '' 1M
+expect_eq "empty destination" 2 "$status"
+
+# Digests that do not reach standard output are no success.
+set +e; tarv md5 data.bin > /dev/full 2>err.txt; status=$?; set -e
+expect_eq "md5 into a full disk" 1 "$status"
+grep -q '^tarv: cannot write to standard output' err.txt || fail "a failed write is not reported: $(cat err.txt)"
+
 echo "console_errors: ok"

@@ -30,6 +30,8 @@ a negative length from a 32-bit writer|data.bin.001\r\n3 -1294967296 1000 500\r\
 no digest lines|data.bin.001\r\n3 2500 1000 500\r\n\r\n|2|0
 a digest line cut short|data.bin.001\r\n3 2500 1000 500\r\n\r\n$d1\r\n0123456789abcdef\r\n$d3\r\n|1|1
 a blank among the digest lines|data.bin.001\r\n3 2500 1000 500\r\n\r\n$d1\r\n\r\n$d3\r\n|1|1
+a length that is no number|data.bin.001\r\n3 2500000x 1000 500\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|2|2
+a piece size of 0|data.bin.001\r\n3 2500 0 0\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|2|2
 a length the pieces do not make|data.bin.001\r\n3 2600 1000 600\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|1|1
 TABLE
 )
@@ -76,6 +78,13 @@ expect_eq "verify of a huge count" 1 "$status"
 [ $(( $(date +%s) - start )) -lt 20 ] || fail "verify of a huge count took too long"
 expect_eq "huge count: lines" 5 "$(wc -l < out.txt)"
 expect_eq "huge count: summary" "2147483644 of 2147483647 file(s) MD5 Check failed." "$(tail -n 1 out.txt | tr -d '\r')"
+
+# Endless lines and devices are refused at once.
+head -c 50000000 /dev/zero | tr '\0' a > set/endless.tarv.ini
+run_tarv verify 'set\endless.tarv.ini'
+expect_eq "an endless line" 2 "$status"
+run_tarv verify 'Z:\dev\zero'
+expect_eq "a device of NUL bytes" 2 "$status"
 
 # A piece, or a directory, given as the descriptor.
 run_tarv verify 'set\data.bin.001'

@@ -63,6 +63,16 @@ cat set/data.bin.00[1-3] | cmp - out/short/data.bin || fail "the pieces joined b
 
 run_tarv merge missing.tarv.ini out
 expect_eq "missing descriptor" 2 "$status"
+utf8 err.txt | grep -q '沒有找到 .*missing\.tarv\.ini \.' || fail "the missing descriptor is not named: $(utf8 err.txt)"
+
+# A destination where nothing can be made: the output is named, with the cause.
+if mountpoint -q "$build/drives/readonly" 2>/dev/null; then
+    run_tarv merge "$desc" 'R:'
+    expect_eq "read-only destination" 2 "$status"
+    expect_eq "read-only report" "存取 R:\data.bin 遭受拒絕." "$(utf8 err.txt | tr -d '\r')"
+else
+    echo "merge_console: no read-only test disk; that case is skipped"
+fi
 : > afile
 run_tarv merge "$desc" afile
 expect_eq "destination is a file" 2 "$status"
