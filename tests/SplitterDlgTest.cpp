@@ -42,6 +42,15 @@ void ExpectControls(DialogDriver& d, const std::vector<ControlState>& expected)
     }
 }
 
+// Fills in a split of dir\a.bin into dir\out, in pieces of 1000 bytes.
+void SplitIntoPiecesOf1000(DialogDriver& d, const TempDir& dir)
+{
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    d.Press(IDC_UNIT_BYTES);
+    d.Type(IDC_PIECE_SIZE, "1000");
+}
+
 TEST(SplitterDlg, OpensInSplitModeWithoutADescriptor)
 {
     MainDialog dialog;
@@ -246,10 +255,7 @@ TEST(SplitterDlg, StartRefusesASizeThatOverflows)
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
-    d.Type(IDC_SOURCE, dir / "a.bin");
-    d.Type(IDC_DEST, dir / "out");
-    d.Press(IDC_UNIT_BYTES);
-    d.Type(IDC_PIECE_SIZE, "1000");
+    SplitIntoPiecesOf1000(d, dir);
     EXPECT_EQ("3 個", d.Text(IDC_COUNT));
     // Then sizes that give no piece size, in every unit: the count of 3
     // must not be split into pieces of the stand-in size, nor of what the
@@ -341,10 +347,7 @@ TEST(SplitterDlg, ASourceThatGrewSinceItWasMeasuredIsSplitWhole)
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
-    d.Type(IDC_SOURCE, dir / "a.bin");
-    d.Type(IDC_DEST, dir / "out");
-    d.Press(IDC_UNIT_BYTES);
-    d.Type(IDC_PIECE_SIZE, "1000");
+    SplitIntoPiecesOf1000(d, dir);
     ASSERT_EQ("3 個", d.Text(IDC_COUNT));
     std::vector<unsigned char> grown = PatternBytes(4500, 5);
     WriteFileBytes(dir / "a.bin", grown);
@@ -371,10 +374,7 @@ TEST(SplitterDlg, AFileErrorIsTheEndingOfASplit)
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
-    d.Type(IDC_SOURCE, dir / "a.bin");
-    d.Type(IDC_DEST, dir / "out");
-    d.Press(IDC_UNIT_BYTES);
-    d.Type(IDC_PIECE_SIZE, "1000");
+    SplitIntoPiecesOf1000(d, dir);
     d.Click(IDC_START);
     EXPECT_EQ((dir / "out\\a.bin.002") + " 是一個目錄, 不是檔案.",
               DialogDriver::AnswerBox(AfxGetAppName(), 30000));
