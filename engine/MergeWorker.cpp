@@ -47,10 +47,10 @@ public:
     OutputGuard(CFile& output, bool& removed) : m_output(output), m_removed(removed) {}
     ~OutputGuard()
     {
-        if (m_complete)
+        if (m_complete || !m_opened)
             return;
         try {
-            if (m_created && m_wholeEnd == 0) {
+            if (m_created && !m_anyPiece) {
                 m_output.Close();
                 DeleteFileA(m_path.c_str());
                 m_removed = true;
@@ -66,18 +66,25 @@ public:
     }
     void Opened(const std::string& path, bool created, uint64_t length)
     {
+        m_opened = true;
         m_path = path;
         m_created = created;
         m_wholeEnd = length;
     }
-    void PieceJoined(uint64_t end) { m_wholeEnd = end; }
+    void PieceJoined(uint64_t end)
+    {
+        m_wholeEnd = end;
+        m_anyPiece = true;
+    }
     void Complete() { m_complete = true; }
 
 private:
     CFile& m_output;
     std::string m_path;
     bool& m_removed;
+    bool m_opened = false;
     bool m_created = false;
+    bool m_anyPiece = false;
     bool m_complete = false;
     uint64_t m_wholeEnd = 0;
 };
@@ -129,6 +136,7 @@ public:
                 // a merge that ends before leaves the file as it was.
                 m_pGuard = &guard;
                 m_bEmptyFirst = true;
+                m_nExisting = existing;
             } else if (answer == IMergeHost::kAppend) {
                 output.Seek(0, CFile::end);
             } else {
@@ -152,7 +160,8 @@ public:
                 return ending;
             m_nJoined = j + 1;
             guard.PieceJoined(m_nOffset);
-            m_host.StepProgress();
+            if (m_nJoined <= 0xFFFF)
+                m_host.StepProgress();
         }
         // Overwritten by pieces that held no byte at all.
         if (m_bEmptyFirst)
@@ -163,14 +172,16 @@ public:
         // A set joined from its first piece must come out as long as its
         // source was.
         int64_t expected = m_host.GetSourceLength();
-        if (expected >= 0 && m_nStart == 1 && m_nBytesJoined != static_cast<uint64_t>(expected)) {
+        bool lengthFailed = expected >= 0 && m_nStart == 1 &&
+                            m_nBytesJoined != static_cast<uint64_t>(expected);
+        if (lengthFailed)
             m_host.AddLogLine(LengthMismatchLine(m_nBytesJoined, static_cast<uint64_t>(expected)).c_str());
-            ++m_nFailed;
-        }
         if (m_bVerifying)
-            m_host.AddLogLine(SummaryLine(m_nFailed, m_nCount).c_str());
+            m_host.AddLogLine(SummaryLine(m_nFailed, m_nCount, lengthFailed).c_str());
         else
             m_host.AddLogLine(kNothingCheckedLine);
+        if (lengthFailed)
+            ++m_nFailed;
         m_host.AddLogLine(("File \"" + m_strOutput + "\" Saved.\n").c_str());
         m_host.SetStatusText(kMergeDoneText);
         return MergeOutcome::completed;
@@ -225,7 +236,9 @@ private:
             UINT got = piece.Read(m_buffer, kTransferBufferSize);
             if (got == 0)
                 break;
-            if (!WatchFreeSpace(got, ending))
+            // The file that Overwrite empties gives its space back.
+            uint64_t freed = m_bEmptyFirst ? m_nExisting : 0;
+            if (!WatchFreeSpace(got > freed ? got - freed : 0, ending))
                 return false;
             if (m_bEmptyFirst) {
                 output.SetLength(0);
@@ -265,7 +278,7 @@ private:
 
     // Waits until the disk can take `bytes` more, or the user gives way;
     // false with the ending on Abort (or when the host stops).
-    bool WatchFreeSpace(UINT bytes, MergeOutcome* ending)
+    bool WatchFreeSpace(uint64_t bytes, MergeOutcome* ending)
     {
         while (!HasFreeSpace(m_strDisk.c_str(), bytes)) {
             if (m_host.IsStopRequested()) {
@@ -299,6 +312,7 @@ private:
     bool m_bOutputRemoved = false;
     // Overwrite was chosen: the output is emptied before the first block.
     bool m_bEmptyFirst = false;
+    uint64_t m_nExisting = 0;
     OutputGuard* m_pGuard = nullptr;
 };
 

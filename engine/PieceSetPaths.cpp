@@ -122,12 +122,18 @@ std::string CheckPrefix(bool verifying, bool matched, const char* hex)
     return std::string("MD5 FAILED : ") + hex + " *";
 }
 
-std::string SummaryLine(int failed, int count)
+std::string SummaryLine(int failed, int count, bool lengthFailed)
 {
-    if (failed == 0)
+    if (failed == 0 && !lengthFailed)
         return "Success. All Checked OK.";
-    char line[96];
-    std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed.", failed, count);
+    char line[128];
+    if (failed == 0)
+        std::snprintf(line, sizeof line, "%d file(s) MD5 OK, but the length check failed.", count);
+    else if (lengthFailed)
+        std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed, and the length check.",
+                      failed, count);
+    else
+        std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed.", failed, count);
     return line;
 }
 

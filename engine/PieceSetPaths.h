@@ -44,7 +44,9 @@ std::string DiskToWatch(const std::string& outputPath, const char* dest);
 std::string PieceLogLine(const std::string& checkPrefix, const char* pieceName,
                          uint64_t size, uint32_t milliseconds);
 std::string CheckPrefix(bool verifying, bool matched, const char* hex);
-std::string SummaryLine(int failed, int count);
+// The summary of `failed` pieces of `count` whose digests failed, and of a
+// joined length that was not the source's.
+std::string SummaryLine(int failed, int count, bool lengthFailed = false);
 // The line that takes the summary's place when there were no digests.
 extern const char kNothingCheckedLine[];
 // The bytes of the pieces joined or checked are not the source's length.

@@ -109,12 +109,13 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         host.SetProgressPos(j + 1 < maximum ? j + 1 : maximum);
     }
     // The pieces of a whole set add up to its source.
-    if (inputs.sourceLength >= 0 && start == 1 && result.checked == inputs.pieceCount &&
-        total != static_cast<uint64_t>(inputs.sourceLength)) {
+    bool lengthFailed = inputs.sourceLength >= 0 && start == 1 && result.checked == inputs.pieceCount &&
+                        total != static_cast<uint64_t>(inputs.sourceLength);
+    if (lengthFailed)
         host.AddLogLine(LengthMismatchLine(total, static_cast<uint64_t>(inputs.sourceLength)).c_str());
+    host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount, lengthFailed).c_str());
+    if (lengthFailed)
         ++result.failed;
-    }
-    host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount).c_str());
     return result;
 }
 

@@ -123,12 +123,13 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     if (n > INT_MAX)
         return DescriptorDamage::countOutOfRange;
 
-    // The other numbers are those a split writes, or a 32-bit writer's
-    // negative length for a source of 2 GiB or more; anything else is damage.
+    // The other numbers are those a split writes, or the negative length a
+    // 32-bit writer printed for a source of 2 to 4 GiB (-2^31 to -1); anything
+    // else is damage.
     int64_t sourceLength = -1, pieceSize = 0, remainder = 0;
     if (words.size() > 4)
         return DescriptorDamage::badNumbers;
-    if (words.size() >= 2 && !ParseNumber(words[1], &sourceLength))
+    if (words.size() >= 2 && (!ParseNumber(words[1], &sourceLength) || sourceLength < INT32_MIN))
         return DescriptorDamage::badNumbers;
     if (words.size() >= 3 && (!ParseNumber(words[2], &pieceSize) || pieceSize < 1 || pieceSize > INT_MAX))
         return DescriptorDamage::badNumbers;

@@ -301,6 +301,8 @@ const DamagedCase kDamagedDescriptors[] = {
     {"an empty line 1", "\r\n1\r\n\r\n", DescriptorDamage::noFirstPiece},
     {"a length that is no number", "a.001\r\n3 2500000x 1048576 402848\r\n\r\n",
      DescriptorDamage::badNumbers},
+    {"a negative length no writer prints", "a.001\r\n3 -2147483649 1048576 0\r\n\r\n",
+     DescriptorDamage::badNumbers},
     {"a length with a plus", "a.001\r\n3 +2500000 1048576 402848\r\n\r\n",
      DescriptorDamage::badNumbers},
     {"a length beyond 18 digits", "a.001\r\n3 18446744073709551617 1048576 0\r\n\r\n",

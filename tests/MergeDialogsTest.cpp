@@ -295,6 +295,9 @@ TEST_F(MergeFromTheWindow, StartRefusesNoCountAndADamagedDescriptor)
               DialogDriver::AnswerBox(AfxGetAppName()));
     EXPECT_FALSE(FileExists(dir / "out"));
     EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
+    // Nothing started: the modes can be changed at once.
+    EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
+    EXPECT_TRUE(d.Enabled(IDC_MODE_MERGE));
 }
 
 // A damaged descriptor given at start-up is named, and the dialog opens to
@@ -363,7 +366,7 @@ TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
     std::vector<std::string> log = LogOf(merge);
     ASSERT_EQ(9u, log.size()) << ::testing::PrintToString(log);
     EXPECT_EQ("長度不符: 各分割檔共 2500000 位元組, 來源檔案應為 3000000 位元組.", log[6]);
-    EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", log[7]);
+    EXPECT_EQ("3 file(s) MD5 OK, but the length check failed.", log[7]);
     PressButton(merge, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }

@@ -748,6 +748,20 @@ TEST(MergeWorker, ACountBeyondTheProgressBarsRangeDoesNotWrap)
     }
 }
 
+// Pieces joined are pieces kept, even when they held no byte: the ending
+// says what the output holds, and the output is there.
+TEST(MergeWorker, EmptyPiecesJoinedKeepTheOutput)
+{
+    TempDir dir;
+    WriteFileText(dir / "e.bin.001", "");
+    WriteFileText(dir / "e.bin.002", "");
+    ScratchDir joined(dir.Path(), "\\joined");
+    ScriptedMergeHost host(dir / "e.bin.001", "3", joined.Path());
+    EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);  // piece 3 is missing
+    EXPECT_TRUE(FileExists(joined.Path() + "\\e.bin"));
+    EXPECT_EQ(Ending(kCancelled, 2, 3), host.log.back());
+}
+
 TEST(MergeWorker, PieceCountsAreParsedWithoutWrap)
 {
     struct Case {
@@ -808,7 +822,7 @@ TEST(MergeWorker, AJoinedLengthThatDiffersFromTheSourceIsAFailure)
             log.Line("長度不符: 各分割檔共 2500 位元組, 來源檔案應為 " +
                      std::to_string(c.sourceLength) + " 位元組.");
         if (c.verifying)
-            log.Line(c.fails ? "1 of 3 file(s) MD5 Check failed." : kAllOk);
+            log.Line(c.fails ? "3 file(s) MD5 OK, but the length check failed." : kAllOk);
         else
             log.Line(kNothingChecked);
         log.Line(Saved(output));

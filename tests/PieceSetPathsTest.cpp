@@ -252,6 +252,9 @@ TEST(PieceSetPaths, SummaryLine)
     EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", SummaryLine(1, 3));
     EXPECT_EQ("3 of 3 file(s) MD5 Check failed.", SummaryLine(3, 3));
     EXPECT_EQ("12 of 1000 file(s) MD5 Check failed.", SummaryLine(12, 1000));
+    // A length that is not the source's is no digest that failed.
+    EXPECT_EQ("3 file(s) MD5 OK, but the length check failed.", SummaryLine(0, 3, true));
+    EXPECT_EQ("3 of 3 file(s) MD5 Check failed, and the length check.", SummaryLine(3, 3, true));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(SplitWorker, TheWorkedExampleGivesA197ByteDescriptor)
     TempDir out;
 
     ScriptedSplitHost host("C:\\data\\movie.avi", out.Path(), 1048576);
-    RunSplit(host).outcome;
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
     DeleteFileA("C:\\data\\movie.avi");
 
     std::string text = ReadFileText(out / "movie.avi.tarv.ini");
@@ -194,11 +194,11 @@ TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
     std::vector<unsigned char> newer = PatternBytes(3000, 2);
     ScriptedSplitHost first(dir / "a.bin", out.Path(), 1000);
     WriteFileBytes(first.source, older);
-    RunSplit(first).outcome;
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(first).outcome);
 
     WriteFileBytes(first.source, newer);
     ScriptedSplitHost second(first.source, out.Path(), 1000);
-    RunSplit(second).outcome;
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(second).outcome);
 
     for (unsigned n = 1; n <= 3; ++n)
         EXPECT_EQ(std::vector<unsigned char>(newer.begin() + (n - 1) * 1000, newer.begin() + n * 1000),

@@ -156,7 +156,7 @@ TEST_F(VerifyWorkerTest, PieceSizesThatDoNotAddUpToTheSourceFail)
         ASSERT_EQ(c.failed == 0 ? 4u : 5u, host.log.size());
         if (c.failed != 0) {
             EXPECT_EQ("長度不符: 各分割檔共 2500 位元組, 來源檔案應為 3000000 位元組.", host.log[3]);
-            EXPECT_EQ("1 of 3 file(s) MD5 Check failed.", host.log[4]);
+            EXPECT_EQ("3 file(s) MD5 OK, but the length check failed.", host.log[4]);
         }
     }
 }

@@ -336,12 +336,18 @@ void CSplitterDlg::OnStart()
     if (m_nMode == 2) {
         char countText[32] = "";
         GetDlgItem(IDC_PIECES).GetWindowText(countText, sizeof countText);
+        bool refused = false;
         if (!ParsePieceCount(countText, &count)) {
             AfxMessageBox(kBadPieceCountText, MB_OK);
-            return;
-        }
-        if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
+            refused = true;
+        } else if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
             ShowDescriptorDamaged();
+            refused = true;
+        }
+        if (refused) {
+            // Nothing was started: the user may change modes at once.
+            GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
+            GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
             return;
         }
     }

@@ -53,8 +53,9 @@ interrupt split
 
 # A merge: the output holds exactly the whole pieces the log says.
 rm -rf set; mkdir set
-truncate -s 500M src/mid.bin
-run_tarv split 'src\mid.bin' set 1M
+# Long enough that a second tarv starts well before the first has ended.
+truncate -s 3G src/mid.bin
+run_tarv split 'src\mid.bin' set 10M
 expect_eq "split for the merge" 0 "$status"
 start_tarv merge 'set\mid.bin.tarv.ini' out
 wait_for out/mid.bin 1
@@ -66,9 +67,9 @@ utf8 err2.txt | grep -q '^當存取 .*out\\mid\.bin 時發生分享違反(Sharin
 interrupt merge
 expect_eq "stopped merge status" 2 "$status"
 grep -q '^tarv: stopped' err.txt || fail "the merge does not say it stopped: $(cat err.txt)"
-joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^合併已停止: 輸出檔含 \([0-9]*\) / 500 個分割檔\.$|\1|p')
+joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^合併已停止: 輸出檔含 \([0-9]*\) / 308 個分割檔\.$|\1|p')
 [ -n "$joined" ] || fail "the merge log does not say how far it came: $(utf8 out.txt | tail -n 3)"
-expect_eq "output of whole pieces" $((joined * 1048576)) "$(stat -c %s out/mid.bin)"
+expect_eq "output of whole pieces" $((joined * 10485760)) "$(stat -c %s out/mid.bin)"
 grep -q 'Saved\.' out.txt && fail "a stopped merge says Saved"
 
 # A check.
@@ -76,7 +77,7 @@ start_tarv verify 'set\mid.bin.tarv.ini'
 wait_for out.txt 1
 interrupt verify
 expect_eq "stopped verify status" 2 "$status"
-grep -Eq '^tarv: stopped after [0-9]+ of 500 pieces' err.txt || fail "verify does not say it stopped: $(cat err.txt)"
+grep -Eq '^tarv: stopped after [0-9]+ of 308 pieces' err.txt || fail "verify does not say it stopped: $(cat err.txt)"
 grep -q 'Success' out.txt && fail "a stopped verify claims success"
 
 # Digests of files: the first one's line shows that tarv is listening.
