@@ -20,10 +20,12 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A wineserver kept alive between the tests saves Wine's start-up in each.
+# The tests run in the project's own prefix, with its test drives, whatever
+# WINEPREFIX the user's environment sets.
 # Every test runs once: a test that fails now and then is a fault to find.
 test: build
 	-WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30 2>/dev/null
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@./scripts/make-prefix.sh $(BUILD) run
