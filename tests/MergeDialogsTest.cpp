@@ -124,6 +124,19 @@ protected:
 
     std::string Piece(int n) { return dir / ("set\\movie.avi.00" + std::to_string(n)); }
 
+    // A set of 300 pieces of 1 MiB, big.bin, in set\: long enough to act
+    // while it is merged. Gives the source's bytes, or nothing when the
+    // split failed.
+    std::vector<unsigned char> BigSet(uint32_t seed)
+    {
+        std::vector<unsigned char> big = PatternBytes(300 << 20, seed);
+        WriteFileBytes(dir / "src\\big.bin", big);
+        ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20);
+        if (RunSplit(split).outcome != SplitOutcome::completed)
+            big.clear();
+        return big;
+    }
+
     TempDir dir;
     std::vector<unsigned char> source;
 };
@@ -374,10 +387,8 @@ TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
 {
     // 300 pieces of 1 MiB take long enough to close the window among them.
-    std::vector<unsigned char> big = PatternBytes(300 << 20, 5);
-    WriteFileBytes(dir / "src\\big.bin", big);
-    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20);
-    ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
+    std::vector<unsigned char> big = BigSet(5);
+    ASSERT_FALSE(big.empty());
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
     ASSERT_NE(nullptr, d.Dialog());
@@ -403,10 +414,8 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
 {
     // 300 pieces of 1 MiB, the second one on in other\.
-    std::vector<unsigned char> big = PatternBytes(300 << 20, 6);
-    WriteFileBytes(dir / "src\\big.bin", big);
-    ScriptedSplitHost split(dir / "src\\big.bin", dir / "set", 1 << 20);
-    ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
+    std::vector<unsigned char> big = BigSet(6);
+    ASSERT_FALSE(big.empty());
     CreateDirectoryA((dir / "other").c_str(), nullptr);
     for (int n = 2; n <= 300; ++n) {
         char name[32];
