@@ -1,52 +1,58 @@
 #include "app/SplitterApp.h"
 
-#include <cstring>
-#include <direct.h>
+#include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "engine/PathHelpers.h"
 #include "framework/CommonControls.h"
+#include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "ui/SplitterDlg.h"
+
+static std::string CurrentDirectory()
+{
+    std::vector<wchar_t> buffer(32768);
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    return length > 0 && length < buffer.size() ? Utf8(buffer.data(), length) : std::string();
+}
 
 // The relaunched copy's argument: the descriptor given, else the full path
 // of one found in the current directory (the copy must not depend on where
 // the search ran), else none.
-static void FormRelaunchArgument(char* argument, DescriptorArgument kind, const char* given)
+static std::string FormRelaunchArgument(DescriptorArgument kind, const std::string& given)
 {
-    argument[0] = '\0';
-    if (kind == DescriptorArgument::Path) {
-        strcpy(argument, given);
-        return;
-    }
-    char found[kPathSize];
-    char cwd[kPathSize];
-    if (kind == DescriptorArgument::None && FindDescriptor(found) && _getcwd(cwd, sizeof cwd) != nullptr)
-        JoinCurrentDirectory(argument, cwd, found);
+    if (kind == DescriptorArgument::Path)
+        return given;
+    std::string found, argument;
+    std::string cwd = CurrentDirectory();
+    if (kind == DescriptorArgument::None && FindDescriptor(&found) && !cwd.empty())
+        JoinCurrentDirectory(&argument, cwd, found);
+    return argument;
 }
 
 BOOL CSplitterApp::InitInstance()
 {
     AfxInitCommonControls();
 
-    char descriptor[kPathSize];
-    DescriptorArgument kind = TakeDescriptorArgument(m_lpCmdLine, descriptor);
+    std::string descriptor;
+    DescriptorArgument kind = TakeDescriptorArgument(m_lpCmdLine, &descriptor);
 
     // A long argument cannot be passed on whole, so that instance stays.
     if (!CurrentDriveIsFixed() && kind != DescriptorArgument::TooLong) {
-        char argument[kPathSize];
-        FormRelaunchArgument(argument, kind, descriptor);
-        if (RelaunchFromTemp(m_pszModulePath, m_pszProgramDir, m_pszExeName, argument))
+        if (RelaunchFromTemp(m_pszModulePath, m_pszProgramDir, m_pszExeName,
+                             FormRelaunchArgument(kind, descriptor)))
             return FALSE;
     }
 
     m_pMainDlg = new CSplitterDlg;
     m_pMainWnd = m_pMainDlg;
+    std::string found;
     if (kind == DescriptorArgument::Path)
-        strcpy(m_pMainDlg->m_szDescPath, descriptor);
-    else if (kind == DescriptorArgument::None)
-        FindDescriptor(m_pMainDlg->m_szDescPath);
-    GetDirPart(m_pMainDlg->m_szDescDir, m_pMainDlg->m_szDescPath);
+        Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, descriptor);
+    else if (kind == DescriptorArgument::None && FindDescriptor(&found))
+        Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, found);
+    Utf8Copy(m_pMainDlg->m_szDescDir, sizeof m_pMainDlg->m_szDescDir, GetDirPart(m_pMainDlg->m_szDescPath));
 
     m_pMainDlg->DoModal();
     m_pMainWnd = nullptr;

@@ -2,121 +2,124 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <direct.h>
-#include <string>
+#include <vector>
 
-#include "framework/MbcsText.h"
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-DescriptorArgument TakeDescriptorArgument(const char* argumentText, char* path)
+DescriptorArgument TakeDescriptorArgument(const char* argumentText, std::string* path)
 {
-    path[0] = '\0';
+    path->clear();
     const char* begin = argumentText;
-    size_t length = strlen(argumentText);
+    size_t length = std::strlen(argumentText);
     if (length >= 2 && begin[0] == '"') {
         size_t end = length;
         while (end > 1 && IsBlank(begin[end - 1]))
             --end;
-        // No code page 950 trail byte is a quote, so a '"' here is one.
+        // No byte of a longer UTF-8 character is a quote, so a '"' here is one.
         if (end >= 2 && begin[end - 1] == '"') {
             begin += 1;
             length = end - 2;
         }
     }
-    if (length <= 1)
+    std::string text(begin, length);
+    size_t units = Utf16Length(text);
+    if (units <= 1)
         return DescriptorArgument::None;
-    if (length >= kPathSize)
+    if (units > kMaxPathUnits)
         return DescriptorArgument::TooLong;
-    memcpy(path, begin, length);
-    path[length] = '\0';
+    *path = text;
     return DescriptorArgument::Path;
 }
 
 bool CurrentDriveIsFixed()
 {
     int drive = _getdrive();
-    char root[4];
-    snprintf(root, sizeof root, "%c:\\", 64 + drive);
+    wchar_t root[4] = {static_cast<wchar_t>(L'@' + drive), L':', L'\\', L'\0'};
     // Drive 0 (no drive letter) names '@', which has no root directory.
-    return drive != 0 && GetDriveTypeA(root) == DRIVE_FIXED;
+    return drive != 0 && GetDriveTypeW(root) == DRIVE_FIXED;
 }
 
-static std::wstring LongWideForm(const char* path)
+static std::wstring LongWideForm(const std::string& path)
 {
-    char longPath[kPathSize * 2];
-    DWORD length = GetLongPathNameA(path, longPath, sizeof longPath);
-    const char* text = length > 0 && length < sizeof longPath ? longPath : path;
-    int wide = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring result(wide > 0 ? wide - 1 : 0, L'\0');
-    if (wide > 1)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &result[0], wide);
+    std::wstring wide = Wide(path);
+    std::vector<wchar_t> longPath(32768);
+    DWORD length = GetLongPathNameW(wide.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    std::wstring result = length > 0 && length < longPath.size() ? std::wstring(longPath.data(), length) : wide;
     while (!result.empty() && (result.back() == L'\\' || result.back() == L'/'))
         result.pop_back();
     return result;
 }
 
-bool SameDirectory(const char* dirA, const char* dirB)
+bool SameDirectory(const std::string& dirA, const std::string& dirB)
 {
     std::wstring a = LongWideForm(dirA), b = LongWideForm(dirB);
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-static bool EndsInSeparator(const char* path)
+bool JoinCurrentDirectory(std::string* out, const std::string& cwd, const std::string& name)
 {
-    size_t length = strlen(path);
-    const char* last = MbcsFindLastOf(path, "\\");
-    return length > 0 && last == path + length - 1;
-}
-
-bool JoinCurrentDirectory(char* out, const char* cwd, const char* name)
-{
-    const char* separator = EndsInSeparator(cwd) ? "" : "\\";
-    int written = snprintf(out, kPathSize, "%s%s%s", cwd, separator, name);
-    if (written < 0 || written >= kPathSize) {
-        out[0] = '\0';
+    *out = cwd + (EndsWith(cwd, '\\') ? "" : "\\") + name;
+    if (!PathFits(*out)) {
+        out->clear();
         return false;
     }
     return true;
 }
 
-bool FormRelaunchCommand(char* out, size_t size, const char* program, const char* argument)
+bool FormRelaunchCommand(std::string* out, size_t size, const std::string& program,
+                         const std::string& argument)
 {
-    int written = argument[0] != '\0' ? snprintf(out, size, "\"%s\" \"%s\"", program, argument)
-                                      : snprintf(out, size, "\"%s\"", program);
-    if (written < 0 || static_cast<size_t>(written) >= size) {
-        if (size > 0)
-            out[0] = '\0';
+    *out = "\"" + program + "\"";
+    if (!argument.empty())
+        *out += " \"" + argument + "\"";
+    if (Utf16Length(*out) >= size) {
+        out->clear();
         return false;
     }
     return true;
 }
 
-bool RelaunchFromTemp(const char* modulePath, const char* programDir, const char* exeName,
-                      const char* argument)
+bool RelaunchFromTemp(const std::string& modulePath, const std::string& programDir,
+                      const std::string& exeName, const std::string& argument)
 {
-    char tempDir[kPathSize];
-    DWORD length = GetTempPathA(sizeof tempDir, tempDir);
-    if (length == 0 || length >= sizeof tempDir)
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
         return false;
+    std::string tempDir = Utf8(temp, length);
     // A copy that already runs from there would otherwise copy itself onto
     // itself and start the next copy, without end.
     if (SameDirectory(programDir, tempDir))
         return false;
-    char target[kPathSize];
-    int written = snprintf(target, sizeof target, "%s%s.EXE", tempDir, exeName);
-    if (written < 0 || written >= kPathSize)
+    std::string target = tempDir + exeName + ".EXE";
+    if (!PathFits(target))
         return false;
     // Quoted program and argument (each at most 259 characters) and a blank.
-    char command[2 * kPathSize + 8];
-    if (!FormRelaunchCommand(command, sizeof command, target, argument))
+    std::string command;
+    if (!FormRelaunchCommand(&command, 2 * (kMaxPathUnits + 1) + 8, target, argument))
         return false;
+    std::wstring wideTarget = Wide(target);
     // An earlier copy may have been left read-only.
-    SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileA(modulePath, target, FALSE))
+    SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!CopyFileW(Wide(modulePath).c_str(), wideTarget.c_str(), FALSE))
         return false;
-    return WinExec(command, SW_SHOW) > 31;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process = {};
+    std::wstring commandLine = Wide(command);  // CreateProcessW may write into it
+    if (!CreateProcessW(wideTarget.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    // The copy runs on its own; this instance keeps no hold on it.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }

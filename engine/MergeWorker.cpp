@@ -14,6 +14,7 @@
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 
@@ -52,7 +53,7 @@ public:
         try {
             if (m_created && !m_anyPiece) {
                 m_output.Close();
-                DeleteFileA(m_path.c_str());
+                DeleteFileW(Wide(m_path).c_str());
                 m_removed = true;
             } else if (m_output.IsOpen()) {
                 // Only what this merge wrote is touched.
@@ -95,14 +96,11 @@ public:
 
     MergeOutcome Run()
     {
-        char firstPiece[kPathSize] = "";
-        char countText[kPathSize] = "";
-        char dest[kPathSize] = "";
-        m_host.GetFirstPiecePath(firstPiece, kPathSize);
-        m_host.GetPieceCountText(countText, kPathSize);
-        m_host.GetDestDir(dest, kPathSize);
-        if (!ParsePieceCount(countText, &m_nCount)) {
-            m_host.ShowMessageBox(kBadPieceCountText, MB_OK);
+        std::string firstPiece = m_host.GetFirstPiecePath();
+        std::string dest = m_host.GetDestDir();
+        m_nCount = m_host.GetPieceCount();
+        if (m_nCount < 1) {
+            m_host.ShowMessageBox(kBadPieceCountText, IJobHost::MessageKind::report);
             m_nCount = 0;
             return MergeOutcome::refused;
         }
@@ -110,9 +108,9 @@ public:
 
         m_strOutput = OutputPathFor(dest, parts);
         m_strPrefix = PiecePrefixFor(parts, m_host.GetDescriptorDir());
-        if (m_strOutput.size() >= kPathSize)
+        if (!PathFits(m_strOutput))
             ThrowPathTooLong(m_strOutput);
-        if (m_strPrefix.size() >= kPathSize)
+        if (!PathFits(m_strPrefix))
             ThrowPathTooLong(m_strPrefix);
         m_nStart = StartNumberFor(parts);
         m_bVerifying = m_host.GetDigestCount() != 0;
@@ -120,7 +118,7 @@ public:
 
         CFile output;
         OutputGuard guard(output, m_bOutputRemoved);
-        bool existed = GetFileAttributesA(m_strOutput.c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool existed = GetFileAttributesW(Wide(m_strOutput).c_str()) != INVALID_FILE_ATTRIBUTES;
         output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
         uint64_t existing = output.GetLength();
         // Until the user says otherwise, what the output held stays whole.
@@ -128,16 +126,16 @@ public:
         if (existing != 0) {
             if (m_host.IsStopRequested())
                 return MergeOutcome::stopped;
-            char text[kPathSize + 128];
+            char text[kPathBytes + 128];
             std::snprintf(text, sizeof text, kFileExistsFormat, m_strOutput.c_str(), existing);
-            int answer = m_host.AskFileExists(text);
-            if (answer == IMergeHost::kOverwrite) {
+            IMergeHost::FileExistsAnswer answer = m_host.AskFileExists(text);
+            if (answer == IMergeHost::FileExistsAnswer::overwrite) {
                 // Emptied only once there is a block to write in its place:
                 // a merge that ends before leaves the file as it was.
                 m_pGuard = &guard;
                 m_bEmptyFirst = true;
                 m_nExisting = existing;
-            } else if (answer == IMergeHost::kAppend) {
+            } else if (answer == IMergeHost::FileExistsAnswer::append) {
                 output.Seek(0, CFile::end);
             } else {
                 return MergeOutcome::cancelled;
@@ -149,7 +147,7 @@ public:
         // than wrapping round.
         m_host.SetProgressRange(m_nCount < 0xFFFF ? m_nCount : 0xFFFF);
         for (int j = 0; j < m_nCount; ++j) {
-            char pieceName[kPathSize];
+            std::string pieceName;
             MergeOutcome ending;
             if (!FindPiece(j, pieceName, &ending))
                 return ending;
@@ -195,19 +193,19 @@ public:
 private:
     // Finds piece j where the prefix says, asking the user as long as it is
     // missing; false with the ending when the user cancels (or the host stops).
-    bool FindPiece(int j, char* pieceName, MergeOutcome* ending)
+    bool FindPiece(int j, std::string& pieceName, MergeOutcome* ending)
     {
         for (;;) {
             // A prefix that makes too long a name finds nothing, and is asked for again.
-            if (FormPieceName(pieceName, m_strPrefix, m_nStart + j) &&
-                GetFileAttributesA(pieceName) != INVALID_FILE_ATTRIBUTES)
+            if (FormPieceName(&pieceName, m_strPrefix, m_nStart + j) &&
+                GetFileAttributesW(Wide(pieceName).c_str()) != INVALID_FILE_ATTRIBUTES)
                 return true;
             if (m_host.IsStopRequested()) {
                 *ending = MergeOutcome::stopped;
                 return false;
             }
-            std::string answer = pieceName[0] != '\0' ? pieceName : m_strPrefix;
-            if (m_host.AskNextPiece(answer) != IDOK) {
+            std::string answer = !pieceName.empty() ? pieceName : m_strPrefix;
+            if (!m_host.AskNextPiece(answer)) {
                 *ending = MergeOutcome::cancelled;
                 return false;
             }
@@ -217,13 +215,13 @@ private:
 
     // Appends piece j to the output, watching the disk before every block,
     // and logs it; false with the ending when the job ends on the way.
-    bool JoinPiece(int j, const char* pieceName, CFile& output, MergeOutcome* ending)
+    bool JoinPiece(int j, const std::string& pieceName, CFile& output, MergeOutcome* ending)
     {
         DWORD t0 = GetTickCount();
         if (m_bVerifying)
             m_hasher.Init();
         CFile piece;
-        piece.OpenOrThrow(pieceName, CFile::modeRead);
+        piece.OpenOrThrow(pieceName.c_str(), CFile::modeRead);
         uint64_t size = piece.GetLength();
         uint64_t joined = 0;
         for (;;) {
@@ -287,12 +285,12 @@ private:
             }
             std::string text = kDiskFullFormat;
             text.replace(text.find("%s"), 2, m_strDisk);
-            int answer = m_host.ShowMessageBox(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONWARNING);
-            if (answer == IDABORT) {
+            IMergeHost::DiskFullAnswer answer = m_host.AskDiskFull(text.c_str());
+            if (answer == IMergeHost::DiskFullAnswer::abort) {
                 *ending = MergeOutcome::aborted;
                 return false;
             }
-            if (answer == IDIGNORE)
+            if (answer == IMergeHost::DiskFullAnswer::ignore)
                 break;
         }
         return true;
@@ -360,7 +358,7 @@ MergeResult RunMerge(IMergeHost& host)
 {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
-        host.ShowMessageBox(kNoBufferText, MB_OK);
+        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
         host.OnJobEnded();
         return {MergeOutcome::refused, 0, 0, 0, false};
     }
@@ -370,7 +368,7 @@ MergeResult RunMerge(IMergeHost& host)
         try {
             result.outcome = job.Run();
         } catch (const CFileException& error) {
-            host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
+            host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
             result.outcome = MergeOutcome::fileError;
         }
         result.failedChecks = job.Failed();

@@ -7,16 +7,19 @@
 #include "engine/JobHost.h"
 
 // The inputs, prompts and log of a merge, as the main dialog and the merge
-// progress dialog hold them.
+// progress dialog hold them. Every call comes from the merge's own thread.
 class IMergeHost : public IJobHost {
 public:
-    // The texts of the first piece's path, the piece count and the
-    // destination directory, each into a buffer of `size` bytes (260).
-    virtual void GetFirstPiecePath(char* buffer, int size) = 0;
-    virtual void GetPieceCountText(char* buffer, int size) = 0;
-    virtual void GetDestDir(char* buffer, int size) = 0;
+    enum class FileExistsAnswer { overwrite, append, cancel };
+    enum class DiskFullAnswer { abort, retry, ignore };
+
+    // The first piece's path, the number of pieces (1 to 2,147,483,647;
+    // the merge refuses any other) and the destination directory.
+    virtual std::string GetFirstPiecePath() = 0;
+    virtual int GetPieceCount() = 0;
+    virtual std::string GetDestDir() = 0;
     // The descriptor's directory, where pieces named without a drive lie.
-    virtual const char* GetDescriptorDir() = 0;
+    virtual std::string GetDescriptorDir() = 0;
     // The length of the whole source that the descriptor gives, or -1 when
     // it gives none or the merge is not of the descriptor's whole set. A
     // merge from piece 1 compares the bytes it joined with it.
@@ -28,14 +31,14 @@ public:
     // Advances the progress bar by one piece.
     virtual void StepProgress() = 0;
     virtual void AddLogLine(const char* line) = 0;
-    // The output holds data: `text` says so. kOverwrite, kAppend, or
-    // anything else to cancel.
-    virtual int AskFileExists(const char* text) = 0;
+    // The output holds data: `text` says so.
+    virtual FileExistsAnswer AskFileExists(const char* text) = 0;
+    // The output's disk has less free space than the next block needs:
+    // `text` says which disk. Retry looks again; Ignore writes all the same.
+    virtual DiskFullAnswer AskDiskFull(const char* text) = 0;
     // A piece is missing: `path` holds its expected name and receives the
-    // user's answer. IDOK, or anything else to cancel.
-    virtual int AskNextPiece(std::string& path) = 0;
-
-    enum { kOverwrite = 1033, kAppend = 3 };
+    // user's answer. False to cancel the merge.
+    virtual bool AskNextPiece(std::string& path) = 0;
 
 protected:
     ~IMergeHost() {}

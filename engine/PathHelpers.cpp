@@ -1,26 +1,15 @@
 #include "engine/PathHelpers.h"
 
 #include <windows.h>
-#include <direct.h>
-#include <io.h>
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "framework/MbcsText.h"
-#include "framework/MessageBox.h"
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 
 namespace {
 
 const char kNotADirectory[] = " 不是一個有效目錄";
-
-// The width in bytes of the character at `p`: 2 for a lead byte followed by
-// its trail byte, else 1 (a lone lead byte at the end counts as one).
-size_t CharWidth(const char* p)
-{
-    return (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') ? 2 : 1;
-}
+// The refusal fits the 256-character buffer it was always shown from.
+const size_t kRefusalUnits = 255;
 
 bool IsAsciiLetter(char c)
 {
@@ -28,99 +17,74 @@ bool IsAsciiLetter(char c)
 }
 
 // "X:", "X:\\" or "X:/" exactly: a drive root as the user types it.
-bool IsDriveRoot(const char* text, int length)
+bool IsDriveRoot(const std::string& text)
 {
-    if (length != 2 && length != 3)
+    if (text.size() != 2 && text.size() != 3)
         return false;
     if (!IsAsciiLetter(text[0]) || text[1] != ':')
         return false;
-    return length == 2 || text[2] == '\\' || text[2] == '/';
+    return text.size() == 2 || text[2] == '\\' || text[2] == '/';
 }
 
-// The refusal for `text`, shortened so that the whole message fits in
-// `size` bytes and still reads "... 不是一個有效目錄".
-void FormatRefusal(char* refusal, size_t size, const char* text)
+// The refusal for `text`, shortened so that the whole message keeps within
+// kRefusalUnits and still reads "... 不是一個有效目錄".
+std::string FormatRefusal(const std::string& text)
 {
-    const size_t room = size - 1 - (sizeof kNotADirectory - 1);
-    if (std::strlen(text) <= room) {
-        std::snprintf(refusal, size, "%s%s", text, kNotADirectory);
-        return;
-    }
+    const size_t room = kRefusalUnits - Utf16Length(kNotADirectory);
+    if (Utf16Length(text) <= room)
+        return text + kNotADirectory;
     const char ellipsis[] = "...";
-    size_t shown = MbcsFitLength(text, room - (sizeof ellipsis - 1));
-    std::snprintf(refusal, size, "%.*s%s%s", static_cast<int>(shown), text, ellipsis,
-                  kNotADirectory);
+    return text.substr(0, Utf8FitLength(text, room - (sizeof ellipsis - 1))) + ellipsis + kNotADirectory;
 }
 
 }  // namespace
 
-void GetDirPart(char* dst, const char* src)
+std::string GetDirPart(const std::string& src)
 {
-    MbcsCopy(dst, MAX_PATH, src);
-    const char* last = MbcsFindLastOf(dst, "\\/:");
-    if (last == nullptr)
-        dst[0] = '\0';
-    else
-        dst[last - dst + 1] = '\0';
+    return DirectoryPart(src);
 }
 
-int GetPathKind(char* path)
+int GetPathKind(std::string& path)
 {
-    // Scanned from the front: seen from the back, the trail byte of a
-    // character such as "功" cannot be told from a backslash.
-    size_t end = 0;
-    for (size_t i = 0; path[i] != '\0';) {
-        size_t width = CharWidth(path + i);
-        if (width == 2 || (path[i] != '\\' && path[i] != '/'))
-            end = i + width;
-        i += width;
-    }
-    path[end] = '\0';
-    if (path[0] == '\0')
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    // A pattern is no name: it would find whatever matches it.
+    if (path.empty() || path.find_first_of("*?") != std::string::npos)
         return kPathMissing;
-
-    _finddata_t found;
-    intptr_t search = _findfirst(path, &found);
-    if (search == -1)
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(path).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
         return kPathMissing;
-    int kind = (found.attrib & _A_SUBDIR) ? kPathDirectory : kPathFile;
-    _findclose(search);
+    int kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? kPathDirectory : kPathFile;
+    FindClose(search);
     return kind;
 }
 
-void MakeDirTree(const char* path)
+void MakeDirTree(const std::string& path)
 {
-    std::string partial(path);
     // Each directory above the last one, but not "X:" (a drive root, which
     // exists or cannot be made) and not the "" before a leading backslash.
-    bool afterColon = false;
-    for (size_t i = 0; i < partial.size();) {
-        size_t width = CharWidth(partial.c_str() + i);
-        char c = partial[i];
-        if (width == 1 && (c == '\\' || c == '/') && i > 0 && !afterColon) {
-            partial[i] = '\0';
-            _mkdir(partial.c_str());
-            partial[i] = c;
-        }
-        afterColon = width == 1 && partial[i] == ':';
-        i += width;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if ((path[i] == '\\' || path[i] == '/') && path[i - 1] != ':')
+            CreateDirectoryW(Wide(path.substr(0, i)).c_str(), nullptr);
     }
-    _mkdir(partial.c_str());
+    CreateDirectoryW(Wide(path).c_str(), nullptr);
 }
 
-bool HasFreeSpace(const char* root, uint64_t bytes)
+bool HasFreeSpace(const std::string& root, uint64_t bytes)
 {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(root[0] != '\0' ? root : nullptr, &available, nullptr, nullptr))
+    std::wstring wide = Wide(root);
+    if (!GetDiskFreeSpaceExW(root.empty() ? nullptr : wide.c_str(), &available, nullptr, nullptr))
         return false;
     return available.QuadPart >= bytes;
 }
 
-bool TestDestination(char* text, int length, char* refusal)
+bool TestDestination(std::string& text, std::string* refusal)
 {
     bool accepted;
-    if (IsDriveRoot(text, length)) {
-        switch (GetDriveTypeA(text)) {
+    if (IsDriveRoot(text)) {
+        switch (GetDriveTypeW(Wide(text).c_str())) {
         case DRIVE_REMOVABLE:
         case DRIVE_FIXED:
         case DRIVE_REMOTE:
@@ -138,17 +102,8 @@ bool TestDestination(char* text, int length, char* refusal)
     }
 
     if (accepted)
-        refusal[0] = '\0';
+        refusal->clear();
     else
-        FormatRefusal(refusal, 256, text);
+        *refusal = FormatRefusal(text);
     return accepted;
-}
-
-bool CheckDestination(char* text, int length)
-{
-    char refusal[256];
-    if (TestDestination(text, length, refusal))
-        return true;
-    AfxMessageBox(refusal, MB_OK);
-    return false;
 }

@@ -1,35 +1,31 @@
 #pragma once
-// Small path and disk operations shared by the jobs, the dialogs and
-// start-up. Paths are texts in the ANSI code page; '\\', '/' and ':' are
-// separators, as Windows takes them, and no scan stops inside a double-byte
-// character.
+// Disk operations on paths, shared by the jobs, the dialogs and start-up.
+// Paths are UTF-8 texts divided by framework/Path.h.
 #include <cstdint>
+#include <string>
 
 // The kinds GetPathKind tells apart.
 enum PathKind { kPathMissing = 0, kPathFile = 1, kPathDirectory = 2 };
 
-// `dst` (260 bytes) receives the directory part of `src`: everything up to
-// and including its last separator, or the empty text when it has none.
-void GetDirPart(char* dst, const char* src);
+// The directory part of `src`: everything up to and including its last
+// separator, or the empty text when it has none.
+std::string GetDirPart(const std::string& src);
 
 // Removes the trailing backslashes and slashes of `path` in place, then tells whether
 // what is left names nothing, a file or a directory.
-int GetPathKind(char* path);
+int GetPathKind(std::string& path);
 
 // Creates every missing directory along `path`, never a drive root or a lone
 // leading backslash; failures pass silently.
-void MakeDirTree(const char* path);
+void MakeDirTree(const std::string& path);
 
 // True when the disk named by `root` (a drive letter and colon, a directory,
 // or the empty text for the current disk) has at least `bytes` free for
 // the calling user.
-bool HasFreeSpace(const char* root, uint64_t bytes);
+bool HasFreeSpace(const std::string& root, uint64_t bytes);
 
-// Tests a destination typed by the user (`text`, `length` characters, in a
-// buffer of 260 bytes that the test may shorten): a usable drive root, or a
-// directory, made first when it is missing. On refusal `refusal` (256
-// bytes) receives the text to show and the result is false.
-bool TestDestination(char* text, int length, char* refusal);
-
-// TestDestination, showing its refusal in a message box.
-bool CheckDestination(char* text, int length);
+// Tests a destination typed by the user (`text`, which the test may
+// shorten): a usable drive root, or a directory, made first when it is
+// missing. On refusal `refusal` receives the text to show (at most 255
+// characters) and the result is false.
+bool TestDestination(std::string& text, std::string* refusal);

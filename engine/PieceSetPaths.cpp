@@ -1,55 +1,20 @@
 #include "engine/PieceSetPaths.h"
 
-#include <windows.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/MbcsText.h"
 
-PathParts DividePath(const char* path)
-{
-    PathParts parts;
-    const char* p = path;
-    if (p[0] != '\0' && p[1] == ':') {
-        parts.drive.assign(p, 2);
-        p += 2;
-    }
-    const char* sep = MbcsFindLastOf(p, "\\/");
-    const char* name = sep != nullptr ? sep + 1 : p;
-    parts.dir.assign(p, name);
-    const char* dot = MbcsFindLastOf(name, ".");
-    if (dot != nullptr) {
-        parts.fname.assign(name, dot);
-        parts.ext = dot;
-    } else {
-        parts.fname = name;
-    }
-    return parts;
-}
-
-// The last character of `text` is `c` (and not the second byte of a
-// double-byte character).
-static bool EndsWithChar(const char* text, char c)
-{
-    size_t length = std::strlen(text);
-    if (length == 0)
-        return false;
-    const char* last = MbcsFindLastOf(text, std::string(1, c).c_str());
-    return last == text + length - 1;
-}
-
-std::string OutputPathFor(const char* dest, const PathParts& firstPiece)
+std::string OutputPathFor(const std::string& dest, const PathParts& firstPiece)
 {
     std::string path = dest;
-    if (!EndsWithChar(dest, '\\') && !EndsWithChar(dest, ':'))
+    if (!EndsWith(dest, '\\') && !EndsWith(dest, ':'))
         path += '\\';
     return path + firstPiece.fname;
 }
 
-std::string PiecePrefixFor(const PathParts& firstPiece, const char* descriptorDir)
+std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir)
 {
     std::string prefix = firstPiece.drive.empty() ? descriptorDir : firstPiece.drive;
     return prefix + firstPiece.dir + firstPiece.fname;
@@ -60,19 +25,15 @@ int StartNumberFor(const PathParts& firstPiece)
     return firstPiece.ext.empty() ? 0 : std::atoi(firstPiece.ext.c_str() + 1);
 }
 
-bool FormPieceName(char* name, const std::string& prefix, int number)
+bool FormPieceName(std::string* name, const std::string& prefix, int number)
 {
-    char buffer[kPathSize + 32];
-    if (prefix.size() >= kPathSize) {
-        name[0] = '\0';
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03d", number);
+    *name = prefix + suffix;
+    if (!PathFits(*name)) {
+        name->clear();
         return false;
     }
-    int n = std::snprintf(buffer, sizeof buffer, "%s.%03d", prefix.c_str(), number);
-    if (n < 0 || n >= kPathSize) {
-        name[0] = '\0';
-        return false;
-    }
-    std::memcpy(name, buffer, static_cast<size_t>(n) + 1);
     return true;
 }
 
@@ -81,23 +42,21 @@ std::string PrefixOfAnswer(const std::string& answer)
     if (answer.empty())
         return std::string();
     // The first character is never taken for the point before a number.
-    const char* text = answer.c_str();
-    size_t firstWidth = IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] != '\0' ? 2 : 1;
-    const char* dot = MbcsFindLastOf(text + firstWidth, ".");
-    return dot != nullptr ? std::string(text, dot) : std::string();
+    size_t dot = answer.rfind('.');
+    return dot != std::string::npos && dot > 0 ? answer.substr(0, dot) : std::string();
 }
 
-std::string DiskToWatch(const std::string& outputPath, const char* dest)
+std::string DiskToWatch(const std::string& outputPath, const std::string& dest)
 {
     if (outputPath.size() >= 2 && outputPath[1] == ':')
         return outputPath.substr(0, 2);
     std::string dir = dest;
-    if (!EndsWithChar(dest, '\\'))
+    if (!EndsWith(dest, '\\'))
         dir += '\\';
     return dir;
 }
 
-std::string PieceLogLine(const std::string& checkPrefix, const char* pieceName, uint64_t size,
+std::string PieceLogLine(const std::string& checkPrefix, const std::string& pieceName, uint64_t size,
                          uint32_t milliseconds)
 {
     // Seconds and rate in single precision, as they have always been shown;
@@ -108,7 +67,7 @@ std::string PieceLogLine(const std::string& checkPrefix, const char* pieceName, 
     float rate = static_cast<float>(static_cast<double>(size) / divisor * 0.9765625);
     char line[2048];
     std::snprintf(line, sizeof line, "%s%s , %" PRIu64 " bytes [%0.1f sec] %0.1f (k/sec)",
-                  checkPrefix.c_str(), pieceName, size, static_cast<double>(seconds),
+                  checkPrefix.c_str(), pieceName.c_str(), size, static_cast<double>(seconds),
                   static_cast<double>(rate));
     return line;
 }

@@ -5,32 +5,22 @@
 #include <cstdint>
 #include <string>
 
-#include "pieces/PieceNames.h"
-
-// A path divided as the C runtime's _splitpath divides it, without ever
-// stopping inside a double-byte character: the drive ("X:" or empty), the
-// directory (up to and including the last '\\' or '/'), the extension (from
-// the last '.' after the directory, the dot included) and the file name
-// between them.
-struct PathParts {
-    std::string drive, dir, fname, ext;
-};
-PathParts DividePath(const char* path);
+#include "framework/Path.h"
 
 // The merged file: the destination, a '\\' unless the destination already
 // ends in '\\' or ':', and the first piece's name without its extension.
-std::string OutputPathFor(const char* dest, const PathParts& firstPiece);
+std::string OutputPathFor(const std::string& dest, const PathParts& firstPiece);
 
 // The prefix that "%s.%03d" completes to each piece's path: the first piece's
 // drive or, without one, the descriptor's directory; then its directory and
 // file name.
-std::string PiecePrefixFor(const PathParts& firstPiece, const char* descriptorDir);
+std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir);
 
 // The number of the first piece: its extension's digits (0 without one).
 int StartNumberFor(const PathParts& firstPiece);
 
 // The path of piece `number`; false when it would exceed 259 characters.
-bool FormPieceName(char* name, const std::string& prefix, int number);
+bool FormPieceName(std::string* name, const std::string& prefix, int number);
 
 // The prefix that a path typed for a missing piece stands for: the text
 // before its last '.' (the first character never counts), or the empty text.
@@ -38,10 +28,10 @@ std::string PrefixOfAnswer(const std::string& answer);
 
 // The disk whose free space a merge into `outputPath` watches: its drive
 // letter and colon, or else the destination directory with a trailing '\\'.
-std::string DiskToWatch(const std::string& outputPath, const char* dest);
+std::string DiskToWatch(const std::string& outputPath, const std::string& dest);
 
 // The log line of a joined or checked piece, and the digest prefixes.
-std::string PieceLogLine(const std::string& checkPrefix, const char* pieceName,
+std::string PieceLogLine(const std::string& checkPrefix, const std::string& pieceName,
                          uint64_t size, uint32_t milliseconds);
 std::string CheckPrefix(bool verifying, bool matched, const char* hex);
 // The summary of `failed` pieces of `count` whose digests failed, and of a

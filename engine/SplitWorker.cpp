@@ -10,6 +10,7 @@
 #include "engine/BlockHasher.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
 
@@ -21,29 +22,30 @@ const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩�
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
 const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
 
-[[noreturn]] void ThrowPathTooLong(const char* dir, const char* name)
+[[noreturn]] void ThrowPathTooLong(const std::string& dir, const std::string& name)
 {
-    std::string path = std::string(dir) + "\\" + name;
+    std::string path = dir + "\\" + name;
     throw CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str());
 }
 
-[[noreturn]] void ThrowDescriptorError(const CDescriptorWriter& writer, const char* path)
+[[noreturn]] void ThrowDescriptorError(const CDescriptorWriter& writer, const std::string& path)
 {
-    CFileException::ThrowOsError(writer.LastOsError(), GetFullPath(path).c_str());
+    CFileException::ThrowOsError(writer.LastOsError(), GetFullPath(path.c_str()).c_str());
 }
 
 // Every piece and the descriptor must have a path the system can take; this
 // is known before anything is written, from the longest piece number.
-void CheckPathLengths(const char* dest, const char* base, uint64_t pieceCount, char* descPath)
+void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t pieceCount,
+                      std::string* descPath)
 {
     if (!FormatDescriptorPath(descPath, dest, base))
-        ThrowPathTooLong(dest, (std::string(base) + ".tarv.ini").c_str());
-    char piecePath[kPathSize];
+        ThrowPathTooLong(dest, base + ".tarv.ini");
+    std::string piecePath;
     uint32_t last = static_cast<uint32_t>(pieceCount);
-    if (!FormatPiecePath(piecePath, dest, base, last)) {
-        char name[kPathSize + 16];
-        std::snprintf(name, sizeof name, "%s.%03u", base, last);
-        ThrowPathTooLong(dest, name);
+    if (!FormatPiecePath(&piecePath, dest, base, last)) {
+        char number[16];
+        std::snprintf(number, sizeof number, ".%03u", last);
+        ThrowPathTooLong(dest, base + number);
     }
 }
 
@@ -51,7 +53,7 @@ void CheckPathLengths(const char* dest, const char* base, uint64_t pieceCount, c
 // the job leaves it, so that the destination holds only whole pieces.
 class UnfinishedPiece {
 public:
-    UnfinishedPiece(CFile& file, const char* path, bool& removed)
+    UnfinishedPiece(CFile& file, const std::string& path, bool& removed)
         : m_file(file), m_path(path), m_removed(removed) {}
     ~UnfinishedPiece()
     {
@@ -61,13 +63,13 @@ public:
             m_file.Close();
         } catch (const CFileException&) {
         }
-        m_removed = DeleteFileA(m_path) != FALSE;
+        m_removed = DeleteFileW(Wide(m_path).c_str()) != FALSE;
     }
     void Finish() { m_finished = true; }
 
 private:
     CFile& m_file;
-    const char* m_path;
+    std::string m_path;
     bool& m_removed;
     bool m_finished = false;
 };
@@ -79,26 +81,24 @@ public:
     // Steps that can fail with a file error.
     SplitOutcome Run(uint32_t pieceSize)
     {
-        char source[kPathSize] = "";
-        char dest[kPathSize] = "";
-        m_host.GetSourcePath(source, kPathSize);
-        m_host.GetDestDir(dest, kPathSize);
-        SplitSourcePath(source, m_base, m_sourceDir);
+        std::string source = m_host.GetSourcePath();
+        std::string dest = m_host.GetDestDir();
+        SplitSourcePath(source, &m_base, &m_sourceDir);
 
         // The pieces are counted from the source as it is now open, so that
         // a source that changed since it was measured is still split whole.
         CFile input;
-        input.OpenOrThrow(source, CFile::modeRead);
+        input.OpenOrThrow(source.c_str(), CFile::modeRead);
         uint64_t length = input.GetLength();
         m_nPieceCount = PiecesFor(length, pieceSize);
         if (m_nPieceCount > INT_MAX) {
             char text[160];
             std::snprintf(text, sizeof text, kTooManyPiecesFormat, m_nPieceCount);
-            m_host.ShowMessageBox(text, MB_OK);
+            m_host.ShowMessageBox(text, IJobHost::MessageKind::report);
             return SplitOutcome::refused;
         }
-        char descPath[kPathSize];
-        CheckPathLengths(dest, m_base, m_nPieceCount, descPath);
+        std::string descPath;
+        CheckPathLengths(dest, m_base, m_nPieceCount, &descPath);
         // A stop asked for before anything was written leaves everything as it was.
         if (m_host.IsStopRequested())
             return SplitOutcome::stopped;
@@ -119,8 +119,8 @@ public:
         for (uint32_t n = 1; n <= pieces; ++n) {
             if (m_host.IsStopRequested())
                 return SplitOutcome::stopped;
-            char piecePath[kPathSize];
-            FormatPiecePath(piecePath, dest, m_base, n);
+            std::string piecePath;
+            FormatPiecePath(&piecePath, dest, m_base, n);
             char status[64];
             std::snprintf(status, sizeof status, kSplittingFormat, static_cast<int>(n));
             m_host.SetStatusText(status);
@@ -149,11 +149,11 @@ private:
     // Copies the next `size` bytes of the source into a new piece and gives
     // their digest; false when the host asked to stop before the piece was
     // whole. A piece left unfinished, by a stop or a file error, is removed.
-    bool CopyPiece(CFile& input, const char* path, uint32_t size, char* hex)
+    bool CopyPiece(CFile& input, const std::string& path, uint32_t size, char* hex)
     {
         m_hasher.Init();
         CFile piece;
-        piece.OpenOrThrow(path, CFile::modeCreate | CFile::modeWrite);
+        piece.OpenOrThrow(path.c_str(), CFile::modeCreate | CFile::modeWrite);
         UnfinishedPiece unfinished(piece, path, m_bUnfinishedRemoved);
         for (uint32_t left = size; left > 0;) {
             uint32_t want = left < kTransferBufferSize ? left : kTransferBufferSize;
@@ -187,8 +187,8 @@ private:
     uint64_t m_nPieceCount = 0;
     uint64_t m_nPiecesWritten = 0;
     bool m_bUnfinishedRemoved = false;
-    char m_base[kPathSize] = "";
-    char m_sourceDir[kPathSize] = "";
+    std::string m_base;
+    std::string m_sourceDir;
 };
 
 }  // namespace
@@ -211,7 +211,7 @@ SplitResult RunSplit(ISplitHost& host)
     else if (pieceSize < 1 || pieceSize > INT_MAX)
         refusal = kBadPieceSizeText;
     if (refusal != nullptr) {
-        host.ShowMessageBox(refusal, MB_OK);
+        host.ShowMessageBox(refusal, IJobHost::MessageKind::report);
         host.OnJobEnded();
         return {SplitOutcome::refused, 0, 0, false};
     }
@@ -222,7 +222,7 @@ SplitResult RunSplit(ISplitHost& host)
         try {
             result.outcome = job.Run(pieceSize);
         } catch (const CFileException& error) {
-            host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
+            host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
             result.outcome = SplitOutcome::fileError;
         }
         result.piecesWritten = job.PiecesWritten();
@@ -233,7 +233,7 @@ SplitResult RunSplit(ISplitHost& host)
     // Only a split that wrote every piece says it is done: after a file
     // error the report was the ending, and a stop was the user's own.
     if (result.outcome == SplitOutcome::completed)
-        host.ShowMessageBox(kSplitDoneText, MB_ICONINFORMATION);
+        host.ShowMessageBox(kSplitDoneText, IJobHost::MessageKind::done);
     host.OnJobEnded();
     return result;
 }

@@ -1,15 +1,17 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
+
 #include "engine/JobHost.h"
 
-// The inputs of a split, as the main dialog holds them.
+// The inputs of a split, as the main dialog holds them; asked for on the
+// split's own thread as it begins.
 class ISplitHost : public IJobHost {
 public:
-    // The source path and the destination directory, each into a buffer of
-    // `size` bytes (260).
-    virtual void GetSourcePath(char* buffer, int size) = 0;
-    virtual void GetDestDir(char* buffer, int size) = 0;
+    // The source path and the destination directory.
+    virtual std::string GetSourcePath() = 0;
+    virtual std::string GetDestDir() = 0;
     // Piece size in bytes, 1 to 2,147,483,647. The number of pieces comes
     // from the length of the source as the job opens it.
     virtual uint32_t GetPieceSize() = 0;

@@ -11,6 +11,7 @@
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 
 namespace {
@@ -18,12 +19,12 @@ namespace {
 const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
 
 // The digest of one piece, or false after reporting why it could not be read.
-bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* size, char* hex,
+bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uint64_t* size, char* hex,
                    bool* stopped)
 {
     try {
         CFile piece;
-        piece.OpenOrThrow(name, CFile::modeRead);
+        piece.OpenOrThrow(name.c_str(), CFile::modeRead);
         *size = piece.GetLength();
         CMd5Digest digest;
         digest.Init();
@@ -38,7 +39,7 @@ bool DigestOfPiece(const char* name, char* buffer, IVerifyHost& host, uint64_t* 
         digest.FinalHex(hex);
         return true;
     } catch (const CFileException& error) {
-        host.ShowMessageBox(error.ReportText().c_str(), MB_OK);
+        host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
         return false;
     }
 }
@@ -53,12 +54,12 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
-        host.ShowMessageBox(kNoBufferText, MB_OK);
+        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
         result.failed = inputs.pieceCount > 0 ? inputs.pieceCount : 1;
         return result;
     }
-    PathParts parts = DividePath(inputs.firstPiece.c_str());
-    std::string prefix = PiecePrefixFor(parts, inputs.descriptorDir.c_str());
+    PathParts parts = DividePath(inputs.firstPiece);
+    std::string prefix = PiecePrefixFor(parts, inputs.descriptorDir);
     int start = StartNumberFor(parts);
     // The bar counts pieces, up to its 16 bits.
     const int maximum = inputs.pieceCount < 0xFFFF ? inputs.pieceCount : 0xFFFF;
@@ -70,17 +71,16 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
             result.stopped = true;
             return result;
         }
-        char name[kPathSize];
-        bool named = FormPieceName(name, prefix, start + j);
-        if (!named) {
-            std::snprintf(name, sizeof name, "%.*s...", kPathSize - 8, prefix.c_str());
-        }
-        if (!named || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
+        std::string name;
+        bool named = FormPieceName(&name, prefix, start + j);
+        if (!named)
+            name = prefix.substr(0, Utf8FitLength(prefix, kMaxPathUnits - 7)) + "...";
+        if (!named || GetFileAttributesW(Wide(name).c_str()) == INVALID_FILE_ATTRIBUTES) {
             int rest = inputs.pieceCount - j - 1;
             if (j >= inputs.digestCount && rest > 0) {
                 // No digest would check any of the pieces after this one.
-                char line[kPathSize + 96];
-                std::snprintf(line, sizeof line, "MISSING : %s (+%d)", name, rest);
+                char line[kPathBytes + 96];
+                std::snprintf(line, sizeof line, "MISSING : %s (+%d)", name.c_str(), rest);
                 host.AddLogLine(line);
                 result.failed += rest + 1;
                 break;

@@ -1,8 +1,7 @@
 #include "framework/Dialog.h"
 
-#include <vector>
-
 #include "framework/MessageBox.h"
+#include "framework/Utf8.h"
 
 static bool IsLiveMainWnd(HWND main)
 {
@@ -17,15 +16,12 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 
 void DDX_Text(CDataExchange* dx, int id, CString& value)
 {
-    HWND control = ::GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+    CWnd control = dx->m_pDlgWnd->GetDlgItem(id);
     if (!dx->m_bSaveAndValidate) {
-        ::SetWindowTextA(control, value);
+        control.SetWindowText(value);
         return;
     }
-    // The length is an upper bound; the copy says how much there was.
-    std::vector<char> text(::GetWindowTextLengthA(control) + 1);
-    int length = ::GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
-    value = std::string(text.data(), length);
+    value = control.GetWindowText();
 }
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
@@ -42,7 +38,7 @@ INT_PTR CDialog::DoModal()
         owner = ::GetLastActivePopup(previousMain);
     m_bBecomesMainWnd = owner == nullptr && !IsLiveMainWnd(previousMain);
 
-    INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), owner,
+    INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate), owner,
                                        &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     if (m_bBecomesMainWnd)
         AfxSetMainWnd(previousMain);
@@ -85,7 +81,7 @@ LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
     UINT outer = m_nDefaulting;
     m_nDefaulting = message;
-    LRESULT result = ::DefDlgProcA(m_hWnd, message, wParam, lParam);
+    LRESULT result = ::DefDlgProcW(m_hWnd, message, wParam, lParam);
     m_nDefaulting = outer;
     return result;
 }
@@ -138,13 +134,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_INITDIALOG) {
         CDialog* self = reinterpret_cast<CDialog*>(lParam);
-        ::SetWindowLongPtrA(wnd, DWLP_USER, lParam);
+        ::SetWindowLongPtrW(wnd, DWLP_USER, lParam);
         self->m_hWnd = wnd;
         if (self->m_bBecomesMainWnd)
             AfxSetMainWnd(wnd);
     }
     // Null for the few messages (WM_SETFONT, WM_CREATE, ...) before WM_INITDIALOG.
-    CDialog* self = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(wnd, DWLP_USER));
+    CDialog* self = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(wnd, DWLP_USER));
     if (self == nullptr)
         return FALSE;
     // The dialog manager asks this procedure first; while it processes a
@@ -155,13 +151,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
     LRESULT result = 0;
     bool handled = self->OnWndMsg(message, wParam, lParam, &result);
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(wnd, DWLP_USER, 0);
+        ::SetWindowLongPtrW(wnd, DWLP_USER, 0);
         self->m_hWnd = nullptr;
     }
     if (!handled)
         return FALSE;
     if (ReturnsResultDirectly(message))
         return result;
-    ::SetWindowLongPtrA(wnd, DWLP_MSGRESULT, result);
+    ::SetWindowLongPtrW(wnd, DWLP_MSGRESULT, result);
     return TRUE;
 }

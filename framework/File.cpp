@@ -1,6 +1,7 @@
 #include "framework/File.h"
 
 #include "framework/FileException.h"
+#include "framework/Utf8.h"
 
 CFile::~CFile()
 {
@@ -10,16 +11,17 @@ CFile::~CFile()
 
 std::string GetFullPath(const char* fileName)
 {
-    char buffer[MAX_PATH];
-    DWORD n = GetFullPathNameA(fileName, sizeof buffer, buffer, nullptr);
+    std::wstring name = Wide(fileName);
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(name.c_str(), MAX_PATH, buffer, nullptr);
     if (n == 0)
         return fileName;
-    if (n < sizeof buffer)
-        return std::string(buffer, n);
-    std::string longer(n, '\0');
-    n = GetFullPathNameA(fileName, n, &longer[0], nullptr);
+    if (n < MAX_PATH)
+        return Utf8(buffer, n);
+    std::wstring longer(n, L'\0');
+    n = GetFullPathNameW(name.c_str(), n, &longer[0], nullptr);
     longer.resize(n);
-    return longer;
+    return Utf8(longer);
 }
 
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
@@ -36,14 +38,15 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     // Readers share with readers (a player, a second check); a file being
     // written is its writer's alone until it is closed.
     DWORD share = (openFlags & modeWrite) ? 0 : FILE_SHARE_READ;
-    HANDLE h = CreateFileA(fileName, access, share, nullptr, disposition,
+    std::wstring name = Wide(fileName);
+    HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL | hints, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         LONG os = static_cast<LONG>(GetLastError());
         if (error != nullptr) {
             int cause = CFileException::OsErrorToException(os);
             // The system refuses a directory as access denied; say what it is.
-            DWORD attributes = GetFileAttributesA(fileName);
+            DWORD attributes = GetFileAttributesW(name.c_str());
             if (os == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
                 cause = CFileException::isDirectory;

@@ -9,7 +9,7 @@
 class CFileException;
 
 // The full path that the system makes of `fileName` (the name itself when it
-// cannot make one).
+// cannot make one). Names are UTF-8.
 std::string GetFullPath(const char* fileName);
 
 class CFile {

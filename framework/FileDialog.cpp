@@ -2,21 +2,36 @@
 
 #include <cstring>
 
-#include "framework/MbcsText.h"
 #include "framework/MessageBox.h"
+#include "framework/Utf8.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
     : m_bOpenFileDialog(openFileDialog)
 {
-    MbcsCopy(m_szFile, sizeof m_szFile, fileName ? fileName : "");
+    std::wstring name = Wide(fileName);
+    if (name.size() >= MAX_PATH)
+        name.clear();
+    std::memcpy(m_szFile, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    if (filter != nullptr) {
+        // Pairs of texts ended by '\0', the whole ended by a second '\0'.
+        const char* p = filter;
+        while (*p != '\0') {
+            m_strFilter += Wide(p);
+            m_strFilter += L'\0';
+            p += std::strlen(p) + 1;
+        }
+        m_strFilter += L'\0';
+    }
+    if (defaultExt != nullptr)
+        m_strDefaultExt = Wide(defaultExt);
     std::memset(&m_ofn, 0, sizeof m_ofn);
     m_ofn.lStructSize = sizeof m_ofn;
     m_ofn.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
     m_ofn.lpstrFile = m_szFile;
-    m_ofn.nMaxFile = sizeof m_szFile;
-    m_ofn.lpstrFilter = filter;
-    m_ofn.lpstrDefExt = defaultExt;
+    m_ofn.nMaxFile = MAX_PATH;
+    m_ofn.lpstrFilter = filter != nullptr ? m_strFilter.c_str() : nullptr;
+    m_ofn.lpstrDefExt = defaultExt != nullptr ? m_strDefaultExt.c_str() : nullptr;
     m_ofn.Flags = flags;
 }
 
@@ -28,7 +43,12 @@ INT_PTR CFileDialog::DoModal()
     HWND main = AfxGetMainWnd();
     if (given == nullptr && main != nullptr && IsWindow(main))
         m_ofn.hwndOwner = GetLastActivePopup(main);
-    BOOL chosen = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+    BOOL chosen = m_bOpenFileDialog ? GetOpenFileNameW(&m_ofn) : GetSaveFileNameW(&m_ofn);
     m_ofn.hwndOwner = given;
     return chosen ? IDOK : IDCANCEL;
+}
+
+CString CFileDialog::GetPathName() const
+{
+    return CString(Utf8(m_szFile));
 }

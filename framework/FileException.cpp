@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "framework/MbcsText.h"
 #include "framework/MessageBox.h"
+#include "framework/Utf8.h"
 
 int CException::ReportError(UINT type, UINT /*messageId*/) const
 {
-    char text[kFileErrorReportMax + 1];
+    const CFileException* file = dynamic_cast<const CFileException*>(this);
+    if (file != nullptr)
+        return AfxMessageBox(file->ReportText().c_str(), type);
+    char text[4 * kFileErrorReportMax + 1];
     GetErrorMessage(text, sizeof text);
     return AfxMessageBox(text, type);
 }
@@ -105,9 +108,10 @@ void CFileException::ThrowOsError(LONG osError, const char* fileName)
 
 static std::string LoadText(UINT id)
 {
-    char buffer[1024];
-    int n = LoadStringA(GetModuleHandleA(nullptr), id, buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
+    // With no buffer, the system gives the resource's own text in place.
+    const wchar_t* text = nullptr;
+    int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<wchar_t*>(&text), 0);
+    return n > 0 && text != nullptr ? Utf8(text, static_cast<size_t>(n)) : std::string();
 }
 
 BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext) const
@@ -116,19 +120,17 @@ BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpCont
         *helpContext = 0;
     if (buffer == nullptr || maxChars == 0)
         return FALSE;
-    int cause = (m_cause >= 0 && m_cause < causeCount) ? m_cause : generic;
-    std::string text = LoadText(kFileErrorTextBase + cause);
-    std::string name = m_strFileName.empty() ? LoadText(kUnnamedFileText) : m_strFileName;
-    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
-        text.replace(at, 2, name);
-    UINT limit = maxChars - 1 < kFileErrorReportMax ? maxChars - 1 : kFileErrorReportMax;
-    MbcsCopy(buffer, limit + 1, text.c_str());
+    Utf8Copy(buffer, maxChars, ReportText());
     return TRUE;
 }
 
 std::string CFileException::ReportText() const
 {
-    char text[kFileErrorReportMax + 1];
-    GetErrorMessage(text, sizeof text);
+    int cause = (m_cause >= 0 && m_cause < causeCount) ? m_cause : generic;
+    std::string text = LoadText(kFileErrorTextBase + cause);
+    std::string name = m_strFileName.empty() ? LoadText(kUnnamedFileText) : m_strFileName;
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
+        text.replace(at, 2, name);
+    text.resize(Utf8FitLength(text, kFileErrorReportMax));
     return text;
 }

@@ -6,7 +6,8 @@
 class CException {
 public:
     virtual ~CException() {}
-    // Writes the error's text into `buffer` (terminator included).
+    // Writes the error's text in UTF-8 into `buffer` of `maxChars` bytes
+    // (terminator included), cut at a character boundary.
     virtual BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const = 0;
     // Shows the error's text with AfxMessageBox and returns the box's result.
     int ReportError(UINT type = MB_OK, UINT messageId = 0) const;
@@ -32,7 +33,8 @@ public:
     [[noreturn]] static void ThrowOsError(LONG osError, const char* fileName = nullptr);
 
     // The report text: the cause's text with every "%1" replaced by the file
-    // name (or the text for an unnamed file), at most 511 characters.
+    // name (or the text for an unnamed file), at most 511 characters (UTF-16
+    // units), in UTF-8.
     BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const override;
     // The same report text as a string.
     std::string ReportText() const;

@@ -1,5 +1,9 @@
 #include "framework/MessageBox.h"
 
+#include <string>
+
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
 
@@ -24,13 +28,8 @@ const char* AfxGetAppName()
     CWinApp* app = AfxGetApp();
     if (app != nullptr && app->m_pszAppName != nullptr)
         return app->m_pszAppName;
-    static char name[MAX_PATH];
-    if (name[0] == '\0') {
-        char path[MAX_PATH] = "";
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        AfxExeNameOf(path, name, sizeof name);
-    }
-    return name;
+    static const std::string name = WithoutExtension(NamePart(AfxModuleFileName()));
+    return name.c_str();
 }
 
 int AfxMessageBox(const char* text, UINT type, UINT /*helpId*/)
@@ -42,5 +41,5 @@ int AfxMessageBox(const char* text, UINT type, UINT /*helpId*/)
         owner = GetLastActivePopup(owner);
     else
         owner = nullptr;
-    return MessageBoxA(owner, text, AfxGetAppName(), type);
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(AfxGetAppName()).c_str(), type);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-// The program's name for captions: its file name without directory or extension.
+// The program's name for captions (UTF-8): its file name without directory or extension.
 const char* AfxGetAppName();
 
 // The window that owns message boxes; its last active pop-up owns them when
@@ -11,4 +11,5 @@ HWND AfxGetMainWnd();
 
 // A message box with the program's name as caption; a plain MB_OK box that
 // names no icon gets the warning icon.
+// `text` is UTF-8.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);

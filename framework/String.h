@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// An 8-bit text in the ANSI code page, as far as the dialogs use one.
+// A text of the dialogs, in UTF-8 (see Utf8.h).
 class CString {
 public:
     CString() = default;

@@ -2,9 +2,10 @@
 
 #include <objbase.h>
 
-#include <cstring>
+#include <vector>
 
-#include "framework/MbcsText.h"
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 
 static CWinApp* g_app = nullptr;
 
@@ -26,9 +27,9 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::Run()
 {
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     ExitInstance();
     return static_cast<int>(msg.wParam);
@@ -36,13 +37,18 @@ int CWinApp::Run()
 
 int CWinApp::ExitInstance() { return 0; }
 
-void AfxExeNameOf(const char* path, char* name, size_t size)
+std::string AfxModuleFileName()
 {
-    const char* sep = MbcsFindLastOf(path, "\\/:");
-    MbcsCopy(name, size, sep ? sep + 1 : path);
-    char* dot = const_cast<char*>(MbcsFindLastOf(name, "."));
-    if (dot != nullptr && dot != name)
-        *dot = '\0';
+    // A buffer that the path fills is too small: the system cuts it short.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::vector<wchar_t> path(size);
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0)
+            return std::string();
+        if (length < size)
+            return Utf8(path.data(), length);
+    }
+    return std::string();
 }
 
 const char* AfxSkipProgramName(const char* commandLine)
@@ -67,21 +73,18 @@ void CWinApp::InitFromProcess(HINSTANCE instance, int showCommand)
 {
     m_hInstance = instance;
     m_nCmdShow = showCommand;
-    m_lpCmdLine = AfxSkipProgramName(GetCommandLineA());
+    // The wide command line: every name arrives as the user gave it.
+    m_strCmdLine = AfxSkipProgramName(Utf8(GetCommandLineW()).c_str());
+    m_lpCmdLine = m_strCmdLine.c_str();
 
-    DWORD length = GetModuleFileNameA(nullptr, m_szModulePath, sizeof m_szModulePath);
-    if (length == 0 || length >= sizeof m_szModulePath)
-        m_szModulePath[0] = '\0';
-    AfxExeNameOf(m_szModulePath, m_szExeName, sizeof m_szExeName);
-    const char* sep = MbcsFindLastOf(m_szModulePath, "\\/:");
-    size_t dirLength = sep != nullptr ? static_cast<size_t>(sep + 1 - m_szModulePath) : 0;
-    memcpy(m_szProgramDir, m_szModulePath, dirLength);
-    m_szProgramDir[dirLength] = '\0';
+    m_strModulePath = AfxModuleFileName();
+    m_strExeName = WithoutExtension(NamePart(m_strModulePath));
+    m_strProgramDir = DirectoryPart(m_strModulePath);
 
-    m_pszModulePath = m_szModulePath;
-    m_pszExeName = m_szExeName;
-    m_pszProgramDir = m_szProgramDir;
-    m_pszAppName = m_pszGivenName != nullptr ? m_pszGivenName : m_szExeName;
+    m_pszModulePath = m_strModulePath.c_str();
+    m_pszExeName = m_strExeName.c_str();
+    m_pszProgramDir = m_strProgramDir.c_str();
+    m_pszAppName = m_pszGivenName != nullptr ? m_pszGivenName : m_pszExeName;
 }
 
 int AfxWinMain(HINSTANCE instance, int showCommand)
@@ -103,7 +106,9 @@ int AfxWinMain(HINSTANCE instance, int showCommand)
 
 // In the same file as the application object's constructor, so that a
 // program that defines an application object links this entry point too.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+// The wide entry (the program links with -municode), so that the C runtime
+// never makes an ANSI copy of the command line.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 {
     return AfxWinMain(instance, showCommand);
 }

@@ -1,13 +1,14 @@
 #pragma once
 #include <windows.h>
 
-#include <cstddef>
+#include <string>
 
 class CWnd;
 
 // The program's one application object. The framework's entry point fills
 // the members below from the process, then calls InitInstance; an object
 // whose InitInstance returns FALSE ends the process without a message loop.
+// Every text is UTF-8.
 class CWinApp {
 public:
     // Without a name, the application's name is the program file's name
@@ -43,22 +44,19 @@ public:
     void InitFromProcess(HINSTANCE instance, int showCommand);
 
 private:
-    char m_szModulePath[MAX_PATH * 2] = "";
-    char m_szExeName[MAX_PATH] = "";
-    char m_szProgramDir[MAX_PATH * 2] = "";
+    std::string m_strCmdLine, m_strModulePath, m_strExeName, m_strProgramDir;
     const char* m_pszGivenName = nullptr;
 };
 
 CWinApp* AfxGetApp();
 
-// The file name of `path` without directory and without its last
-// extension, into `name` of `size` bytes.
-void AfxExeNameOf(const char* path, char* name, size_t size);
+// The program file's full path, however long; empty when the system gives none.
+std::string AfxModuleFileName();
 
 // The argument text of a command line: what follows the program's name
 // (quoted or not) and the blanks after it.
 const char* AfxSkipProgramName(const char* commandLine);
 
 // The framework's entry: runs the application object, on the calling thread
-// in a single-threaded COM apartment. WinMain calls it.
+// in a single-threaded COM apartment. wWinMain calls it.
 int AfxWinMain(HINSTANCE instance, int showCommand);

@@ -1,7 +1,24 @@
 #include "framework/Wnd.h"
 
+#include <vector>
+
+#include "framework/Utf8.h"
+
 // The window property that leads from a subclassed window to its CWnd.
-static const char kObjectProp[] = "FrameworkCWnd";
+static const wchar_t kObjectProp[] = L"FrameworkCWnd";
+
+void CWnd::SetWindowText(const char* text)
+{
+    ::SetWindowTextW(m_hWnd, Wide(text).c_str());
+}
+
+std::string CWnd::GetWindowText() const
+{
+    // The length is an upper bound; the copy says how much there was.
+    std::vector<wchar_t> text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1);
+    int length = ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
+    return Utf8(text.data(), static_cast<size_t>(length > 0 ? length : 0));
+}
 
 CWnd::~CWnd()
 {
@@ -17,12 +34,12 @@ bool CWnd::SubclassDlgItem(int id, const CWnd& parent)
 
 bool CWnd::SubclassWindow(HWND wnd)
 {
-    if (m_pfnSuper != nullptr || !::IsWindow(wnd) || ::GetPropA(wnd, kObjectProp) != nullptr)
+    if (m_pfnSuper != nullptr || !::IsWindow(wnd) || ::GetPropW(wnd, kObjectProp) != nullptr)
         return false;
-    if (!::SetPropA(wnd, kObjectProp, this))
+    if (!::SetPropW(wnd, kObjectProp, this))
         return false;
     m_pfnSuper = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
     m_hWnd = wnd;
     return true;
 }
@@ -31,22 +48,22 @@ void CWnd::UnsubclassWindow()
 {
     if (m_pfnSuper == nullptr)
         return;
-    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    ::RemovePropA(m_hWnd, kObjectProp);
+    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::RemovePropW(m_hWnd, kObjectProp);
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
 }
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd* self = static_cast<CWnd*>(::GetPropA(wnd, kObjectProp));
+    CWnd* self = static_cast<CWnd*>(::GetPropW(wnd, kObjectProp));
     if (self == nullptr)
-        return ::DefWindowProcA(wnd, message, wParam, lParam);
+        return ::DefWindowProcW(wnd, message, wParam, lParam);
     // Kept here: a handler may unsubclass the window while it runs.
     WNDPROC super = self->m_pfnSuper;
     LRESULT result = 0;
     if (!self->OnWndMsg(message, wParam, lParam, &result))
-        result = ::CallWindowProcA(super, wnd, message, wParam, lParam);
+        result = ::CallWindowProcW(super, wnd, message, wParam, lParam);
     if (message == WM_NCDESTROY && self->m_hWnd == wnd)
         self->UnsubclassWindow();
     return result;
@@ -58,7 +75,7 @@ LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam)
     // to here; a dialog's own default comes after its DialogProc says no.
     if (m_pfnSuper == nullptr)
         return 0;
-    return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
 }
 
 bool CWnd::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*)

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // A window: its handle and the calls made on it. A CWnd that subclasses a
 // control (DDX_Control) sees the control's messages first, through
 // OnWndMsg; whatever it leaves goes on to the control's own procedure.
@@ -16,10 +18,11 @@ public:
     CWnd GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
-    void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
-    // At most size - 1 characters and a terminator; returns the count copied.
-    int GetWindowText(char* buffer, int size) const { return ::GetWindowTextA(m_hWnd, buffer, size); }
-    int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
+    // Texts are UTF-8 here; the window holds them in UTF-16.
+    void SetWindowText(const char* text);
+    std::string GetWindowText() const;
+    // In UTF-16 units.
+    int GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
     BOOL ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
     BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
@@ -27,11 +30,11 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
-        return ::SendMessageA(m_hWnd, message, wParam, lParam);
+        return ::SendMessageW(m_hWnd, message, wParam, lParam);
     }
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
-        return ::PostMessageA(m_hWnd, message, wParam, lParam);
+        return ::PostMessageW(m_hWnd, message, wParam, lParam);
     }
     void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
     BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE)

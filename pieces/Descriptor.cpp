@@ -5,14 +5,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <io.h>
 #include <share.h>
 #include <new>
 #include <string>
 #include <vector>
 #include <windows.h>
 
-#include "framework/MbcsText.h"
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 
 LineRead ReadDescriptorLine(FILE* stream, std::string* line)
 {
@@ -152,44 +152,128 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     return DescriptorDamage::none;
 }
 
-// Reads a header line into a path buffer; false when it does not fit.
-bool ReadHeaderLine(FILE* stream, char* buffer)
+// The encoding of the file at `stream`'s start, which is left just after
+// the byte-order mark when there is one.
+DescriptorEncoding DetectEncoding(FILE* stream)
 {
-    std::string line;
-    // A NUL byte is no text: the line cannot be a name or a number.
-    if (ReadDescriptorLine(stream, &line) == LineRead::tooLong || line.size() >= kPathSize ||
-        line.find('\0') != std::string::npos) {
-        buffer[0] = '\0';
-        return false;
+    unsigned char mark[3] = {0, 0, 0};
+    size_t got = std::fread(mark, 1, 3, stream);
+    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+        return DescriptorEncoding::utf8WithMark;
+    std::rewind(stream);
+    // The whole file is valid UTF-8, checked across the ends of the blocks:
+    // `need` continuation bytes are still due, the next within [low, high].
+    unsigned need = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    bool above127 = false, valid = true;
+    unsigned char block[65536];
+    while (valid && (got = std::fread(block, 1, sizeof block, stream)) > 0) {
+        for (size_t i = 0; i < got && valid; ++i) {
+            unsigned char c = block[i];
+            if (need > 0) {
+                valid = c >= low && c <= high;
+                low = 0x80;
+                high = 0xBF;
+                --need;
+                continue;
+            }
+            if (c < 0x80)
+                continue;
+            above127 = true;
+            if (c >= 0xC2 && c <= 0xDF)
+                need = 1;
+            else if (c >= 0xE0 && c <= 0xEF) {
+                need = 2;
+                if (c == 0xE0)
+                    low = 0xA0;
+                if (c == 0xED)  // no surrogate
+                    high = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                need = 3;
+                if (c == 0xF0)
+                    low = 0x90;
+                if (c == 0xF4)
+                    high = 0x8F;
+            } else {
+                valid = false;
+            }
+        }
     }
-    std::memcpy(buffer, line.c_str(), line.size() + 1);
+    std::rewind(stream);
+    return valid && need == 0 && above127 ? DescriptorEncoding::utf8 : DescriptorEncoding::codePage950;
+}
+
+// A header line's text in UTF-8; false when its bytes are no text in the
+// encoding (or hold a NUL, which no name or number does).
+bool DecodeLine(const std::string& bytes, DescriptorEncoding encoding, std::string* text)
+{
+    text->clear();
+    if (bytes.find('\0') != std::string::npos)
+        return false;
+    if (encoding == DescriptorEncoding::codePage950)
+        return DecodeCodePage(950, bytes, text);
+    // What the program itself writes may carry a lone surrogate of a
+    // Windows name in its three-byte form; anything else must be UTF-8.
+    if (Utf8(Wide(bytes)) != bytes)
+        return false;
+    *text = bytes;
     return true;
 }
 
-DescriptorStatus ReadHeaderFrom(FILE* stream, DescriptorHeader* header)
+// The three header lines as their bytes; false when one goes on beyond the
+// line limit (each is read whole, so that the rest of a long one is never
+// taken for the line after it).
+bool ReadHeaderBytes(FILE* stream, std::string lines[3])
 {
-    char count[kPathSize];
-    header->firstPiece[0] = '\0';
-    header->sourceDir[0] = '\0';
+    bool whole = true;
+    for (int i = 0; i < 3; ++i)
+        whole = ReadDescriptorLine(stream, &lines[i]) != LineRead::tooLong && whole;
+    return whole;
+}
+
+void ClearHeader(DescriptorHeader* header)
+{
+    header->firstPiece.clear();
+    header->sourceDir.clear();
     header->pieceCount = 0;
     header->sourceLength = -1;
     header->damage = DescriptorDamage::none;
-    // Each line is read whole, so that the rest of a long one is never
-    // taken for the line after it.
-    bool fits = ReadHeaderLine(stream, header->firstPiece);
-    fits = ReadHeaderLine(stream, count) && fits;
-    fits = ReadHeaderLine(stream, header->sourceDir) && fits;
-    if (!fits)
+    header->encoding = DescriptorEncoding::codePage950;
+}
+
+DescriptorStatus CheckHeader(const std::string lines[3], bool whole, DescriptorEncoding encoding,
+                             DescriptorHeader* header)
+{
+    ClearHeader(header);
+    header->encoding = encoding;
+    std::string count;
+    bool fits = whole && DecodeLine(lines[0], encoding, &header->firstPiece) &&
+                DecodeLine(lines[1], encoding, &count) &&
+                DecodeLine(lines[2], encoding, &header->sourceDir) && PathFits(header->firstPiece) &&
+                PathFits(count) && PathFits(header->sourceDir);
+    if (!fits) {
+        header->firstPiece.clear();
+        header->sourceDir.clear();
         header->damage = DescriptorDamage::lineTooLong;
-    else if (header->firstPiece[0] == '\0')
+    } else if (header->firstPiece.empty()) {
         header->damage = DescriptorDamage::noFirstPiece;
-    else
+    } else {
         header->damage = ReadCountLine(count, &header->pieceCount, &header->sourceLength);
+    }
     if (header->damage != DescriptorDamage::none) {
         header->pieceCount = 0;
         return DescriptorStatus::damaged;
     }
     return DescriptorStatus::ok;
+}
+
+// Where a merge looks for the first piece that line 1 names: as it stands
+// when it has a drive, else in the descriptor's directory.
+bool FirstPieceExists(const std::string& descriptorPath, const std::string& firstPiece)
+{
+    std::string path = DividePath(firstPiece).drive.empty() ? DirectoryPart(descriptorPath) + firstPiece
+                                                            : firstPiece;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsHexDigit(char c)
@@ -211,37 +295,50 @@ bool IsSoundDigestLine(const std::string& line)
 
 }  // namespace
 
-DescriptorStatus ReadDescriptorHeader(const char* path, DescriptorHeader* header)
+DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader* header)
 {
-    FILE* stream = std::fopen(path, "rt");
-    if (stream == nullptr) {
-        header->firstPiece[0] = '\0';
-        header->sourceDir[0] = '\0';
-        header->pieceCount = 0;
-        header->sourceLength = -1;
-        header->damage = DescriptorDamage::none;
+    ClearHeader(header);
+    FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
+    if (stream == nullptr)
         return DescriptorStatus::notOpened;
-    }
-    DescriptorStatus status = ReadHeaderFrom(stream, header);
+    DescriptorEncoding encoding = DetectEncoding(stream);
+    if (encoding == DescriptorEncoding::utf8WithMark)
+        std::fseek(stream, 3, SEEK_SET);
+    std::string lines[3];
+    bool whole = ReadHeaderBytes(stream, lines);
     std::fclose(stream);
+    DescriptorStatus status = CheckHeader(lines, whole, encoding, header);
+    if (encoding == DescriptorEncoding::utf8 && !FirstPieceExists(path, header->firstPiece)) {
+        // Text that is valid both ways: the reading whose first piece is
+        // there is the one its writer meant.
+        DescriptorHeader other;
+        DescriptorStatus otherStatus = CheckHeader(lines, whole, DescriptorEncoding::codePage950, &other);
+        if (otherStatus == DescriptorStatus::ok && FirstPieceExists(path, other.firstPiece)) {
+            *header = other;
+            return otherStatus;
+        }
+    }
     return status;
 }
 
 const char kDamagedDigest[33] = "--------------------------------";
 
-DescriptorStatus LoadDigestTable(const char* path, int* count, char** digests)
+DescriptorStatus LoadDigestTable(const std::string& path, int* count, char** digests)
 {
     *count = 0;
     *digests = nullptr;
-    FILE* stream = std::fopen(path, "rt");
+    DescriptorHeader header;
+    DescriptorStatus status = ReadDescriptorHeader(path, &header);
+    if (status != DescriptorStatus::ok)
+        return status;
+    FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
-    DescriptorHeader header;
-    DescriptorStatus status = ReadHeaderFrom(stream, &header);
-    if (status != DescriptorStatus::ok) {
-        std::fclose(stream);
-        return status;
-    }
+    // The digest lines are ASCII in every encoding; only the mark is skipped.
+    if (header.encoding == DescriptorEncoding::utf8WithMark)
+        std::fseek(stream, 3, SEEK_SET);
+    std::string skipped[3];
+    ReadHeaderBytes(stream, skipped);
 
     // The table grows with the lines the file has, never with the count
     // alone: a count far beyond the lines costs nothing.
@@ -286,15 +383,15 @@ void FreeDigestTable(char* digests)
     delete[] digests;
 }
 
-bool FindDescriptor(char* name)
+bool FindDescriptor(std::string* name)
 {
-    name[0] = '\0';
-    _finddata_t found;
-    intptr_t search = _findfirst("*tarv.ini", &found);
-    if (search == -1)
+    name->clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"*tarv.ini", &found);
+    if (search == INVALID_HANDLE_VALUE)
         return false;
-    MbcsCopy(name, kPathSize, found.name);
-    _findclose(search);
+    *name = Utf8(found.cFileName);
+    FindClose(search);
     return true;
 }
 
@@ -314,12 +411,13 @@ bool CDescriptorWriter::Check(bool ok)
     return false;
 }
 
-bool CDescriptorWriter::Create(const char* path)
+bool CDescriptorWriter::Create(const std::string& path)
 {
     Close();
     _doserrno = 0;
     errno = 0;
-    m_file = _fsopen(path, "wt", _SH_DENYWR);
+    // Binary: the line ends are written as CR LF by Put, byte for byte.
+    m_file = _wfsopen(Wide(path).c_str(), L"wb", _SH_DENYWR);
     if (m_file == nullptr) {
         m_osError = _doserrno != 0 ? static_cast<long>(_doserrno) : ERROR_ACCESS_DENIED;
         return false;
@@ -327,26 +425,46 @@ bool CDescriptorWriter::Create(const char* path)
     return true;
 }
 
-bool CDescriptorWriter::WriteHeader(const char* baseName, uint64_t pieceCount,
+std::string CDescriptorWriter::Encoded(const std::string& text) const
+{
+    std::string bytes;
+    if (m_bUtf8 || !EncodeCodePage(950, text, &bytes))
+        return text;
+    return bytes;
+}
+
+bool CDescriptorWriter::Put(const std::string& text)
+{
+    std::string line = text + "\r\n";
+    return std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
+}
+
+bool CDescriptorWriter::WriteHeader(const std::string& baseName, uint64_t pieceCount,
                                     uint64_t sourceLength, uint64_t pieceSize,
-                                    const char* sourceDir)
+                                    const std::string& sourceDir)
 {
     _doserrno = 0;
     errno = 0;
+    // Code page 950 keeps the file as every reader of the format knows it;
+    // a name without a form there is kept whole in UTF-8 instead.
+    std::string unused;
+    m_bUtf8 = !EncodeCodePage(950, baseName, &unused) || !EncodeCodePage(950, sourceDir, &unused);
     uint64_t remainder = pieceSize != 0 ? sourceLength % pieceSize : 0;
-    bool ok = std::fprintf(m_file, "%s.001\n", baseName) >= 0 &&
-              std::fprintf(m_file, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n",
-                           pieceCount, sourceLength, pieceSize, remainder) >= 0 &&
-              std::fprintf(m_file, "%s\n", sourceDir) >= 0;
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64, pieceCount,
+                  sourceLength, pieceSize, remainder);
+    bool ok = (!m_bUtf8 || std::fwrite("\xEF\xBB\xBF", 1, 3, m_file) == 3) &&
+              Put(Encoded(baseName + ".001")) && Put(numbers) && Put(Encoded(sourceDir));
     return Check(ok);
 }
 
-bool CDescriptorWriter::AppendDigestLine(const char* hex, const char* baseName, uint32_t number)
+bool CDescriptorWriter::AppendDigestLine(const char* hex, const std::string& baseName, uint32_t number)
 {
     _doserrno = 0;
     errno = 0;
-    bool ok = std::fprintf(m_file, "%s *%s.%03" PRIu32 "\n", hex, baseName, number) >= 0;
-    return Check(ok);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03" PRIu32, number);
+    return Check(Put(std::string(hex) + " *" + Encoded(baseName + suffix)));
 }
 
 bool CDescriptorWriter::Close()

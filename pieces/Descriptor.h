@@ -1,5 +1,7 @@
 #pragma once
-// The descriptor file of a piece set, a text with CR LF line ends:
+// The descriptor file of a piece set, a text with CR LF line ends, in code
+// page 950 whenever every name in it has a form there, else in UTF-8 behind
+// a byte-order mark:
 //   line 1      "<base>.001"
 //   line 2      piece count, source length, piece size, length mod size
 //   line 3      the source's directory (may be empty)
@@ -7,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "pieces/PieceNames.h"
 
 // What ReadDescriptorLine found.
 enum class LineRead { end, line, tooLong };
@@ -37,27 +37,40 @@ enum class DescriptorDamage {
     countOutOfRange,  // the count is above 2,147,483,647
     countDisagrees,   // the count is not the one line 2's length and piece size give
     badNumbers,       // line 2's length, piece size or remainder is no number, or not one a split writes
-    lineTooLong,      // a header line is longer than a path (259 characters) or holds a NUL
+    lineTooLong,      // a header line is longer than a path (259 characters) or is no text
+};
+
+// How a descriptor's text is stored.
+enum class DescriptorEncoding {
+    codePage950,   // no byte-order mark, and not UTF-8 (ASCII alone is both)
+    utf8,          // no byte-order mark, valid UTF-8 with bytes above 127 (Notepad's save)
+    utf8WithMark,  // a byte-order mark: what the program writes for names outside code page 950
 };
 
 // The reason as one English phrase, for the console.
 const char* DescribeDamage(DescriptorDamage damage);
 
 struct DescriptorHeader {
-    char firstPiece[kPathSize];  // line 1
-    int pieceCount;              // the first number of line 2: 1 or more when sound, else 0
-    char sourceDir[kPathSize];   // line 3
+    std::string firstPiece;  // line 1, in UTF-8 as every text of the program
+    int pieceCount;          // the first number of line 2: 1 or more when sound, else 0
+    std::string sourceDir;   // line 3
     // The source length that line 2 gives, or -1 when it gives none (no
     // number, or the negative number that a 32-bit writer printed for a
     // source of 2 GiB or more).
     int64_t sourceLength;
     DescriptorDamage damage;
+    DescriptorEncoding encoding;
 };
 
 // Reads and checks lines 1 to 3. A descriptor written by hand may give the
 // count alone on line 2; when line 2 also gives a length of 0 or more and a
 // piece size of 1 or more, the count must be the one they make.
-DescriptorStatus ReadDescriptorHeader(const char* path, DescriptorHeader* header);
+//
+// The text is read as UTF-8 after a byte-order mark; else as UTF-8 when the
+// whole file is valid UTF-8 and holds a byte above 127; else as code page
+// 950, whatever the system's code page. A file valid both ways whose first
+// piece exists only under the code page 950 reading is read that way.
+DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader* header);
 
 // What a table entry holds for a digest line that is damaged (too short, not
 // hex, empty): no computed digest ever matches it.
@@ -70,12 +83,12 @@ extern const char kDamagedDigest[33];
 // a file with fewer digest lines than its count gives a table of the lines
 // it has, and one with none gives a count of 0 and no table. A descriptor
 // that does not open or is damaged gives no table either.
-DescriptorStatus LoadDigestTable(const char* path, int* count, char** digests);
+DescriptorStatus LoadDigestTable(const std::string& path, int* count, char** digests);
 void FreeDigestTable(char* digests);
 
 // The file name of the first "*tarv.ini" in the current directory; empty and
-// false when there is none. `name` holds kPathSize bytes.
-bool FindDescriptor(char* name);
+// false when there is none.
+bool FindDescriptor(std::string* name);
 
 // Writes a descriptor as a split goes: the header first, then one digest
 // line per piece as soon as that piece is complete. From Create to Close no
@@ -92,16 +105,21 @@ public:
     // Each call returns false when the stream failed; LastOsError then tells
     // why. Every line reaches the disk before the call returns, so that the
     // descriptor lists each completed piece whatever happens later.
-    bool Create(const char* path);  // creates or replaces the file
-    bool WriteHeader(const char* baseName, uint64_t pieceCount, uint64_t sourceLength,
-                     uint64_t pieceSize, const char* sourceDir);
-    bool AppendDigestLine(const char* hex, const char* baseName, uint32_t number);
+    bool Create(const std::string& path);  // creates or replaces the file
+    // Chooses the file's encoding from the names: code page 950 when both
+    // have an exact form there, else UTF-8 with a byte-order mark.
+    bool WriteHeader(const std::string& baseName, uint64_t pieceCount, uint64_t sourceLength,
+                     uint64_t pieceSize, const std::string& sourceDir);
+    bool AppendDigestLine(const char* hex, const std::string& baseName, uint32_t number);
     bool Close();  // closing a writer that is not open does nothing
     long LastOsError() const { return m_osError; }
 
 private:
     bool Check(bool ok);
+    bool Put(const std::string& text);  // `text` in the file's encoding, then CR LF
+    std::string Encoded(const std::string& text) const;
 
     FILE* m_file = nullptr;
+    bool m_bUtf8 = false;
     long m_osError = 0;
 };

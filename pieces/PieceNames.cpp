@@ -1,51 +1,37 @@
 #include "pieces/PieceNames.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "framework/MbcsText.h"
-
-void SplitSourcePath(const char* sourcePath, char* baseName, char* sourceDir)
+void SplitSourcePath(const std::string& sourcePath, std::string* baseName, std::string* sourceDir)
 {
-    const char* sep = MbcsFindLastOf(sourcePath, "\\/:");
-    if (sep == nullptr) {
-        MbcsCopy(baseName, kPathSize, sourcePath);
-        sourceDir[0] = '\0';
+    size_t sep = LastSeparator(sourcePath);
+    if (sep == std::string::npos) {
+        *baseName = sourcePath;
+        sourceDir->clear();
         return;
     }
-    MbcsCopy(baseName, kPathSize, sep + 1);
-    size_t dirLength = static_cast<size_t>(sep - sourcePath);
-    if (dirLength >= kPathSize)
-        dirLength = MbcsFitLength(sourcePath, kPathSize - 1);
-    std::memcpy(sourceDir, sourcePath, dirLength);
-    sourceDir[dirLength] = '\0';
+    *baseName = sourcePath.substr(sep + 1);
+    *sourceDir = sourcePath.substr(0, sourcePath[sep] == ':' ? sep + 1 : sep);
 }
 
-static bool Fits(char* out, int written)
+static bool Fits(std::string* out, const std::string& path)
 {
-    if (written < 0 || written >= kPathSize) {
-        out[0] = '\0';
+    if (!PathFits(path)) {
+        out->clear();
         return false;
     }
+    *out = path;
     return true;
 }
 
-bool FormatPiecePath(char* out, const char* dir, const char* base, uint32_t number)
+bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number)
 {
-    char buffer[3 * kPathSize];
-    int n = std::snprintf(buffer, sizeof buffer, "%s\\%s.%03u", dir, base, number);
-    if (!Fits(out, n))
-        return false;
-    std::memcpy(out, buffer, n + 1);
-    return true;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03u", number);
+    return Fits(out, dir + "\\" + base + suffix);
 }
 
-bool FormatDescriptorPath(char* out, const char* dir, const char* base)
+bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base)
 {
-    char buffer[3 * kPathSize];
-    int n = std::snprintf(buffer, sizeof buffer, "%s\\%s.tarv.ini", dir, base);
-    if (!Fits(out, n))
-        return false;
-    std::memcpy(out, buffer, n + 1);
-    return true;
+    return Fits(out, dir + "\\" + base + ".tarv.ini");
 }

@@ -41,6 +41,7 @@
 // Controls of the merge's dialogs: the "file exists" question, the prompt for
 // the next piece and the merge progress window.
 #define IDC_OVERWRITE       1033
+#define IDC_APPEND          3
 #define IDC_EXIST_TEXT      1034
 #define IDC_NEXT_PATH       1035
 #define IDC_LOG             1037

@@ -2,6 +2,10 @@
 
 #include <shellapi.h>
 
+#include <string>
+
+#include "framework/Utf8.h"
+
 const CMessageEntry<CDropEdit> CDropEdit::kMessageMap[] = {
     OnMessage(WM_DROPFILES, &HandleDropFiles<CDropEdit, &CDropEdit::OnDropFiles>),
 };
@@ -13,10 +17,14 @@ bool CDropEdit::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 
 void CDropEdit::OnDropFiles(HDROP drop)
 {
-    char name[512] = "";
-    DragQueryFileA(drop, 0, name, sizeof name);
+    // The whole name, however long: a field refuses a path that is too long
+    // when it is used, never by cutting it short here.
+    UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring name(length + 1, L'\0');
+    length = DragQueryFileW(drop, 0, &name[0], length + 1);
+    name.resize(length);
     // Setting the text tells the parent (EN_CHANGE), as typing does.
-    SetWindowText(name);
+    SetWindowText(Utf8(name).c_str());
     Default(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     DragFinish(drop);  // the receiver of a drop releases it
 }

@@ -4,7 +4,7 @@
 
 const CMessageEntry<CFileExistDlg> CFileExistDlg::kMessageMap[] = {
     OnCommand(BN_CLICKED, IDC_OVERWRITE, &Handle<CFileExistDlg, &CFileExistDlg::OnOverwrite>),
-    OnCommand(BN_CLICKED, 3, &Handle<CFileExistDlg, &CFileExistDlg::OnAppend>),
+    OnCommand(BN_CLICKED, IDC_APPEND, &Handle<CFileExistDlg, &CFileExistDlg::OnAppend>),
 };
 
 CFileExistDlg::CFileExistDlg(CWnd* owner) : CDialog(IDD_FILE_EXIST, owner)
@@ -32,5 +32,5 @@ void CFileExistDlg::OnOverwrite()
 
 void CFileExistDlg::OnAppend()
 {
-    EndDialog(3);
+    EndDialog(IDC_APPEND);
 }

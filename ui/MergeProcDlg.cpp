@@ -64,7 +64,7 @@ UINT CMergeProcDlg::MergeThread(LPVOID param)
     dialog->m_result = RunMerge(*static_cast<IMergeHost*>(dialog->m_pMain));
     // The thread's last use of the window, its list and the main dialog;
     // nothing follows but its return.
-    ::PostMessageA(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
+    ::PostMessageW(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
     return 0;
 }
 

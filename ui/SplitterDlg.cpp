@@ -13,10 +13,10 @@
 #include "engine/PathHelpers.h"
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
-#include "framework/MbcsText.h"
 #include "framework/MessageBox.h"
 #include "framework/PaintDC.h"
 #include "framework/Thread.h"
+#include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
@@ -60,7 +60,7 @@ const CMessageEntry<CSplitterDlg> CSplitterDlg::kMessageMap[] = {
 
 CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
 {
-    m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
 CSplitterDlg::~CSplitterDlg()
@@ -95,10 +95,10 @@ BOOL CSplitterDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     HMENU menu = GetSystemMenu(FALSE);
-    char about[128] = "";
-    if (menu != nullptr && LoadStringA(GetModuleHandleA(nullptr), IDS_ABOUTBOX, about, sizeof about) > 0) {
-        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
+    wchar_t about[128] = L"";
+    if (menu != nullptr && LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
     }
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -114,10 +114,10 @@ BOOL CSplitterDlg::OnInitDialog()
     DescriptorStatus status = ReadDescriptorHeader(m_szDescPath, &header);
     if (status == DescriptorStatus::ok) {
         SetMergeMode();
-        m_editSource.SetWindowText(header.firstPiece);
+        m_editSource.SetWindowText(header.firstPiece.c_str());
         CWnd pieces = GetDlgItem(IDC_PIECES);
         SetItemTextF(pieces, "%d", header.pieceCount);
-        m_editDest.SetWindowText(header.sourceDir);
+        m_editDest.SetWindowText(header.sourceDir.c_str());
         // The box says whether this merge will check anything.
         int digestCount = 0;
         char* digests = nullptr;
@@ -135,7 +135,7 @@ BOOL CSplitterDlg::OnInitDialog()
 
 void CSplitterDlg::ShowDescriptorDamaged()
 {
-    char text[kPathSize + 64];
+    char text[kPathBytes + 64];
     std::snprintf(text, sizeof text, kDescriptorDamaged, m_szDescPath);
     AfxMessageBox(text, MB_OK);
 }
@@ -160,9 +160,8 @@ int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
 
 void CSplitterDlg::OnChangeSource()
 {
-    char name[256] = "";
-    m_editSource.GetWindowText(name, sizeof name);
-    if (m_fileProbe.Open(name, CFile::modeRead)) {
+    std::string name = m_editSource.GetWindowText();
+    if (m_fileProbe.Open(name.c_str(), CFile::modeRead)) {
         try {
             m_nTotalSize = m_fileProbe.GetLength();
         } catch (const CFileException&) {
@@ -208,9 +207,7 @@ void CSplitterDlg::RecalcPieces()
 {
     if (m_nUnit < 1 || m_nUnit > 3)
         return;
-    std::string text(static_cast<size_t>(m_editSize.GetWindowTextLength()) + 1, '\0');
-    m_editSize.GetWindowText(&text[0], static_cast<int>(text.size()));
-    m_nPieceSize = PieceSizeOf(text.c_str(), m_nUnit);
+    m_nPieceSize = PieceSizeOf(m_editSize.GetWindowText().c_str(), m_nUnit);
     m_bPieceSizeValid = m_nPieceSize >= 1;
     if (m_nPieceSize < 1) {
         m_nPieceSize = 1;
@@ -292,23 +289,29 @@ void CSplitterDlg::OnChangeSize()
     RecalcPieces();
 }
 
-// The whole text of a field when it fits a path buffer; otherwise false,
-// after saying so, so that no job ever sees a path cut short.
-static bool ReadPathField(CWnd& field, char* buffer)
+// The whole text of a field when it is no longer than a path; otherwise
+// false, after saying so, so that no job ever sees a path cut short.
+static bool ReadPathField(CWnd& field, std::string* text)
 {
-    int length = field.GetWindowTextLength();
-    if (length >= kPathSize) {
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        field.GetWindowText(&text[0], length + 1);
-        char message[kPathSize + 64];
-        char shown[kPathSize];
-        MbcsCopy(shown, 200, text.c_str());
-        std::snprintf(message, sizeof message, kPathTooLong, shown);
+    *text = field.GetWindowText();
+    if (!PathFits(*text)) {
+        // The first 199 characters of it are enough to know it by.
+        std::string shown = text->substr(0, Utf8FitLength(*text, 199));
+        char message[kPathBytes + 64];
+        std::snprintf(message, sizeof message, kPathTooLong, shown.c_str());
         AfxMessageBox(message, MB_OK);
         return false;
     }
-    field.GetWindowText(buffer, kPathSize);
     return true;
+}
+
+bool CSplitterDlg::CheckDestination(std::string& text)
+{
+    std::string refusal;
+    if (TestDestination(text, &refusal))
+        return true;
+    AfxMessageBox(refusal.c_str(), MB_OK);
+    return false;
 }
 
 void CSplitterDlg::OnStart()
@@ -319,9 +322,8 @@ void CSplitterDlg::OnStart()
         return;
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(FALSE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(FALSE);
-    char dest[kPathSize] = "";
-    char source[kPathSize] = "";
-    if (!ReadPathField(m_editDest, dest) || !ReadPathField(m_editSource, source))
+    std::string dest, source;
+    if (!ReadPathField(m_editDest, &dest) || !ReadPathField(m_editSource, &source))
         return;
     // The label says overflow, and the stand-in size of one byte would cut
     // the source into pieces that do not hold it, reported as a success.
@@ -334,10 +336,8 @@ void CSplitterDlg::OnStart()
     int count = 0;
     DescriptorHeader header;
     if (m_nMode == 2) {
-        char countText[32] = "";
-        GetDlgItem(IDC_PIECES).GetWindowText(countText, sizeof countText);
         bool refused = false;
-        if (!ParsePieceCount(countText, &count)) {
+        if (!ParsePieceCount(GetDlgItem(IDC_PIECES).GetWindowText().c_str(), &count)) {
             AfxMessageBox(kBadPieceCountText, MB_OK);
             refused = true;
         } else if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
@@ -351,7 +351,7 @@ void CSplitterDlg::OnStart()
             return;
         }
     }
-    if (!CheckDestination(dest, static_cast<int>(std::strlen(dest))))
+    if (!CheckDestination(dest))
         return;
     GetDlgItem(IDC_START).EnableWindow(FALSE);
 
@@ -376,8 +376,10 @@ void CSplitterDlg::OnStart()
     ShowMd5Check();
     // The length of the source holds for the descriptor's own set only.
     m_nSourceLength = -1;
+    std::wstring typed = Wide(source), named = Wide(header.firstPiece);
     if (header.damage == DescriptorDamage::none && count == header.pieceCount &&
-        lstrcmpiA(source, header.firstPiece) == 0)
+        CompareStringOrdinal(typed.c_str(), static_cast<int>(typed.size()), named.c_str(),
+                             static_cast<int>(named.size()), TRUE) == CSTR_EQUAL)
         m_nSourceLength = header.sourceLength;
     m_bStopRequested = false;
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
@@ -406,7 +408,7 @@ UINT CSplitterDlg::SplitThread(LPVOID param)
     CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
     SplitWorker(static_cast<ISplitHost*>(dialog));
     // The thread's last use of the dialog; nothing follows but its return.
-    ::PostMessageA(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
+    ::PostMessageW(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
     return 0;
 }
 
@@ -461,18 +463,18 @@ void CSplitterDlg::OnBrowseSource()
 
 void CSplitterDlg::OnBrowseDest()
 {
-    char path[MAX_PATH] = "";
-    BROWSEINFOA info = {};
+    wchar_t path[MAX_PATH] = L"";
+    BROWSEINFOW info = {};
     info.hwndOwner = m_hWnd;
     info.pszDisplayName = path;
-    info.lpszTitle = "";
+    info.lpszTitle = L"";
     info.ulFlags = BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
     if (chosen == nullptr)
         return;
     // A folder without a file-system path leaves the field as it was.
-    if (SHGetPathFromIDListA(chosen, path))
-        m_editDest.SetWindowText(path);
+    if (SHGetPathFromIDListW(chosen, path))
+        m_editDest.SetWindowText(Utf8(path).c_str());
     CoTaskMemFree(chosen);
 }
 
@@ -506,14 +508,14 @@ HCURSOR CSplitterDlg::OnQueryDragIcon()
     return static_cast<HCURSOR>(m_hIcon);
 }
 
-void CSplitterDlg::GetSourcePath(char* buffer, int size)
+std::string CSplitterDlg::GetSourcePath()
 {
-    m_editSource.GetWindowText(buffer, size);
+    return m_editSource.GetWindowText();
 }
 
-void CSplitterDlg::GetDestDir(char* buffer, int size)
+std::string CSplitterDlg::GetDestDir()
 {
-    m_editDest.GetWindowText(buffer, size);
+    return m_editDest.GetWindowText();
 }
 
 void CSplitterDlg::SetStatusText(const char* text)
@@ -532,19 +534,21 @@ void CSplitterDlg::SetProgressPos(int position)
     m_progress.SendMessage(PBM_SETPOS, position);
 }
 
-int CSplitterDlg::ShowMessageBox(const char* text, UINT type)
+void CSplitterDlg::ShowMessageBox(const char* text, MessageKind kind)
 {
-    return AfxMessageBox(text, type);
+    AfxMessageBox(text, kind == MessageKind::done ? MB_ICONINFORMATION : MB_OK);
 }
 
-void CSplitterDlg::GetFirstPiecePath(char* buffer, int size)
+std::string CSplitterDlg::GetFirstPiecePath()
 {
-    m_editSource.GetWindowText(buffer, size);
+    return m_editSource.GetWindowText();
 }
 
-void CSplitterDlg::GetPieceCountText(char* buffer, int size)
+int CSplitterDlg::GetPieceCount()
 {
-    GetDlgItem(IDC_PIECES).GetWindowText(buffer, size);
+    // Start has checked the field; a count changed since is refused by the job.
+    int count = 0;
+    return ParsePieceCount(GetDlgItem(IDC_PIECES).GetWindowText().c_str(), &count) ? count : 0;
 }
 
 void CSplitterDlg::StepProgress()
@@ -557,19 +561,36 @@ void CSplitterDlg::AddLogLine(const char* line)
     m_pMergeDlg->AddLogLine("%s", line);
 }
 
-int CSplitterDlg::AskFileExists(const char* text)
+IMergeHost::FileExistsAnswer CSplitterDlg::AskFileExists(const char* text)
 {
     CFileExistDlg prompt(m_pMergeDlg);
-    MbcsCopy(prompt.m_szText, sizeof prompt.m_szText, text);
-    return static_cast<int>(prompt.DoModal());
+    Utf8Copy(prompt.m_szText, sizeof prompt.m_szText, text);
+    INT_PTR result = prompt.DoModal();
+    if (result == IDC_OVERWRITE)
+        return FileExistsAnswer::overwrite;
+    if (result == IDC_APPEND)
+        return FileExistsAnswer::append;
+    return FileExistsAnswer::cancel;
 }
 
-int CSplitterDlg::AskNextPiece(std::string& path)
+IMergeHost::DiskFullAnswer CSplitterDlg::AskDiskFull(const char* text)
+{
+    switch (AfxMessageBox(text, MB_ABORTRETRYIGNORE | MB_ICONWARNING)) {
+    case IDRETRY:
+        return DiskFullAnswer::retry;
+    case IDIGNORE:
+        return DiskFullAnswer::ignore;
+    default:
+        return DiskFullAnswer::abort;
+    }
+}
+
+bool CSplitterDlg::AskNextPiece(std::string& path)
 {
     CNextPieceDlg prompt(m_pMergeDlg);
-    prompt.m_strPath = path.c_str();
-    int result = static_cast<int>(prompt.DoModal());
-    if (result == IDOK)
-        path = prompt.m_strPath.str();
-    return result;
+    prompt.m_strPath = path;
+    if (prompt.DoModal() != IDOK)
+        return false;
+    path = prompt.m_strPath.str();
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
@@ -13,7 +14,7 @@
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
 #include "framework/Thread.h"
-#include "pieces/PieceNames.h"
+#include "framework/Path.h"
 #include "ui/DropEdit.h"
 
 // The main window: it collects one job (split or merge), shows the source's
@@ -43,9 +44,13 @@ public:
     static int SetItemTextF(CWnd& control, const char* format, ...);
     // Asks the running job to stop after its current block.
     void RequestStop() { m_bStopRequested = true; }
+    // Tests a destination typed by the user (see TestDestination), showing
+    // the refusal in a box; `text` may be shortened.
+    bool CheckDestination(std::string& text);
 
-    char m_szDescDir[kPathSize] = "";
-    char m_szDescPath[kPathSize] = "";
+    // UTF-8, as every text of the program.
+    char m_szDescDir[kPathBytes] = "";
+    char m_szDescPath[kPathBytes] = "";
     int m_nDigestCount = 0;
     char* m_pDigests = nullptr;
     int64_t m_nSourceLength = -1;  // of the set being merged, when it is the descriptor's
@@ -94,14 +99,15 @@ private:
     void ShowMd5Check();
     void EndAfterSplit(int result);
 
-    // ISplitHost, called on the split worker's thread.
-    void GetSourcePath(char* buffer, int size) override;
-    void GetDestDir(char* buffer, int size) override;
+    // ISplitHost and IJobHost, called on the worker's thread (the split's or
+    // the merge's); the controls' messages are sent to the dialog's thread.
+    std::string GetSourcePath() override;
+    std::string GetDestDir() override;
     uint32_t GetPieceSize() override { return static_cast<uint32_t>(m_nPieceSize); }
     void SetStatusText(const char* text) override;
     void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;
-    int ShowMessageBox(const char* text, UINT type) override;
+    void ShowMessageBox(const char* text, MessageKind kind) override;
     bool IsStopRequested() override { return m_bStopRequested; }
     // A job's last call, on its thread. It does nothing: the dialog
     // recalculates on its own thread once the job has ended (OnSplitEnded,
@@ -110,16 +116,17 @@ private:
     void OnJobEnded() override {}
 
     // IMergeHost, called on the merge worker's thread.
-    void GetFirstPiecePath(char* buffer, int size) override;
-    void GetPieceCountText(char* buffer, int size) override;
-    const char* GetDescriptorDir() override { return m_szDescDir; }
+    std::string GetFirstPiecePath() override;
+    int GetPieceCount() override;
+    std::string GetDescriptorDir() override { return m_szDescDir; }
     int64_t GetSourceLength() override { return m_nSourceLength; }
     int GetDigestCount() override { return m_nDigestCount; }
     const char* GetDigests() override { return m_pDigests; }
     void StepProgress() override;
     void AddLogLine(const char* line) override;
-    int AskFileExists(const char* text) override;
-    int AskNextPiece(std::string& path) override;
+    FileExistsAnswer AskFileExists(const char* text) override;
+    DiskFullAnswer AskDiskFull(const char* text) override;
+    bool AskNextPiece(std::string& path) override;
 
     // The controls a running split must not see changed.
     void EnableJobInputs(BOOL enable);

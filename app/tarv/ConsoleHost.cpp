@@ -1,8 +1,6 @@
 #include "app/tarv/ConsoleHost.h"
 
-#include <cstdio>
-
-#include "framework/MbcsText.h"
+#include "app/tarv/ConsoleText.h"
 
 static volatile LONG g_stopRequested = 0;
 
@@ -26,20 +24,14 @@ bool StopRequested()
     return g_stopRequested != 0;
 }
 
-CConsoleOutput::CConsoleOutput()
-{
-    DWORD mode;
-    m_bConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
+CConsoleOutput::CConsoleOutput() : m_bConsole(ErrIsConsole()) {}
 
 CConsoleOutput::~CConsoleOutput() {}
 
 void CConsoleOutput::EndProgress()
 {
-    if (m_bConsole && m_nShown >= 0) {
-        std::fprintf(stderr, "\r%*s\r", 40, "");
-        std::fflush(stderr);
-    }
+    if (m_bConsole && m_nShown >= 0)
+        WriteErr(FormatText("\r%*s\r", 40, ""));
     m_nShown = -1;
 }
 
@@ -52,8 +44,7 @@ void CConsoleOutput::SetStatusText(const char* text)
 void CConsoleOutput::PrintLine(const char* line)
 {
     EndProgress();
-    std::printf("%s\n", line);
-    std::fflush(stdout);
+    WriteOut(std::string(line) + "\n");
 }
 
 void CConsoleOutput::SetProgressRange(int maximum)
@@ -69,20 +60,21 @@ void CConsoleOutput::SetProgressPos(int position)
     if (percent == m_nShown)
         return;
     m_nShown = percent;
-    std::fprintf(stderr, "\r%3d%%", percent);
-    std::fflush(stderr);
+    WriteErr(FormatText("\r%3d%%", percent));
 }
 
-int CConsoleOutput::ShowMessageBox(const char* text, UINT type)
+void CConsoleOutput::ShowMessageBox(const char* text, IJobHost::MessageKind kind)
 {
     EndProgress();
-    bool report = (type & MB_ICONMASK) != MB_ICONINFORMATION;
+    bool report = kind == IJobHost::MessageKind::report;
     // The closing box of a split says what its last status line said.
     if (!report && m_strLastStatus == text)
-        return IDOK;
-    std::fprintf(report ? stderr : stdout, "%s\n", text);
-    std::fflush(report ? stderr : stdout);
-    return IDOK;
+        return;
+    std::string line = std::string(text) + "\n";
+    if (report)
+        WriteErr(line);
+    else
+        WriteOut(line);
 }
 
 bool CConsoleOutput::IsStopRequested() const
@@ -90,51 +82,25 @@ bool CConsoleOutput::IsStopRequested() const
     return StopRequested();
 }
 
-void CConsoleSplitHost::GetSourcePath(char* buffer, int size)
+IMergeHost::FileExistsAnswer CConsoleMergeHost::AskFileExists(const char* text)
 {
-    MbcsCopy(buffer, static_cast<size_t>(size), m_strSource.c_str());
-}
-
-void CConsoleSplitHost::GetDestDir(char* buffer, int size)
-{
-    MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
-}
-
-void CConsoleMergeHost::GetFirstPiecePath(char* buffer, int size)
-{
-    MbcsCopy(buffer, static_cast<size_t>(size), m_strFirstPiece.c_str());
-}
-
-void CConsoleMergeHost::GetPieceCountText(char* buffer, int size)
-{
-    MbcsCopy(buffer, static_cast<size_t>(size), m_strCount.c_str());
-}
-
-void CConsoleMergeHost::GetDestDir(char* buffer, int size)
-{
-    MbcsCopy(buffer, static_cast<size_t>(size), m_strDest.c_str());
-}
-
-int CConsoleMergeHost::AskFileExists(const char* text)
-{
-    if (m_nFileExistsAnswer != 0)
-        return m_nFileExistsAnswer;
+    if (m_fileExistsAnswer != FileExistsAnswer::cancel)
+        return m_fileExistsAnswer;
     m_out.EndProgress();
-    std::fprintf(stderr, "%s\ntarv: the output already holds data; give --overwrite or --append\n", text);
-    return IDCANCEL;
+    WriteErr(std::string(text) + "\ntarv: the output already holds data; give --overwrite or --append\n");
+    return FileExistsAnswer::cancel;
 }
 
-int CConsoleMergeHost::AskNextPiece(std::string& path)
+IMergeHost::DiskFullAnswer CConsoleMergeHost::AskDiskFull(const char* text)
+{
+    // A console does not wait for space to be made.
+    m_out.ShowMessageBox(text, MessageKind::report);
+    return DiskFullAnswer::abort;
+}
+
+bool CConsoleMergeHost::AskNextPiece(std::string& path)
 {
     m_out.EndProgress();
-    std::fprintf(stderr, "tarv: missing piece: %s\n", path.c_str());
-    return IDCANCEL;
-}
-
-int CConsoleMergeHost::ShowMessageBox(const char* text, UINT type)
-{
-    m_out.ShowMessageBox(text, type);
-    // The only question a merge asks in a box is whether to wait for space
-    // on a full disk; a console does not wait.
-    return (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE ? IDABORT : IDOK;
+    WriteErr("tarv: missing piece: " + path + "\n");
+    return false;
 }

@@ -25,7 +25,7 @@ public:
     void PrintLine(const char* line);
     void SetProgressRange(int maximum);
     void SetProgressPos(int position);
-    int ShowMessageBox(const char* text, UINT type);
+    void ShowMessageBox(const char* text, IJobHost::MessageKind kind);
     void EndProgress();
     bool IsStopRequested() const;
 
@@ -36,14 +36,15 @@ private:
     int m_nShown = -1;
 };
 
-// The reports every job makes, shown by a CConsoleOutput.
+// The reports every job makes, shown by a CConsoleOutput. Every call comes
+// from the job, which runs on the console's one thread.
 template <class JobHost>
 class CConsoleJobHost : public JobHost {
 public:
     void SetStatusText(const char* text) override { m_out.SetStatusText(text); }
     void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
     void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
-    int ShowMessageBox(const char* text, UINT type) override { return m_out.ShowMessageBox(text, type); }
+    void ShowMessageBox(const char* text, IJobHost::MessageKind kind) override { m_out.ShowMessageBox(text, kind); }
     void OnJobEnded() override { m_out.EndProgress(); }
     bool IsStopRequested() override { return m_out.IsStopRequested(); }
 
@@ -53,11 +54,11 @@ protected:
 
 class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
-    CConsoleSplitHost(const char* source, const char* dest, uint32_t pieceSize)
+    CConsoleSplitHost(const std::string& source, const std::string& dest, uint32_t pieceSize)
         : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize) {}
 
-    void GetSourcePath(char* buffer, int size) override;
-    void GetDestDir(char* buffer, int size) override;
+    std::string GetSourcePath() override { return m_strSource; }
+    std::string GetDestDir() override { return m_strDest; }
     uint32_t GetPieceSize() override { return m_nPieceSize; }
 
 private:
@@ -69,37 +70,40 @@ private:
 // A merge on the console: the log lines go to standard output as the merge
 // window lists them. A console cannot change discs or ask questions, so a
 // prompt ends the merge with its reason on standard error, unless the
-// command line answered it beforehand (--overwrite or --append).
+// command line answered it beforehand (--overwrite or --append; cancel
+// stands for no answer given).
 class CConsoleMergeHost : public CConsoleJobHost<IMergeHost> {
 public:
-    CConsoleMergeHost(const char* firstPiece, int count, const char* dest, const char* descDir,
-                      int digestCount, const char* digests, int64_t sourceLength,
-                      int fileExistsAnswer)
-        : m_strFirstPiece(firstPiece), m_strCount(std::to_string(count)), m_strDest(dest),
-          m_strDescDir(descDir), m_nDigestCount(digestCount), m_pDigests(digests),
-          m_nSourceLength(sourceLength), m_nFileExistsAnswer(fileExistsAnswer) {}
+    CConsoleMergeHost(const std::string& firstPiece, int count, const std::string& dest,
+                      const std::string& descDir, int digestCount, const char* digests,
+                      int64_t sourceLength, FileExistsAnswer fileExistsAnswer)
+        : m_strFirstPiece(firstPiece), m_nCount(count), m_strDest(dest), m_strDescDir(descDir),
+          m_nDigestCount(digestCount), m_pDigests(digests), m_nSourceLength(sourceLength),
+          m_fileExistsAnswer(fileExistsAnswer) {}
 
-    void GetFirstPiecePath(char* buffer, int size) override;
-    void GetPieceCountText(char* buffer, int size) override;
-    void GetDestDir(char* buffer, int size) override;
-    const char* GetDescriptorDir() override { return m_strDescDir.c_str(); }
+    std::string GetFirstPiecePath() override { return m_strFirstPiece; }
+    int GetPieceCount() override { return m_nCount; }
+    std::string GetDestDir() override { return m_strDest; }
+    std::string GetDescriptorDir() override { return m_strDescDir; }
     int GetDigestCount() override { return m_nDigestCount; }
     const char* GetDigests() override { return m_pDigests; }
     int64_t GetSourceLength() override { return m_nSourceLength; }
     void StepProgress() override { m_out.SetProgressPos(++m_nDone); }
     void AddLogLine(const char* line) override { m_out.PrintLine(line); }
-    int AskFileExists(const char* text) override;
-    int AskNextPiece(std::string& path) override;
+    FileExistsAnswer AskFileExists(const char* text) override;
+    DiskFullAnswer AskDiskFull(const char* text) override;
+    bool AskNextPiece(std::string& path) override;
     // Standard output holds the log alone.
     void SetStatusText(const char*) override {}
-    int ShowMessageBox(const char* text, UINT type) override;
 
 private:
-    std::string m_strFirstPiece, m_strCount, m_strDest, m_strDescDir;
+    std::string m_strFirstPiece;
+    int m_nCount;
+    std::string m_strDest, m_strDescDir;
     int m_nDigestCount;
     const char* m_pDigests;
     int64_t m_nSourceLength;
-    int m_nFileExistsAnswer;
+    FileExistsAnswer m_fileExistsAnswer;
     int m_nDone = 0;
 };
 

@@ -3,14 +3,15 @@
 //   tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]
 //   tarv verify DESCRIPTOR
 //   tarv md5 FILE...
-#include <cerrno>
 #include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/tarv/ConsoleHost.h"
+#include "app/tarv/ConsoleText.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
@@ -18,9 +19,10 @@
 #include "engine/VerifyWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Path.h"
+#include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
-#include "pieces/PieceNames.h"
 
 namespace {
 
@@ -38,44 +40,46 @@ const char kUsage[] =
     "       tarv md5 FILE...\n"
     "           prints each FILE's MD5 digest as md5sum does\n";
 
+// The arguments, in UTF-8 as every text of the program.
+using Arguments = std::vector<std::string>;
+
 int Usage(const char* problem)
 {
     if (problem != nullptr)
-        std::fprintf(stderr, "tarv: %s\n", problem);
-    std::fputs(kUsage, stderr);
+        WriteErr(FormatText("tarv: %s\n", problem));
+    WriteErr(kUsage);
     return kExitUsage;
 }
 
 // A path argument: not empty (it would name no file), at most 259 characters.
-bool FitsPath(const char* text)
+bool FitsPath(const std::string& text)
 {
-    return text[0] != '\0' && std::strlen(text) < kPathSize;
+    return !text.empty() && PathFits(text);
 }
 
 // As the dialog's Start does: a missing destination (at most 259
 // characters) is made, one that cannot take the job's files is refused with
 // the reason on standard error before anything is written.
-bool AcceptDestination(const char* dest)
+bool AcceptDestination(const std::string& dest)
 {
-    char checked[kPathSize];
-    std::strcpy(checked, dest);
-    char refusal[256];
-    if (TestDestination(checked, static_cast<int>(std::strlen(checked)), refusal))
+    std::string checked = dest;
+    std::string refusal;
+    if (TestDestination(checked, &refusal))
         return true;
-    std::fprintf(stderr, "%s\n", refusal);
+    WriteErr(refusal + "\n");
     return false;
 }
 
-int Split(int argc, char** argv)
+int Split(const Arguments& args)
 {
-    if (argc != 5)
+    if (args.size() != 5)
         return Usage("split takes SOURCE, DESTDIR and SIZE");
-    const char* source = argv[2];
-    const char* dest = argv[3];
+    const std::string& source = args[2];
+    const std::string& dest = args[3];
     if (!FitsPath(source) || !FitsPath(dest))
         return Usage("SOURCE and DESTDIR must have 1 to 259 characters each");
     uint32_t pieceSize = 0;
-    if (!ParseSizeArgument(argv[4], &pieceSize))
+    if (!ParseSizeArgument(args[4].c_str(), &pieceSize))
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
@@ -83,8 +87,8 @@ int Split(int argc, char** argv)
     {
         CFile probe;
         CFileException error;
-        if (!probe.Open(source, CFile::modeRead, &error)) {
-            std::fprintf(stderr, "%s\n", error.ReportText().c_str());
+        if (!probe.Open(source.c_str(), CFile::modeRead, &error)) {
+            WriteErr(error.ReportText() + "\n");
             return kExitFailed;
         }
     }
@@ -97,10 +101,10 @@ int Split(int argc, char** argv)
         return kExitOk;
     if ((result.outcome == SplitOutcome::stopped || result.outcome == SplitOutcome::fileError) &&
         result.pieceCount != 0) {
-        std::fprintf(stderr, "tarv: %s; %" PRIu64 " of %" PRIu64 " pieces written, each listed in the descriptor%s\n",
-                     result.outcome == SplitOutcome::stopped ? "stopped" : "failed",
-                     result.piecesWritten, result.pieceCount,
-                     result.unfinishedRemoved ? "; the unfinished piece was removed" : "");
+        WriteErr(FormatText("tarv: %s; %" PRIu64 " of %" PRIu64 " pieces written, each listed in the descriptor%s\n",
+                            result.outcome == SplitOutcome::stopped ? "stopped" : "failed",
+                            result.piecesWritten, result.pieceCount,
+                            result.unfinishedRemoved ? "; the unfinished piece was removed" : ""));
     }
     return kExitFailed;
 }
@@ -109,11 +113,11 @@ enum class DigestPrinted { printed, failed, stopped };
 
 // One file's digest through the file layer, read in transfer-sized blocks;
 // a stop request ends it between two blocks.
-DigestPrinted PrintDigest(const char* name, char* buffer, const CConsoleOutput& console)
+DigestPrinted PrintDigest(const std::string& name, char* buffer, const CConsoleOutput& console)
 {
     try {
         CFile file;
-        file.OpenOrThrow(name, CFile::modeRead);
+        file.OpenOrThrow(name.c_str(), CFile::modeRead);
         CMd5Digest digest;
         digest.Init();
         while (UINT got = file.Read(buffer, kTransferBufferSize)) {
@@ -124,10 +128,10 @@ DigestPrinted PrintDigest(const char* name, char* buffer, const CConsoleOutput& 
         file.Close();
         char hex[CMd5Digest::kHexSize];
         digest.FinalHex(hex);
-        std::printf("%s *%s\n", hex, name);
+        WriteOut(std::string(hex) + " *" + name + "\n");
         return DigestPrinted::printed;
     } catch (const CFileException& error) {
-        std::fprintf(stderr, "%s\n", error.ReportText().c_str());
+        WriteErr(error.ReportText() + "\n");
         return DigestPrinted::failed;
     }
 }
@@ -139,18 +143,17 @@ public:
 
     // False, with the reason on standard error, when it cannot be read or
     // is no sound descriptor: nothing may be joined or checked from it.
-    bool Load(const char* descriptor)
+    bool Load(const std::string& descriptor)
     {
         if (!FitsPath(descriptor)) {
-            std::fprintf(stderr, "tarv: a descriptor's path has 1 to 259 characters: [%s]\n",
-                         descriptor);
+            WriteErr("tarv: a descriptor's path has 1 to 259 characters: [" + descriptor + "]\n");
             return false;
         }
         // Opened through the file layer first, for the cause of a failure.
         CFile probe;
         CFileException error;
-        if (!probe.Open(descriptor, CFile::modeRead, &error)) {
-            std::fprintf(stderr, "tarv: cannot read the descriptor: %s\n", error.ReportText().c_str());
+        if (!probe.Open(descriptor.c_str(), CFile::modeRead, &error)) {
+            WriteErr("tarv: cannot read the descriptor: " + error.ReportText() + "\n");
             return false;
         }
         probe.Close();
@@ -158,89 +161,90 @@ public:
         if (status == DescriptorStatus::ok)
             status = LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
         if (status != DescriptorStatus::ok) {
-            std::fprintf(stderr, "tarv: the descriptor %s is damaged: %s\n", descriptor,
-                         status == DescriptorStatus::damaged ? DescribeDamage(m_header.damage)
-                                                             : "it no longer opens");
+            WriteErr("tarv: the descriptor " + descriptor + " is damaged: " +
+                     (status == DescriptorStatus::damaged ? DescribeDamage(m_header.damage)
+                                                          : "it no longer opens") +
+                     "\n");
             return false;
         }
-        GetDirPart(m_szDescDir, descriptor);
+        m_strDescDir = GetDirPart(descriptor);
         return true;
     }
 
     DescriptorHeader m_header;
-    char m_szDescDir[kPathSize] = "";
+    std::string m_strDescDir;
     int m_nDigestCount = 0;
     char* m_pDigests = nullptr;
 };
 
-int Merge(int argc, char** argv)
+int Merge(const Arguments& args)
 {
-    int answer = 0;
-    if (argc == 5 && std::strcmp(argv[4], "--overwrite") == 0)
-        answer = IMergeHost::kOverwrite;
-    else if (argc == 5 && std::strcmp(argv[4], "--append") == 0)
-        answer = IMergeHost::kAppend;
-    else if (argc != 4)
+    using Answer = IMergeHost::FileExistsAnswer;
+    Answer answer = Answer::cancel;  // none given
+    if (args.size() == 5 && args[4] == "--overwrite")
+        answer = Answer::overwrite;
+    else if (args.size() == 5 && args[4] == "--append")
+        answer = Answer::append;
+    else if (args.size() != 4)
         return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append");
-    const char* dest = argv[3];
+    const std::string& dest = args[3];
     if (!FitsPath(dest))
         return Usage("DESTDIR must have 1 to 259 characters");
     CDescribedSet set;
-    if (!set.Load(argv[2]))
+    if (!set.Load(args[2]))
         return kExitUsage;
 
     if (!AcceptDestination(dest))
         return kExitUsage;
-    CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_szDescDir,
+    CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_strDescDir,
                            set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength, answer);
     MergeResult result = RunMerge(host);
     if (result.outcome == MergeOutcome::stopped)
-        std::fputs("tarv: stopped\n", stderr);
+        WriteErr("tarv: stopped\n");
     if (result.outcome != MergeOutcome::completed)
         return kExitUsage;
     return result.failedChecks == 0 ? kExitOk : kExitFailed;
 }
 
-int Verify(int argc, char** argv)
+int Verify(const Arguments& args)
 {
-    if (argc != 3)
+    if (args.size() != 3)
         return Usage("verify takes one DESCRIPTOR");
     CDescribedSet set;
-    if (!set.Load(argv[2]))
+    if (!set.Load(args[2]))
         return kExitUsage;
     if (set.m_nDigestCount == 0) {
-        std::fprintf(stderr, "tarv: the descriptor %s holds no digests: nothing to check\n", argv[2]);
+        WriteErr("tarv: the descriptor " + args[2] + " holds no digests: nothing to check\n");
         return kExitUsage;
     }
-    VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_szDescDir,
+    VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_strDescDir,
                            set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
     if (result.stopped) {
-        std::fprintf(stderr, "tarv: stopped after %d of %d pieces\n", result.checked,
-                     set.m_header.pieceCount);
+        WriteErr(FormatText("tarv: stopped after %d of %d pieces\n", result.checked, set.m_header.pieceCount));
         return kExitUsage;
     }
     return result.failed == 0 ? kExitOk : kExitFailed;
 }
 
-int Md5(int argc, char** argv)
+int Md5(const Arguments& args)
 {
-    if (argc < 3)
+    if (args.size() < 3)
         return Usage("md5 takes one FILE or more");
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     if (!buffer) {
-        std::fputs("tarv: not enough memory for the 10 MB transfer buffer\n", stderr);
+        WriteErr("tarv: not enough memory for the 10 MB transfer buffer\n");
         return kExitFailed;
     }
+    const int argc = static_cast<int>(args.size());
     CConsoleOutput console;
     int status = kExitOk;
     for (int i = 2; i < argc; ++i) {
         DigestPrinted printed = console.IsStopRequested() ? DigestPrinted::stopped
-                                                          : PrintDigest(argv[i], buffer.get(), console);
+                                                          : PrintDigest(args[i], buffer.get(), console);
         if (printed == DigestPrinted::stopped) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "tarv: stopped; %d of %d files done\n", i - 2, argc - 2);
+            WriteErr(FormatText("tarv: stopped; %d of %d files done\n", i - 2, argc - 2));
             return kExitFailed;
         }
         if (printed == DigestPrinted::failed)
@@ -249,30 +253,35 @@ int Md5(int argc, char** argv)
     return status;
 }
 
-int Run(int argc, char** argv)
+int Run(const Arguments& args)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "split") == 0)
-        return Split(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "merge") == 0)
-        return Merge(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0)
-        return Verify(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "md5") == 0)
-        return Md5(argc, argv);
-    return Usage(argc >= 2 ? "unknown command" : nullptr);
+    const std::string command = args.size() >= 2 ? args[1] : std::string();
+    if (command == "split")
+        return Split(args);
+    if (command == "merge")
+        return Merge(args);
+    if (command == "verify")
+        return Verify(args);
+    if (command == "md5")
+        return Md5(args);
+    return Usage(args.size() >= 2 ? "unknown command" : nullptr);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The wide entry point: the C runtime divides the wide command line by its
+// usual rules, and every name arrives as the user gave it.
+int wmain(int argc, wchar_t** argv)
 {
     ListenForStop();
-    int status = Run(argc, argv);
+    Arguments args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Utf8(argv[i]));
+    int status = Run(args);
     // A log or a digest list that did not reach its file is no success.
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tarv: cannot write to standard output: %s\n",
-                     errno != 0 ? std::strerror(errno) : "write error");
+    std::string cause;
+    if (!OutputWritten(&cause)) {
+        WriteErr("tarv: cannot write to standard output: " + cause + "\n");
         if (status == kExitOk)
             status = kExitFailed;
     }

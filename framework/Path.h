@@ -1,0 +1,43 @@
+#pragma once
+// Paths: UTF-8 texts in which '\\', '/' and ':' separate the parts, as
+// Windows takes them. Every layer divides and joins paths here and nowhere
+// else; a scan for a separator byte is safe in UTF-8, where no byte of a
+// longer character is below 0x80.
+#include <cstddef>
+#include <string>
+
+// The longest path the programs take: 259 UTF-16 units, as Windows counts
+// them, and a terminator. A path buffer holds that many units in UTF-8.
+enum : size_t { kMaxPathUnits = 259 };
+enum : size_t { kPathBytes = kMaxPathUnits * 3 + 1 };
+
+bool IsPathSeparator(char c);
+// At most kMaxPathUnits units.
+bool PathFits(const std::string& path);
+// The last character of `path` is `c`.
+bool EndsWith(const std::string& path, char c);
+// The last character of `path` is a separator.
+bool EndsInSeparator(const std::string& path);
+
+// The position of the last separator, or npos.
+size_t LastSeparator(const std::string& path);
+// Everything up to and including the last separator; empty without one.
+std::string DirectoryPart(const std::string& path);
+// Everything after the last separator.
+std::string NamePart(const std::string& path);
+// `name` without its last extension; a name whose only dot is its first
+// character keeps it.
+std::string WithoutExtension(const std::string& name);
+
+// `dir`, a '\\' unless `dir` is empty or already ends in a separator, and
+// `name`.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// A path divided as the C runtime's _splitpath divides it: the drive ("X:"
+// or empty), the directory (up to and including the last '\\' or '/'), the
+// extension (from the last '.' after the directory, the dot included) and
+// the file name between them.
+struct PathParts {
+    std::string drive, dir, fname, ext;
+};
+PathParts DividePath(const std::string& path);
