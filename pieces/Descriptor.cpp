@@ -152,55 +152,29 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     return DescriptorDamage::none;
 }
 
-// The encoding of the file at `stream`'s start, which is left just after
-// the byte-order mark when there is one.
-DescriptorEncoding DetectEncoding(FILE* stream)
+// Whether the file at `stream`'s start has a byte-order mark; the stream
+// is left after it when it has, else at the start.
+bool SkipByteOrderMark(FILE* stream)
 {
     unsigned char mark[3] = {0, 0, 0};
-    size_t got = std::fread(mark, 1, 3, stream);
-    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
-        return DescriptorEncoding::utf8WithMark;
+    if (std::fread(mark, 1, 3, stream) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+        return true;
     std::rewind(stream);
-    // The whole file is valid UTF-8, checked across the ends of the blocks:
-    // `need` continuation bytes are still due, the next within [low, high].
-    unsigned need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    bool above127 = false, valid = true;
-    unsigned char block[65536];
-    while (valid && (got = std::fread(block, 1, sizeof block, stream)) > 0) {
-        for (size_t i = 0; i < got && valid; ++i) {
-            unsigned char c = block[i];
-            if (need > 0) {
-                valid = c >= low && c <= high;
-                low = 0x80;
-                high = 0xBF;
-                --need;
-                continue;
-            }
-            if (c < 0x80)
-                continue;
-            above127 = true;
-            if (c >= 0xC2 && c <= 0xDF)
-                need = 1;
-            else if (c >= 0xE0 && c <= 0xEF) {
-                need = 2;
-                if (c == 0xE0)
-                    low = 0xA0;
-                if (c == 0xED)  // no surrogate
-                    high = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                need = 3;
-                if (c == 0xF0)
-                    low = 0x90;
-                if (c == 0xF4)
-                    high = 0x8F;
-            } else {
-                valid = false;
-            }
-        }
-    }
-    std::rewind(stream);
-    return valid && need == 0 && above127 ? DescriptorEncoding::utf8 : DescriptorEncoding::codePage950;
+    return false;
+}
+
+// The encoding of a file without a mark, from the header lines' bytes: the
+// only text of the file that is read (the digest lines are hex and a name
+// that is never used), and a bounded one, so that a device given as
+// descriptor is never read to its end.
+DescriptorEncoding EncodingOf(const std::string lines[3])
+{
+    std::string all = lines[0] + lines[1] + lines[2];
+    bool above127 = false;
+    for (char c : all)
+        above127 = above127 || static_cast<unsigned char>(c) > 127;
+    return above127 && IsValidUtf8(all.data(), all.size()) ? DescriptorEncoding::utf8
+                                                            : DescriptorEncoding::codePage950;
 }
 
 // A header line's text in UTF-8; false when its bytes are no text in the
@@ -301,12 +275,11 @@ DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader*
     FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
-    DescriptorEncoding encoding = DetectEncoding(stream);
-    if (encoding == DescriptorEncoding::utf8WithMark)
-        std::fseek(stream, 3, SEEK_SET);
+    bool marked = SkipByteOrderMark(stream);
     std::string lines[3];
     bool whole = ReadHeaderBytes(stream, lines);
     std::fclose(stream);
+    DescriptorEncoding encoding = marked ? DescriptorEncoding::utf8WithMark : EncodingOf(lines);
     DescriptorStatus status = CheckHeader(lines, whole, encoding, header);
     if (encoding == DescriptorEncoding::utf8 && !FirstPieceExists(path, header->firstPiece)) {
         // Text that is valid both ways: the reading whose first piece is
@@ -335,8 +308,7 @@ DescriptorStatus LoadDigestTable(const std::string& path, int* count, char** dig
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
     // The digest lines are ASCII in every encoding; only the mark is skipped.
-    if (header.encoding == DescriptorEncoding::utf8WithMark)
-        std::fseek(stream, 3, SEEK_SET);
+    SkipByteOrderMark(stream);
     std::string skipped[3];
     ReadHeaderBytes(stream, skipped);
 

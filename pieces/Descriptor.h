@@ -43,7 +43,7 @@ enum class DescriptorDamage {
 // How a descriptor's text is stored.
 enum class DescriptorEncoding {
     codePage950,   // no byte-order mark, and not UTF-8 (ASCII alone is both)
-    utf8,          // no byte-order mark, valid UTF-8 with bytes above 127 (Notepad's save)
+    utf8,          // no byte-order mark; the header is valid UTF-8 with bytes above 127 (Notepad's save)
     utf8WithMark,  // a byte-order mark: what the program writes for names outside code page 950
 };
 
@@ -67,9 +67,10 @@ struct DescriptorHeader {
 // piece size of 1 or more, the count must be the one they make.
 //
 // The text is read as UTF-8 after a byte-order mark; else as UTF-8 when the
-// whole file is valid UTF-8 and holds a byte above 127; else as code page
-// 950, whatever the system's code page. A file valid both ways whose first
-// piece exists only under the code page 950 reading is read that way.
+// header lines (the only text that is read) are valid UTF-8 and hold a byte
+// above 127; else as code page 950, whatever the system's code page. A
+// header valid both ways whose first piece exists only under the code page
+// 950 reading is read that way.
 DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader* header);
 
 // What a table entry holds for a digest line that is damaged (too short, not

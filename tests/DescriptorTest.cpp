@@ -96,8 +96,9 @@ TEST(DescriptorWriter, AnEmptySourceDirIsAnEmptyLine)
     ASSERT_TRUE(writer.WriteHeader("成功.avi", 1, 10, 10, ""));
     ASSERT_TRUE(writer.AppendDigestLine(kHexB, "成功.avi", 1));
     ASSERT_TRUE(writer.Close());
+    // "成功" in code page 950: A6 A8 A5 5C.
     EXPECT_EQ(ReadFileText(path),
-              std::string("成功.avi.001\r\n1 10 10 0\r\n\r\n") + kHexB + " *成功.avi.001\r\n");
+              std::string("\xA6\xA8\xA5\x5C.avi.001\r\n1 10 10 0\r\n\r\n") + kHexB + " *\xA6\xA8\xA5\x5C.avi.001\r\n");
 }
 
 TEST(DescriptorWriter, NumbersFromOneThousandHavePlainDigits)
@@ -254,13 +255,13 @@ TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
         WriteFileText(path, c.content);
         // Leftovers of an earlier use, which the missing lines must not show.
         DescriptorHeader header;
-        std::memset(&header, 'Q', sizeof header);
-        header.firstPiece[kPathSize - 1] = '\0';
-        header.sourceDir[kPathSize - 1] = '\0';
+        header.firstPiece = "QQQQ";
+        header.sourceDir = "QQQQ";
+        header.pieceCount = 77;
         ASSERT_EQ(ReadDescriptorHeader(path.c_str(), &header), DescriptorStatus::ok);
-        EXPECT_STREQ(header.firstPiece, c.firstPiece);
+        EXPECT_EQ(header.firstPiece, c.firstPiece);
         EXPECT_EQ(header.pieceCount, c.pieceCount);
-        EXPECT_STREQ(header.sourceDir, c.sourceDir);
+        EXPECT_EQ(header.sourceDir, c.sourceDir);
         EXPECT_EQ(header.sourceLength, c.sourceLength);
         EXPECT_EQ(header.damage, DescriptorDamage::none);
     }
@@ -317,8 +318,9 @@ const DamagedCase kDamagedDescriptors[] = {
     {"a line 1 without end", std::string(3 * kDescriptorLineLimit, 'a'), DescriptorDamage::lineTooLong},
     {"NUL bytes", std::string(3 * kDescriptorLineLimit, '\0'), DescriptorDamage::lineTooLong},
     {"a NUL in line 1", std::string("a\0b.001\r\n1\r\n\r\n", 14), DescriptorDamage::lineTooLong},
+    // Its bytes are no text in any encoding a descriptor has.
     {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01", 19),
-     DescriptorDamage::noCount},
+     DescriptorDamage::lineTooLong},
 };
 
 TEST(ReadDescriptorHeader, RefusesADamagedDescriptor)
@@ -361,9 +363,9 @@ TEST(ReadDescriptorHeader, ReadsWhatTheWriterWrote)
         ASSERT_TRUE(writer.Close());
         DescriptorHeader header;
         ASSERT_EQ(ReadDescriptorHeader(path.c_str(), &header), DescriptorStatus::ok);
-        EXPECT_STREQ(header.firstPiece, "成功.avi.001");
+        EXPECT_EQ(header.firstPiece, "成功.avi.001");
         EXPECT_EQ(header.pieceCount, 3);
-        EXPECT_STREQ(header.sourceDir, c.readBack);
+        EXPECT_EQ(header.sourceDir, c.readBack);
         EXPECT_EQ(header.sourceLength, 2500000);
     }
 }
@@ -539,9 +541,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(GetCurrentDirectoryA(sizeof m_saved, m_saved), 0u);
-        ASSERT_TRUE(SetCurrentDirectoryA(m_temp.Path().c_str()));
+        ASSERT_TRUE(SetCurrentDirectoryW(Wide(m_temp.Path()).c_str()));
     }
-    void TearDown() override { SetCurrentDirectoryA(m_saved); }
+    void TearDown() override { SetCurrentDirectoryW(Wide(m_saved).c_str()); }
 
     void Create(const std::string& name) { WriteFileText(m_temp / name, "x\r\n"); }
 
@@ -571,21 +573,20 @@ TEST_F(FindDescriptorTest, FindsTheFirstNameEndingInTarvIni)
         SCOPED_TRACE(c.name);
         for (const std::string& file : c.files)
             Create(file);
-        char name[kPathSize];
-        std::strcpy(name, "stale");
-        EXPECT_EQ(FindDescriptor(name), c.expected[0] != '\0');
-        EXPECT_STREQ(name, c.expected);
+        std::string name = "stale";
+        EXPECT_EQ(FindDescriptor(&name), c.expected[0] != '\0');
+        EXPECT_EQ(name, c.expected);
         for (const std::string& file : c.files)
-            ASSERT_TRUE(DeleteFileA((m_temp / file).c_str())) << file;
+            ASSERT_TRUE(DeleteFileW(Wide(m_temp / file).c_str())) << file;
     }
 }
 
 TEST_F(FindDescriptorTest, NamesOnlyTheFileNotItsDirectory)
 {
     Create("a.tarv.ini");
-    char name[kPathSize];
-    ASSERT_TRUE(FindDescriptor(name));
-    EXPECT_EQ(std::strchr(name, '\\'), nullptr);
+    std::string name;
+    ASSERT_TRUE(FindDescriptor(&name));
+    EXPECT_EQ(name.find('\\'), std::string::npos);
     EXPECT_TRUE(FileExists(m_temp / name));
 }
 

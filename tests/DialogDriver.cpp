@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "framework/Utf8.h"
+#include "tests/WindowText.h"
+
 DialogDriver::DialogDriver(std::function<void()> run, std::function<HWND()> find) : m_run(std::move(run))
 {
     m_thread = CreateThread(nullptr, 0, &DialogDriver::Run, this, 0, nullptr);
@@ -46,18 +49,21 @@ void DialogDriver::Drop(int id, const std::vector<std::string>& paths) const
 
 void DialogDriver::DropFiles(HWND target, const std::vector<std::string>& paths)
 {
-    // A DROPFILES header followed by the names, each with its terminator,
-    // and one more terminator: what the shell hands a drop target.
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths)
-        size += path.size() + 1;
+    // A DROPFILES header followed by the wide names, each with its
+    // terminator, and one more terminator: what the shell hands a drop target.
+    std::vector<std::wstring> wide;
+    size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
+    for (const std::string& path : paths) {
+        wide.push_back(Wide(path));
+        size += (wide.back().size() + 1) * sizeof(wchar_t);
+    }
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    char* names = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        std::memcpy(names, path.c_str(), path.size() + 1);
+    drop->fWide = TRUE;
+    wchar_t* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    for (const std::wstring& path : wide) {
+        std::memcpy(names, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
         names += path.size() + 1;
     }
     GlobalUnlock(memory);
@@ -69,8 +75,7 @@ std::string DialogDriver::AnswerBox(const char* caption, DWORD waitMs)
     for (DWORD waited = 0; waited <= waitMs; waited += 10) {
         HWND box = FindOwnWindow("#32770", caption);
         if (box != nullptr && IsWindowVisible(box)) {
-            char text[1024] = "";
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            std::string text = ItemText(box, 0xFFFF);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
             // Wait for it to go, so that the next box is not taken for this one.
             for (int i = 0; i < 500 && IsWindow(box); ++i)

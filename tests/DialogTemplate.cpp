@@ -152,10 +152,15 @@ INT_PTR CALLBACK DoNothing(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-std::string WindowText(HWND wnd)
+std::string AnsiText(HWND wnd)
 {
-    char text[256] = "";
-    GetWindowTextA(wnd, text, sizeof text);
+    // An ANSI reader of the control gets code page 950 bytes; read back as
+    // text they must be the template's characters.
+    char bytes[512] = "";
+    GetWindowTextA(wnd, bytes, sizeof bytes);
+    std::string text;
+    if (!DecodeCodePage(950, bytes, &text))
+        return std::string("(not code page 950) ") + bytes;
     return text;
 }
 
@@ -166,9 +171,4 @@ std::string ClassName(HWND wnd)
     return name;
 }
 
-std::wstring Wide(const char* cp950)
-{
-    wchar_t text[256] = L"";
-    MultiByteToWideChar(950, 0, cp950, -1, text, 256);
-    return text;
-}
+

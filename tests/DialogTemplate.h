@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Utf8.h"
+
 // A name or ordinal field of a dialog template.
 struct NameOrOrdinal {
     WORD ordinal = 0;  // 0: a name (possibly empty)
@@ -45,7 +47,5 @@ std::string ItemClass(const NameOrOrdinal& c);
 // A dialog procedure that handles nothing, for dialogs made only to be looked at.
 INT_PTR CALLBACK DoNothing(HWND, UINT, WPARAM, LPARAM);
 
-std::string WindowText(HWND wnd);
+std::string AnsiText(HWND wnd);
 std::string ClassName(HWND wnd);
-// A code page 950 text as UTF-16, as templates hold their texts.
-std::wstring Wide(const char* cp950);

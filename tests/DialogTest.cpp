@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "framework/Static.h"
 #include "tests/OwnWindows.h"
 #include "tests/TestFiles.h"
+#include "tests/WindowText.h"
 
 namespace {
 
@@ -126,14 +128,12 @@ void Click(HWND dlg, int id)
 
 void Type(HWND dlg, int id, const std::string& text)
 {
-    SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SetItemText(dlg, id, text);
 }
 
 std::string TextOf(HWND wnd)
 {
-    char text[4096] = "";
-    GetWindowTextA(wnd, text, sizeof text);
-    return text;
+    return WindowText(wnd);
 }
 
 // More than MAX_PATH characters, double-byte ones among them.
@@ -606,8 +606,6 @@ struct SeenControls {
     std::string initialLabel;
     std::string label;
     int labelLength = 0;
-    std::string cut;
-    int cutCount = 0;
     bool visibleAtFirst = false;
     bool hidden = true;
     bool shownAgain = false;
@@ -624,16 +622,10 @@ TEST(CWnd, ShowsReadsAndChangesRealControls)
     bool userSeesEnabled = true;
     dialog.hook = [&](TestDialog& self) {
         CWnd label = self.GetDlgItem(kStaticId);
-        char text[64] = "";
-        label.GetWindowText(text, sizeof text);
-        seen.initialLabel = text;
+        seen.initialLabel = label.GetWindowText();
         label.SetWindowText("新的標籤");
-        label.GetWindowText(text, sizeof text);
-        seen.label = text;
+        seen.label = label.GetWindowText();
         seen.labelLength = label.GetWindowTextLength();
-        char small[5] = "";
-        seen.cutCount = label.GetWindowText(small, sizeof small);
-        seen.cut = small;
         seen.controlId = label.GetDlgCtrlID();
 
         seen.visibleAtFirst = label.IsWindowVisible();
@@ -655,9 +647,7 @@ TEST(CWnd, ShowsReadsAndChangesRealControls)
     });
     EXPECT_EQ("靜態文字", seen.initialLabel);
     EXPECT_EQ("新的標籤", seen.label);
-    EXPECT_EQ(8, seen.labelLength);
-    EXPECT_EQ("新的", seen.cut);  // four bytes and the terminator
-    EXPECT_EQ(4, seen.cutCount);
+    EXPECT_EQ(4, seen.labelLength);  // UTF-16 units
     EXPECT_EQ(kStaticId, seen.controlId);
     EXPECT_TRUE(seen.visibleAtFirst);
     EXPECT_TRUE(seen.hidden);
@@ -698,9 +688,7 @@ TEST(CListBox, AddsCountsAndReadsItsLines)
             dialog.list.AddString("更多");
         count = dialog.list.GetCount();
         length = dialog.list.GetTextLen(1);
-        char text[64] = "";
-        dialog.list.GetText(1, text);
-        second = text;
+        second = dialog.list.GetText(1);
         dialog.list.SetTopIndex(20);
         top = dialog.list.GetTopIndex();
     };
@@ -715,7 +703,7 @@ TEST(CListBox, AddsCountsAndReadsItsLines)
     EXPECT_EQ(43, count);
     EXPECT_EQ(43, userCount);
     EXPECT_EQ("MD5 OK : S:\\片段.001", second);
-    EXPECT_EQ(static_cast<int>(second.size()), length);
+    EXPECT_EQ(static_cast<int>(Wide(second).size()), length);
     EXPECT_EQ(20, top);
 }
 
@@ -847,29 +835,30 @@ TEST(CPaintDC, PaintsAndValidatesTheWindow)
 
 HWND MakeEdit()
 {
-    return CreateWindowExA(0, "EDIT", "", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 24, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    // A Unicode window, as every control of the program's dialogs is.
+    return CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 24, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 TEST(CWnd, AnObjectGoneBeforeItsWindowHandsTheWindowBack)
 {
     HWND edit = MakeEdit();
     ASSERT_NE(nullptr, edit);
-    LONG_PTR ownProc = GetWindowLongPtrA(edit, GWLP_WNDPROC);
+    LONG_PTR ownProc = GetWindowLongPtrW(edit, GWLP_WNDPROC);
     {
         CapitalsEdit capitals;
         ASSERT_TRUE(capitals.SubclassWindow(edit));
         EXPECT_EQ(edit, capitals.m_hWnd);
-        EXPECT_NE(ownProc, GetWindowLongPtrA(edit, GWLP_WNDPROC));
+        EXPECT_NE(ownProc, GetWindowLongPtrW(edit, GWLP_WNDPROC));
         SendMessageA(edit, WM_CHAR, 'x', 1);
         SendMessageA(edit, WM_CHAR, '7', 1);
         EXPECT_EQ("X", TextOf(edit));
         EXPECT_EQ(4242, SendMessageA(edit, kAskEdit, 0, 0));
     }
-    bool handedBack = GetWindowLongPtrA(edit, GWLP_WNDPROC) == ownProc;
+    bool handedBack = GetWindowLongPtrW(edit, GWLP_WNDPROC) == ownProc;
     EXPECT_TRUE(handedBack);
     if (!handedBack)  // the object is gone: its procedure must not run again
-        SetWindowLongPtrA(edit, GWLP_WNDPROC, ownProc);
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, ownProc);
     SendMessageA(edit, WM_CHAR, 'y', 1);
     SendMessageA(edit, WM_CHAR, '7', 1);
     EXPECT_EQ("Xy7", TextOf(edit));
@@ -881,12 +870,12 @@ TEST(CWnd, UnsubclassWindowHandsTheWindowBackAtOnce)
 {
     HWND edit = MakeEdit();
     ASSERT_NE(nullptr, edit);
-    LONG_PTR ownProc = GetWindowLongPtrA(edit, GWLP_WNDPROC);
+    LONG_PTR ownProc = GetWindowLongPtrW(edit, GWLP_WNDPROC);
     CapitalsEdit capitals;
     ASSERT_TRUE(capitals.SubclassWindow(edit));
     capitals.UnsubclassWindow();
     EXPECT_EQ(nullptr, capitals.m_hWnd);
-    EXPECT_EQ(ownProc, GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    EXPECT_EQ(ownProc, GetWindowLongPtrW(edit, GWLP_WNDPROC));
     SendMessageA(edit, WM_CHAR, 'q', 1);
     EXPECT_EQ("q", TextOf(edit));
     EXPECT_EQ(0, capitals.charsSeen);
@@ -930,17 +919,18 @@ TEST(CFileDialog, FillsTheOpenFileNameForTheCaller)
     PopupWindow parent;
     CWnd parentWnd(parent.m_hWnd);
     CFileDialog dialog(TRUE, "ini", "片段.tarv.ini", OFN_HIDEREADONLY, kFilter, &parentWnd);
-    EXPECT_EQ(sizeof(OPENFILENAMEA), dialog.m_ofn.lStructSize);
+    EXPECT_EQ(sizeof(OPENFILENAMEW), dialog.m_ofn.lStructSize);
     EXPECT_EQ(parent.m_hWnd, dialog.m_ofn.hwndOwner);
-    EXPECT_STREQ("片段.tarv.ini", dialog.m_ofn.lpstrFile);
+    EXPECT_STREQ(L"片段.tarv.ini", dialog.m_ofn.lpstrFile);
     EXPECT_EQ(static_cast<DWORD>(MAX_PATH), dialog.m_ofn.nMaxFile);
-    EXPECT_EQ(kFilter, dialog.m_ofn.lpstrFilter);
-    EXPECT_STREQ("ini", dialog.m_ofn.lpstrDefExt);
+    const wchar_t kWideFilter[] = L"描述檔 (*.ini)\0*.ini\0所有檔案 (*.*)\0*.*\0";
+    EXPECT_EQ(0, std::memcmp(kWideFilter, dialog.m_ofn.lpstrFilter, sizeof kWideFilter));
+    EXPECT_STREQ(L"ini", dialog.m_ofn.lpstrDefExt);
     EXPECT_EQ(static_cast<DWORD>(OFN_HIDEREADONLY), dialog.m_ofn.Flags);
     EXPECT_EQ("片段.tarv.ini", dialog.GetPathName().str());
 
     CFileDialog empty(FALSE);
-    EXPECT_STREQ("", empty.m_ofn.lpstrFile);
+    EXPECT_STREQ(L"", empty.m_ofn.lpstrFile);
     EXPECT_EQ(nullptr, empty.m_ofn.hwndOwner);
     EXPECT_EQ(static_cast<DWORD>(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), empty.m_ofn.Flags);
 }
@@ -961,7 +951,7 @@ HWND OkButtonOf(HWND dlg)
 void ChooseFile(HWND dlg, const std::string& name)
 {
     const int kFileNameBox = 0x47C;  // cmb13 of the explorer-style template
-    SetDlgItemTextA(dlg, kFileNameBox, name.c_str());
+    SetItemText(dlg, kFileNameBox, name);
     SendMessageA(OkButtonOf(dlg), BM_CLICK, 0, 0);
 }
 
@@ -1021,7 +1011,7 @@ bool AnswerBoxOf(HWND dlg, WPARAM answer)
 void ChooseFileAndGoOn(HWND dlg, const std::string& name)
 {
     const int kFileNameBox = 0x47C;
-    SetDlgItemTextA(dlg, kFileNameBox, name.c_str());
+    SetItemText(dlg, kFileNameBox, name);
     PostMessageA(OkButtonOf(dlg), BM_CLICK, 0, 0);
 }
 

@@ -5,17 +5,14 @@
 
 #include <string>
 
+#include "tests/WindowText.h"
+
 class DialogView {
 public:
     DialogView() = default;
     explicit DialogView(HWND wnd) : m_wnd(wnd) {}
 
-    std::string Text(int id) const
-    {
-        char text[2048] = "";
-        GetDlgItemTextA(m_wnd, id, text, sizeof text);
-        return text;
-    }
+    std::string Text(int id) const { return ItemText(m_wnd, id); }
     bool Shown(int id) const
     {
         return (GetWindowLongA(GetDlgItem(m_wnd, id), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -23,10 +20,7 @@ public:
     bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(m_wnd, id)) != 0; }
     bool Checked(int id) const { return SendDlgItemMessageA(m_wnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
     // WM_SETTEXT, as typing or pasting sets a field.
-    void Type(int id, const std::string& text) const
-    {
-        SendDlgItemMessageA(m_wnd, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    void Type(int id, const std::string& text) const { SetItemText(m_wnd, id, text); }
     // BM_CLICK; posted, so that a message box the click raises does not
     // hold the test. What the test sends next may be handled before it.
     void Click(int id) const { PostMessageA(GetDlgItem(m_wnd, id), BM_CLICK, 0, 0); }

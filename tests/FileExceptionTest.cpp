@@ -6,13 +6,18 @@
 #include <string>
 
 #include "framework/FileException.h"
+#include "framework/Utf8.h"
 
 namespace {
 
+// The report through the buffer of GetErrorMessage, big enough for the
+// longest report (four bytes per unit), and as ReportText gives it.
 std::string Report(int cause, const char* name)
 {
-    char text[kFileErrorReportMax + 1];
-    CFileException(cause, 0, name).GetErrorMessage(text, sizeof text);
+    char text[4 * kFileErrorReportMax + 1];
+    CFileException error(cause, 0, name);
+    error.GetErrorMessage(text, sizeof text);
+    EXPECT_EQ(error.ReportText(), text);
     return text;
 }
 
@@ -87,23 +92,25 @@ TEST(FileException, AnUnnamedFileAndNamesThatAreNoFormat)
 
 TEST(FileException, LongReportsAreCutToWholeCharacters)
 {
+    // The limit counts UTF-16 units: "沒有找到 " is 5 of them (13 bytes).
     std::string ascii(600, 'a');
     std::string text = Report(CFileException::fileNotFound, ascii.c_str());
-    EXPECT_EQ(511u, text.size());
-    EXPECT_EQ("沒有找到 " + ascii.substr(0, 511 - std::strlen("沒有找到 ")), text);
+    EXPECT_EQ(511u, Utf16Length(text));
+    EXPECT_EQ("沒有找到 " + ascii.substr(0, 506), text);
 
-    // "沒有找到 " is 9 bytes; 251 two-byte characters then end at byte 511,
-    // and the 252nd must not be cut in two at byte 511 for an odd start.
-    std::string wide;
+    // 252 characters of two units each then end at unit 510, and the 253rd
+    // must not be cut in two at unit 511.
+    std::string pairs;
     for (int i = 0; i < 300; ++i)
-        wide += "檔";
-    text = Report(CFileException::fileNotFound, ("x" + wide).c_str());
-    EXPECT_EQ(510u, text.size());
-    EXPECT_EQ("沒有找到 x" + wide.substr(0, 500), text);
+        pairs += "😀";
+    text = Report(CFileException::fileNotFound, ("x" + pairs).c_str());
+    EXPECT_EQ(510u, Utf16Length(text));
+    EXPECT_EQ("沒有找到 x" + pairs.substr(0, 252 * 4), text);
 
+    // A buffer of bytes takes whole characters: 7 bytes hold two of three.
     char small[8];
     CFileException(CFileException::none).GetErrorMessage(small, sizeof small);
-    EXPECT_EQ(std::string("無錯誤"), small);  // 7 bytes fit, the 4th character does not
+    EXPECT_EQ(std::string("無錯"), small);
 }
 
 }  // namespace

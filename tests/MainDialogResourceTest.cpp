@@ -3,7 +3,8 @@
 // page 950), its icon loaded at both sizes, and the template's own bytes
 // where Wine's window could hide what Windows would read.
 //
-// The literals are compiled to code page 950, the bytes GetWindowTextA gives.
+// The texts read with GetWindowTextA are code page 950 bytes, compared as
+// the characters they stand for.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -161,18 +162,22 @@ TEST(MainDialogResource, IdsHaveTheirAgreedNumbers)
     }
 }
 
-TEST(MainDialogResource, LiteralsAreCodePage950Bytes)
+TEST(MainDialogResource, CodePage950ReadsBackAsTheSameCharacters)
 {
-    // Guards every text comparison below: the full-width colon is A1 47.
-    EXPECT_STREQ("\xA1\x47", "：");
-    EXPECT_STREQ("\xB6\x7D\xA9\x6C", "開始");
+    // Guards every ANSI text comparison below, which reads code page 950
+    // bytes back as UTF-8: the full-width colon is A1 47.
+    std::string bytes;
+    ASSERT_TRUE(EncodeCodePage(950, "：", &bytes));
+    EXPECT_EQ("\xA1\x47", bytes);
+    ASSERT_TRUE(EncodeCodePage(950, "開始", &bytes));
+    EXPECT_EQ("\xB6\x7D\xA9\x6C", bytes);
 }
 
 TEST(MainDialogResource, CaptionAndWindowStyles)
 {
     MainDialog dialog;
     ASSERT_NE(nullptr, dialog.Get()) << "error " << GetLastError();
-    EXPECT_EQ("Tarvell", WindowText(dialog.Get()));
+    EXPECT_EQ("Tarvell", AnsiText(dialog.Get()));
 
     const DWORD style = static_cast<DWORD>(GetWindowLongA(dialog.Get(), GWL_STYLE));
     const struct {
@@ -215,7 +220,7 @@ TEST(MainDialogResource, ControlsInZOrder)
         EXPECT_EQ(LOWORD(c.id), LOWORD(GetDlgCtrlID(child)));
         EXPECT_EQ(0, lstrcmpiA(c.className, ClassName(child).c_str()))
             << "class " << ClassName(child);
-        EXPECT_EQ(c.text, WindowText(child));
+        EXPECT_EQ(c.text, AnsiText(child));
 
         const DWORD mask = StyleMask(c.className);
         const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
@@ -359,8 +364,13 @@ TEST(MainDialogResource, AboutText)
 {
     char text[256] = "";
     const int length = LoadStringA(GetModuleHandleA(nullptr), IDS_ABOUTBOX, text, sizeof text);
-    EXPECT_EQ("關於 Tarvell(A)...", std::string(text));
-    EXPECT_EQ(static_cast<int>(std::strlen("關於 Tarvell(A)...")), length);
+    std::string expected;
+    ASSERT_TRUE(EncodeCodePage(950, "關於 Tarvell(A)...", &expected));
+    EXPECT_EQ(expected, std::string(text));  // the code page 950 bytes
+    EXPECT_EQ(static_cast<int>(expected.size()), length);
+    wchar_t wide[256] = L"";
+    LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, wide, 256);
+    EXPECT_EQ("關於 Tarvell(A)...", Utf8(wide));
 }
 
 // The size of an icon's colour image.

@@ -5,7 +5,8 @@
 // live window could hide what Windows would read; and the About box's
 // picture.
 //
-// The literals are compiled to code page 950, the bytes GetWindowTextA gives.
+// The texts read with GetWindowTextA are code page 950 bytes, compared as
+// the characters they stand for.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -199,11 +200,15 @@ TEST(MergeDialogsResource, IdsHaveTheirAgreedNumbers)
     }
 }
 
-TEST(MergeDialogsResource, LiteralsAreCodePage950Bytes)
+TEST(MergeDialogsResource, CodePage950ReadsBackAsTheSameCharacters)
 {
-    // Guards every text comparison below: the full-width colon is A1 47.
-    EXPECT_STREQ("\xA1\x47", "：");
-    EXPECT_STREQ("\xBD\x54\xA9\x77", "確定");
+    // Guards every ANSI text comparison below, which reads code page 950
+    // bytes back as UTF-8: the full-width colon is A1 47.
+    std::string bytes;
+    ASSERT_TRUE(EncodeCodePage(950, "：", &bytes));
+    EXPECT_EQ("\xA1\x47", bytes);
+    ASSERT_TRUE(EncodeCodePage(950, "確定", &bytes));
+    EXPECT_EQ("\xBD\x54\xA9\x77", bytes);
 }
 
 TEST(MergeDialogsResource, CaptionsAndWindowStyles)
@@ -212,7 +217,7 @@ TEST(MergeDialogsResource, CaptionsAndWindowStyles)
         SCOPED_TRACE(d.name);
         LiveDialog dialog(d.id);
         ASSERT_NE(nullptr, dialog.Get()) << "error " << GetLastError();
-        EXPECT_EQ(d.caption, WindowText(dialog.Get()));
+        EXPECT_EQ(d.caption, AnsiText(dialog.Get()));
 
         const DWORD style = static_cast<DWORD>(GetWindowLongA(dialog.Get(), GWL_STYLE));
         const bool sizable = d.id == IDD_MERGE_PROGRESS;
@@ -288,7 +293,7 @@ TEST(MergeDialogsResource, ControlsInZOrder)
             EXPECT_EQ(expected.top, actual.top) << "y";
 
             if (c.image == 0) {
-                EXPECT_EQ(c.text, WindowText(child));
+                EXPECT_EQ(c.text, AnsiText(child));
                 EXPECT_EQ(expected.right, actual.right - actual.left) << "width";
                 EXPECT_EQ(expected.bottom, actual.bottom - actual.top) << "height";
             } else {

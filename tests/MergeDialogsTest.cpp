@@ -20,6 +20,7 @@
 #include "tests/OwnWindows.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
+#include "tests/WindowText.h"
 #include "tests/ThreadExitHold.h"
 #include "ui/MergeProcDlg.h"
 
@@ -52,16 +53,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD waitMs = 30000)
 
 std::vector<std::string> LogOf(HWND merge)
 {
-    HWND list = GetDlgItem(merge, IDC_LOG);
-    std::vector<std::string> lines;
-    int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        std::string line(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
-        line.resize(line.size() - 1);
-        lines.push_back(line);
-    }
-    return lines;
+    return ListLines(GetDlgItem(merge, IDC_LOG));
 }
 
 bool Ended(HWND merge)
@@ -84,7 +76,7 @@ void PressEnter(HWND dialog)
 std::vector<unsigned char> ReadTail(const std::string& path, size_t size)
 {
     std::vector<unsigned char> tail(size);
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER at;
     at.QuadPart = -static_cast<LONGLONG>(size);
     SetFilePointerEx(h, at, nullptr, FILE_END);
@@ -106,8 +98,8 @@ class MergeFromTheWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CreateDirectoryA((dir / "src").c_str(), nullptr);
-        CreateDirectoryA((dir / "set").c_str(), nullptr);
+        CreateDirectoryW(Wide(dir / "src").c_str(), nullptr);
+        CreateDirectoryW(Wide(dir / "set").c_str(), nullptr);
         source = PatternBytes(2500000, 31);
         WriteFileBytes(dir / "src\\movie.avi", source);
         ScriptedSplitHost split(dir / "src\\movie.avi", dir / "set", 1 << 20);
@@ -188,8 +180,8 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string out = dir / "out\\movie.avi";
-        CreateDirectoryA((dir / "out").c_str(), nullptr);
-        HANDLE h = CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CreateDirectoryW(Wide(dir / "out").c_str(), nullptr);
+        HANDLE h = CreateFileW(Wide(out).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(existing);
         SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
@@ -202,9 +194,8 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
         d.Click(IDC_START);
         HWND prompt = WaitForDialog("FileExist");
         ASSERT_NE(nullptr, prompt);
-        char text[512] = "";
-        GetDlgItemTextA(prompt, IDC_EXIST_TEXT, text, sizeof text);
-        EXPECT_EQ("檔案 \n\"" + out + "\" \n已存在 \n大小為 3221225472 位元組", std::string(text));
+        std::string text = ItemText(prompt, IDC_EXIST_TEXT);
+        EXPECT_EQ("檔案 \n\"" + out + "\" \n已存在 \n大小為 3221225472 位元組", text);
         EXPECT_EQ(IDCANCEL, LOWORD(SendMessageA(prompt, DM_GETDEFID, 0, 0)));
         HWND merge = WaitForDialog(kMergeCaption);
         ASSERT_NE(nullptr, merge);
@@ -229,14 +220,14 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
         EXPECT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
         main.reset();
-        DeleteFileA(out.c_str());
+        DeleteFileW(Wide(out).c_str());
     }
 }
 
 TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
 {
-    CreateDirectoryA((dir / "other").c_str(), nullptr);
-    MoveFileA(Piece(2).c_str(), (dir / "other\\movie.avi.002").c_str());
+    CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    MoveFileW(Wide(Piece(2)).c_str(), Wide(dir / "other\\movie.avi.002").c_str());
     std::unique_ptr<MainDialog> main = Open();
     DialogDriver& d = main->Driver();
     ASSERT_NE(nullptr, d.Dialog());
@@ -244,13 +235,12 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
 
     HWND prompt = WaitForDialog(kNextPieceCaption);
     ASSERT_NE(nullptr, prompt);
-    char text[512] = "";
-    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
-    EXPECT_EQ(Piece(2), std::string(text));
+    std::string text = ItemText(prompt, IDC_NEXT_PATH);
+    EXPECT_EQ(Piece(2), text);
     // A dropped file replaces the path; Enter confirms it.
     DialogDriver::DropFiles(GetDlgItem(prompt, IDC_NEXT_PATH), {dir / "other\\movie.avi.002"});
-    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
-    EXPECT_EQ(dir / "other\\movie.avi.002", std::string(text));
+    text = ItemText(prompt, IDC_NEXT_PATH);
+    EXPECT_EQ(dir / "other\\movie.avi.002", text);
     EXPECT_EQ(IDOK, LOWORD(SendMessageA(prompt, DM_GETDEFID, 0, 0)));
     PressEnter(prompt);
 
@@ -258,8 +248,8 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
     prompt = WaitForDialog(kNextPieceCaption);
     ASSERT_NE(nullptr, prompt);
-    GetDlgItemTextA(prompt, IDC_NEXT_PATH, text, sizeof text);
-    EXPECT_EQ(dir / "other\\movie.avi.003", std::string(text));
+    text = ItemText(prompt, IDC_NEXT_PATH);
+    EXPECT_EQ(dir / "other\\movie.avi.003", text);
     PressButton(prompt, IDCANCEL);
 
     HWND merge = WaitForDialog(kMergeCaption);
@@ -416,11 +406,11 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     // 300 pieces of 1 MiB, the second one on in other\.
     std::vector<unsigned char> big = BigSet(6);
     ASSERT_FALSE(big.empty());
-    CreateDirectoryA((dir / "other").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
     for (int n = 2; n <= 300; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "big.bin.%03d", n);
-        ASSERT_TRUE(MoveFileA((dir / "set\\" + name).c_str(), (dir / "other\\" + name).c_str()));
+        ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(dir / "other\\" + name).c_str()));
     }
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
@@ -435,7 +425,7 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     ASSERT_NE(nullptr, merge);
     EXPECT_TRUE(IsWindowVisible(merge));
     ThreadExitHold hold(GetWindowThreadProcessId(prompt, nullptr));
-    SetDlgItemTextA(prompt, IDC_NEXT_PATH, (dir / "other\\big.bin.002").c_str());
+    SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.002");
     PressEnter(prompt);
     ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 4; }));
     PressButton(merge, IDCANCEL);
@@ -559,10 +549,9 @@ TEST(AboutBox, OpensFromTheSystemMenu)
     std::vector<std::string> texts;
     for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         LONG kind = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
-        char text[128] = "";
-        GetWindowTextA(child, text, sizeof text);
+        std::string text = WindowText(child);
         bool picture = GetDlgCtrlID(child) != IDOK && (kind == SS_ICON || kind == SS_BITMAP);
-        if (text[0] != '\0' && !picture)
+        if (!text.empty() && !picture)
             texts.push_back(text);
     }
     EXPECT_EQ((std::vector<std::string>{"Tarvell version 1.00", "切割大檔案並以 MD5 驗證合併", "確定", "不保存任何設定"}), texts);

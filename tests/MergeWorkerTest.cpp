@@ -101,12 +101,12 @@ PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, 
     set.source = PatternBytes(length, seed);
     set.size = size;
     set.count = static_cast<unsigned>(PiecesFor(length, size));
-    CreateDirectoryA(piecesDir.c_str(), nullptr);
+    CreateDirectoryW(Wide(piecesDir).c_str(), nullptr);
     WriteFileBytes(sourcePath, set.source);
     ScriptedSplitHost split(sourcePath, piecesDir, size);
     EXPECT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
     EXPECT_TRUE(FileExists(set.Path(set.count)));
-    DeleteFileA(sourcePath.c_str());
+    DeleteFileW(Wide(sourcePath).c_str());
     return set;
 }
 
@@ -191,7 +191,7 @@ std::vector<unsigned char> Joined(std::vector<unsigned char> front, const std::v
 // Nobody holds the file open: it opens without sharing.
 bool IsClosed(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -322,7 +322,7 @@ TEST(MergeWorker, AWholeMergeOnTheCallingThreadReturnsZero)
 
 struct ExistsCase {
     const char* what;
-    int answer;
+    IMergeHost::FileExistsAnswer answer;
     MergeOutcome outcome;
     bool keepsOld;  // the older content stays in front
     bool joins;
@@ -335,11 +335,9 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
     const std::string older = "older content";
     const std::vector<unsigned char> olderBytes(older.begin(), older.end());
     const ExistsCase cases[] = {
-        {"Overwrite", IMergeHost::kOverwrite, MergeOutcome::completed, false, true},
-        {"Append", IMergeHost::kAppend, MergeOutcome::completed, true, true},
-        {"Cancel", IDCANCEL, MergeOutcome::cancelled, true, false},
-        {"any other answer", IDNO, MergeOutcome::cancelled, true, false},
-        {"OK is no answer to this prompt", IDOK, MergeOutcome::cancelled, true, false},
+        {"Overwrite", IMergeHost::FileExistsAnswer::overwrite, MergeOutcome::completed, false, true},
+        {"Append", IMergeHost::FileExistsAnswer::append, MergeOutcome::completed, true, true},
+        {"Cancel", IMergeHost::FileExistsAnswer::cancel, MergeOutcome::cancelled, true, false},
     };
     for (const ExistsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,20 +376,20 @@ TEST(MergeWorker, OverwriteLeavesTheOutputAsItWasUntilABlockIsWritten)
 {
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
-    ASSERT_TRUE(MoveFileA(set.Path(1).c_str(), (dir / "away.001").c_str()));
+    ASSERT_TRUE(MoveFileW(Wide(set.Path(1)).c_str(), Wide(dir / "away.001").c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     WriteFileText(output, "precious");
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
-    host.fileExistsAnswers = {IMergeHost::kOverwrite};
+    host.fileExistsAnswers = {IMergeHost::FileExistsAnswer::overwrite};
 
     EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);  // piece 1 is missing
     EXPECT_EQ("precious", ReadFileText(output));
 
     // With the piece back, Overwrite replaces the content.
-    ASSERT_TRUE(MoveFileA((dir / "away.001").c_str(), set.Path(1).c_str()));
+    ASSERT_TRUE(MoveFileW(Wide(dir / "away.001").c_str(), Wide(set.Path(1)).c_str()));
     ScriptedMergeHost again(set.Path(1), "3", joined.Path());
-    again.fileExistsAnswers = {IMergeHost::kOverwrite};
+    again.fileExistsAnswers = {IMergeHost::FileExistsAnswer::overwrite};
     EXPECT_EQ(MergeOutcome::completed, RunMerge(again).outcome);
     EXPECT_TRUE(Holds(output, set.source));
 }
@@ -408,7 +406,7 @@ TEST(MergeWorker, AnEmptySetOverwritesWithNothing)
     ScriptedMergeHost host(set.Path(1), "1", joined.Path());
     host.sourceLength = 0;
     LoadDigests(host, set.Descriptor());
-    host.fileExistsAnswers = {IMergeHost::kOverwrite};
+    host.fileExistsAnswers = {IMergeHost::FileExistsAnswer::overwrite};
     MergeResult result = RunMerge(host);
     EXPECT_EQ(MergeOutcome::completed, result.outcome);
     EXPECT_EQ(0, result.failedChecks);
@@ -440,7 +438,7 @@ TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
     std::string output = joined.Path() + "\\movie.avi";
     // A sparse file: 5 GiB + 3 bytes of length, next to nothing on the disk.
     const uint64_t size = (5ull << 30) + 3;
-    HANDLE h = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileW(Wide(output).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     LARGE_INTEGER end;
@@ -450,7 +448,7 @@ TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
     ASSERT_TRUE(made);
     ASSERT_EQ(size, FileSize(output));
     WIN32_FILE_ATTRIBUTE_DATA before;
-    ASSERT_TRUE(GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &before));
+    ASSERT_TRUE(GetFileAttributesExW(Wide(output).c_str(), GetFileExInfoStandard, &before));
 
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
     EXPECT_EQ(MergeOutcome::cancelled, RunMerge(host).outcome);
@@ -458,7 +456,7 @@ TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
     EXPECT_EQ(std::vector<std::string>{FileExistsText(output, "5368709123")}, host.fileExistsTexts);
     EXPECT_EQ(size, FileSize(output));
     WIN32_FILE_ATTRIBUTE_DATA after;
-    ASSERT_TRUE(GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &after));
+    ASSERT_TRUE(GetFileAttributesExW(Wide(output).c_str(), GetFileExInfoStandard, &after));
     EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
     EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.log);
     EXPECT_EQ(1, host.endings);
@@ -477,9 +475,9 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
         TempDir dir;
         PieceSet set = MoviePieces(dir, 2500, 1000);
         std::string other = dir / "other";
-        ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
         for (unsigned n : {2u, 3u})
-            ASSERT_TRUE(MoveFileA(set.Path(n).c_str(), (other + "\\" + PieceName("movie.avi", n)).c_str()));
+            ASSERT_TRUE(MoveFileW(Wide(set.Path(n)).c_str(), Wide(other + "\\" + PieceName("movie.avi", n)).c_str()));
         ScratchDir joined(dir.Path(), "\\joined");
         std::string output = joined.Path() + "\\movie.avi";
         ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -511,8 +509,8 @@ TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
     std::string other = dir / "other";
-    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
-    ASSERT_TRUE(MoveFileA(set.Path(3).c_str(), (other + "\\movie.avi.003").c_str()));
+    ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
+    ASSERT_TRUE(MoveFileW(Wide(set.Path(3)).c_str(), Wide(other + "\\movie.avi.003").c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -536,9 +534,9 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
     std::string other = dir / "other";
-    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
-    ASSERT_TRUE(MoveFileA(set.Path(2).c_str(), (other + "\\movie.avi.002").c_str()));
-    ASSERT_TRUE(MoveFileA(set.Path(3).c_str(), (other + "\\movie.avi.003").c_str()));
+    ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
+    ASSERT_TRUE(MoveFileW(Wide(set.Path(2)).c_str(), Wide(other + "\\movie.avi.002").c_str()));
+    ASSERT_TRUE(MoveFileW(Wide(set.Path(3)).c_str(), Wide(other + "\\movie.avi.003").c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -565,7 +563,7 @@ TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
 {
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
-    ASSERT_TRUE(DeleteFileA(set.Path(3).c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(set.Path(3)).c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -592,8 +590,8 @@ TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
 {
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
-    ASSERT_TRUE(DeleteFileA(set.Path(2).c_str()));
-    ASSERT_TRUE(CreateDirectoryA(set.Path(2).c_str(), nullptr));
+    ASSERT_TRUE(DeleteFileW(Wide(set.Path(2)).c_str()));
+    ASSERT_TRUE(CreateDirectoryW(Wide(set.Path(2)).c_str(), nullptr));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -656,7 +654,7 @@ TEST(MergeWorker, AFirstPieceWithoutExtensionStartsAtZero)
     PieceSet set = SplitInto(dir / "pieces", dir / "movie", 2500, 1000, 5);
     // Renumbered 000 to 002, in an order that never overwrites.
     for (unsigned n = 1; n <= 3; ++n)
-        ASSERT_TRUE(MoveFileA(set.Path(n).c_str(), set.Path(n - 1).c_str()));
+        ASSERT_TRUE(MoveFileW(Wide(set.Path(n)).c_str(), Wide(set.Path(n - 1)).c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie";
     ScriptedMergeHost host(dir / "pieces\\movie", "3", joined.Path());
@@ -918,7 +916,7 @@ TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
     LoadDigests(host, set.Descriptor());
     // Held without sharing, piece 2 is there but does not open.
-    HANDLE lock = CreateFileA(set.Path(2).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    HANDLE lock = CreateFileW(Wide(set.Path(2)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
 
@@ -963,7 +961,7 @@ TEST(MergeWorker, AnOutputPathOver259CharactersIsRefused)
         size_t destLength = outputLength - 1 - name.size();
         ASSERT_GT(destLength, dir.Path().size() + 1);
         std::string dest = dir.Path() + "\\" + std::string(destLength - dir.Path().size() - 1, 'd');
-        ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
         std::string output = dest + "\\" + name;
         ASSERT_EQ(outputLength, output.size());
         ScriptedMergeHost host(dir / name + ".001", "1", dest);
@@ -1029,7 +1027,7 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
 {
     TempDir dir;
     PieceSet set = MoviePieces(dir, 2500, 1000);
-    ASSERT_TRUE(DeleteFileA(set.Path(2).c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(set.Path(2)).c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -1051,7 +1049,7 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
 TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
 {
     ULARGE_INTEGER available, total;
-    if (!GetDiskFreeSpaceExA("W:\\", &available, &total, nullptr) || total.QuadPart > 2 * MiB ||
+    if (!GetDiskFreeSpaceExW(Wide("W:\\").c_str(), &available, &total, nullptr) || total.QuadPart > 2 * MiB ||
         total.QuadPart < MiB / 2)
         GTEST_SKIP() << "drive W: is not the 1 MiB test disk";
     const RecordedBox diskFull = {"磁碟 W: 空間不足!", kDiskFullType};
@@ -1149,7 +1147,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         std::string output = out.Path() + "\\movie.avi";
         WriteFileText(output, "older");
         ScriptedMergeHost host(set.Path(1), "1", out.Path());
-        host.fileExistsAnswers = {IMergeHost::kAppend};
+        host.fileExistsAnswers = {IMergeHost::FileExistsAnswer::append};
         host.boxAnswers = {IDIGNORE};
 
         EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);

@@ -8,6 +8,7 @@
 
 #include "framework/MessageBox.h"
 #include "tests/OwnWindows.h"
+#include "tests/WindowText.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ DWORD WINAPI AnswerBox(LPVOID param)
             Sleep(10);
             continue;
         }
-        char text[256] = "";
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the box's message
-        seen->text = text;
+        seen->text = ItemText(box, 0xFFFF);  // the box's message
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)))
                 seen->icon = icon;

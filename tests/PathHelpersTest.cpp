@@ -2,8 +2,8 @@
 // drives A: (floppy), E: (CD-ROM), N: (network) and V: (a 1 MiB disk) come
 // from scripts/make-prefix.sh; Q: is no drive at all.
 //
-// The literals are compiled to code page 950: "功" is A5 5C, whose second
-// byte is the code of '\\'.
+// "功" is A5 5C in code page 950, whose second byte is the code of '\\': the
+// names that broke byte scans of old stay among the cases.
 #include "engine/PathHelpers.h"
 
 #include <gtest/gtest.h>
@@ -17,36 +17,26 @@
 #include <string>
 #include <vector>
 
-#include "framework/MbcsText.h"
 #include "framework/MessageBox.h"
+#include "framework/Utf8.h"
 #include "tests/OwnWindows.h"
 #include "tests/TestFiles.h"
+#include "tests/WindowText.h"
+#include "ui/SplitterDlg.h"
 
 namespace {
 
 const std::string kNotADirectory = " 不是一個有效目錄";
 
-// A text in a buffer of MAX_PATH bytes, as the dialog's edit boxes give it.
-struct PathText {
-    char bytes[MAX_PATH];
-    explicit PathText(const std::string& text)
-    {
-        std::memset(bytes, 'X', sizeof bytes);
-        EXPECT_LT(text.size(), sizeof bytes);
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-    }
-    int Length() const { return static_cast<int>(std::strlen(bytes)); }
-};
-
 bool IsDirectory(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsPlainFile(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -108,7 +98,7 @@ TEST(PathHelpers, TestDrivesHaveTheirTypes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root);
-        EXPECT_EQ(c.type, GetDriveTypeA(c.root));
+        EXPECT_EQ(c.type, GetDriveTypeW(Wide(c.root).c_str()));
     }
 }
 
@@ -140,10 +130,7 @@ TEST(PathHelpers, GetDirPartKeepsEverythingUpToTheLastSeparator)
     };
     for (const DirPartCase& c : cases) {
         SCOPED_TRACE(c.src);
-        char dst[MAX_PATH];
-        std::memset(dst, 'X', sizeof dst);
-        GetDirPart(dst, c.src.c_str());
-        EXPECT_EQ(c.expected, std::string(dst, strnlen(dst, sizeof dst)));
+        EXPECT_EQ(c.expected, GetDirPart(c.src));
     }
 }
 
@@ -157,8 +144,8 @@ struct PathKindCase {
 TEST(PathHelpers, GetPathKindStripsTrailingBackslashesAndLooksTheNameUp)
 {
     TempDir dir;
-    ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((dir / "成功").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir / "sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir / "成功").c_str(), nullptr));
     WriteFileText(dir / "a.bin", "abc");
     WriteFileText(dir / "功", "abc");
 
@@ -178,9 +165,9 @@ TEST(PathHelpers, GetPathKindStripsTrailingBackslashesAndLooksTheNameUp)
     };
     for (const PathKindCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PathText text(c.typed);
-        EXPECT_EQ(c.kind, GetPathKind(text.bytes));
-        EXPECT_EQ(c.left, text.bytes);
+        std::string text = c.typed;
+        EXPECT_EQ(c.kind, GetPathKind(text));
+        EXPECT_EQ(c.left, text);
     }
 }
 
@@ -210,7 +197,7 @@ TEST(PathHelpers, MakeDirTreeMakesEveryMissingLevel)
         SCOPED_TRACE(c.what);
         TempDir dir;
         if (!c.existing.empty()) {
-            ASSERT_TRUE(CreateDirectoryA((dir / c.existing).c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryW(Wide(dir / c.existing).c_str(), nullptr));
         }
         {
             CurrentDir inside(dir.Path());
@@ -247,13 +234,13 @@ TEST(PathHelpers, MakeDirTreeThroughAFileFailsSilently)
 TEST(PathHelpers, HasFreeSpaceTakesWhatFitsExactlyOnADiskThatFillsUp)
 {
     ULARGE_INTEGER available, total;
-    if (!GetDiskFreeSpaceExA("V:\\", &available, &total, nullptr) || total.QuadPart > (2u << 20))
+    if (!GetDiskFreeSpaceExW(Wide("V:\\").c_str(), &available, &total, nullptr) || total.QuadPart > (2u << 20))
         GTEST_SKIP() << "drive V: is not the 1 MiB test disk";
     ScratchDir scratch("V:\\", "free-space");
     if (!scratch.Ok())
         GTEST_SKIP() << "nothing can be made on drive V:";
     const std::string path = scratch.Path() + "\\fill.bin";
-    OwnHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    OwnHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_NE(INVALID_HANDLE_VALUE, file.Get());
 
@@ -314,12 +301,10 @@ void CheckDestinationCases(const std::vector<DestinationCase>& cases)
 {
     for (const DestinationCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PathText text(c.typed);
-        char refusal[256];
-        std::memset(refusal, 'X', sizeof refusal);
-        refusal[255] = '\0';
-        EXPECT_EQ(c.accepted, TestDestination(text.bytes, text.Length(), refusal));
-        EXPECT_EQ(c.left, text.bytes);
+        std::string text = c.typed;
+        std::string refusal = "stale";
+        EXPECT_EQ(c.accepted, TestDestination(text, &refusal));
+        EXPECT_EQ(c.left, text);
         EXPECT_EQ(c.refusal, refusal);
     }
 }
@@ -354,7 +339,7 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
 {
     TempDir dir;
     WriteFileText(dir / "f.bin", "keep");
-    ASSERT_TRUE(CreateDirectoryA((dir / "old").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir / "old").c_str(), nullptr));
     std::string slashed = dir.Path();
     for (char& c : slashed)
         if (c == '\\')
@@ -365,6 +350,7 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
         {"three missing levels", dir / "a\\b\\c", true, dir / "a\\b\\c", ""},
         {"missing levels and backslashes", dir / "d\\e\\\\", true, dir / "d\\e", ""},
         {"double-byte names", dir / "成功\\功", true, dir / "成功\\功", ""},
+        {"names of any script", dir / "café\\Привет\\😀", true, dir / "café\\Привет\\😀", ""},
         {"an existing file", dir / "f.bin", false, dir / "f.bin", (dir / "f.bin") + kNotADirectory},
         {"a path under a file", dir / "f.bin\\x\\y\\\\", false, dir / "f.bin\\x\\y",
          (dir / "f.bin\\x\\y") + kNotADirectory},
@@ -375,53 +361,64 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
     EXPECT_TRUE(IsDirectory(dir / "a\\b\\c"));
     EXPECT_TRUE(IsDirectory(dir / "d\\e"));
     EXPECT_TRUE(IsDirectory(dir / "成功\\功"));
+    EXPECT_TRUE(IsDirectory(dir / "café\\Привет\\😀"));
     EXPECT_TRUE(IsDirectory(dir / "s"));
     EXPECT_TRUE(IsDirectory(dir / "t\\u"));
     EXPECT_TRUE(IsPlainFile(dir / "f.bin"));
 }
 
-// A destination of `length` bytes under a file, so that it cannot be made;
-// its name is "x" or, with `doubleByte`, "功" repeated from an even offset.
-std::string Unmakeable(const TempDir& dir, size_t length, bool doubleByte)
+// A destination of `length` UTF-16 units under a file, so that it cannot be
+// made; its name is `fill` repeated (cut at the end when `fill` takes two
+// units and would go beyond).
+std::string Unmakeable(const TempDir& dir, size_t length, const std::string& fill)
 {
     std::string text = dir / "f.bin\\";
-    if (doubleByte && text.size() % 2 != 0)
+    while (Utf16Length(text) + Utf16Length(fill) <= length)
+        text += fill;
+    while (Utf16Length(text) < length)
         text += "x";
-    while (text.size() < length)
-        text += doubleByte ? "功" : "x";
-    return text.substr(0, length);
+    return text;
+}
+
+// The first `units` UTF-16 units of `text`.
+std::string FirstUnits(const std::string& text, size_t units)
+{
+    return text.substr(0, Utf8FitLength(text, units));
 }
 
 TEST(PathHelpers, TestDestinationShortensALongTextToFitItsMessage)
 {
-    // The longest text shown whole: the message then fills 255 bytes.
-    const size_t room = 255 - kNotADirectory.size();
-    ASSERT_EQ(238u, room);
+    // The longest text shown whole: the message then fills 255 characters
+    // (UTF-16 units, as the box counts them).
+    const size_t room = 255 - Utf16Length(kNotADirectory);
+    ASSERT_EQ(246u, room);
     TempDir dir;
     WriteFileText(dir / "f.bin", "keep");
-    const std::string whole = Unmakeable(dir, room, false);
-    const std::string over = Unmakeable(dir, room + 1, false);
-    const std::string t250 = Unmakeable(dir, 250, false);
-    const std::string d250 = Unmakeable(dir, 250, true);
+    const std::string whole = Unmakeable(dir, room, "x");
+    const std::string over = Unmakeable(dir, room + 1, "x");
+    const std::string t250 = Unmakeable(dir, 250, "x");
+    const std::string d250 = Unmakeable(dir, 250, "功");
+    // A pair of units that room - 3 would cut in two.
+    std::string e250 = Unmakeable(dir, room - 4, "x") + "😀😀😀😀";
+    ASSERT_EQ(room + 4, Utf16Length(e250));
 
     CheckDestinationCases({
         {"a text that just fits", whole, false, whole, whole + kNotADirectory},
-        {"one byte more", over, false, over, over.substr(0, room - 3) + "..." + kNotADirectory},
-        {"250 bytes", t250, false, t250, t250.substr(0, room - 3) + "..." + kNotADirectory},
-        // room - 3 bytes would end inside a character
-        {"250 bytes of double-byte text", d250, false, d250,
-         d250.substr(0, room - 4) + "..." + kNotADirectory},
+        {"one character more", over, false, over, FirstUnits(over, room - 3) + "..." + kNotADirectory},
+        {"250 characters", t250, false, t250, FirstUnits(t250, room - 3) + "..." + kNotADirectory},
+        {"250 characters of three bytes", d250, false, d250,
+         FirstUnits(d250, room - 3) + "..." + kNotADirectory},
+        {"a surrogate pair at the cut", e250, false, e250,
+         FirstUnits(e250, room - 4) + "..." + kNotADirectory},
     });
-    for (const std::string& typed : {whole, over, t250, d250}) {
-        PathText text(typed);
-        char refusal[256];
-        TestDestination(text.bytes, text.Length(), refusal);
-        std::string message = refusal;
-        EXPECT_LE(message.size(), 255u);
+    for (const std::string& typed : {whole, over, t250, d250, e250}) {
+        std::string text = typed;
+        std::string message;
+        TestDestination(text, &message);
+        EXPECT_LE(Utf16Length(message), 255u);
         ASSERT_GE(message.size(), kNotADirectory.size());
         EXPECT_EQ(kNotADirectory, message.substr(message.size() - kNotADirectory.size()));
-        std::string shown = message.substr(0, message.size() - kNotADirectory.size());
-        EXPECT_EQ(shown.size(), MbcsFitLength(shown.c_str(), shown.size()));  // whole characters
+        EXPECT_EQ(message, Utf8(Wide(message)));  // whole characters
     }
     EXPECT_EQ(std::vector<std::string>{"f.bin"}, ListDirectory(dir.Path()));
 }
@@ -443,15 +440,14 @@ DWORD WINAPI AnswerBox(LPVOID param)
             Sleep(10);
             continue;
         }
-        char text[256] = "";
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        seen->text = text;
+        seen->text = ItemText(box, 0xFFFF);
         seen->found = true;
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     return 0;
 }
 
+// The main dialog's check of a destination: the refusal in a box.
 TEST(PathHelpers, CheckDestinationShowsTheRefusalInAMessageBox)
 {
     TempDir dir;
@@ -468,11 +464,12 @@ TEST(PathHelpers, CheckDestinationShowsTheRefusalInAMessageBox)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PathText text(c.typed);
+        std::string text = c.typed;
         SeenBox seen;
         HANDLE thread = CreateThread(nullptr, 0, AnswerBox, &seen, 0, nullptr);
         ASSERT_NE(nullptr, thread);
-        bool accepted = CheckDestination(text.bytes, text.Length());
+        CSplitterDlg dialog;
+        bool accepted = dialog.CheckDestination(text);
         seen.stop = true;
         WaitForSingleObject(thread, 10000);
         CloseHandle(thread);

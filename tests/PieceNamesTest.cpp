@@ -6,8 +6,10 @@
 #include <ostream>
 #include <string>
 
-// Chinese literals are compiled to code page 950, where "功" is A5 5C: its
-// second byte is the code of '\\' and must not be taken for a separator.
+#include "framework/Utf8.h"
+
+// "功" is A5 5C in code page 950, whose second byte is the code of '\\': the
+// names that broke byte scans of old keep their place among the cases.
 
 namespace {
 
@@ -22,7 +24,10 @@ TEST(PieceNames, SplitSourcePathAtLastSeparator)
     const SplitCase cases[] = {
         {"C:\\data\\movie.avi", "movie.avi", "C:\\data"},
         {"C:\\movie.avi", "movie.avi", "C:"},
-        {"C:movie.avi", "movie.avi", "C"},
+        // The drive's colon stays: "C" alone would name a relative directory.
+        {"C:movie.avi", "movie.avi", "C:"},
+        {"D:\\café\\Привет.bin", "Привет.bin", "D:\\café"},
+        {"D:\\😀\\かな.bin", "かな.bin", "D:\\😀"},
         {"movie.avi", "movie.avi", ""},
         {"\\movie.avi", "movie.avi", ""},
         {"\\\\server\\share\\movie.avi", "movie.avi", "\\\\server\\share"},
@@ -38,13 +43,11 @@ TEST(PieceNames, SplitSourcePathAtLastSeparator)
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.source);
         // Leftovers of an earlier use, which must not survive.
-        char base[kPathSize];
-        char dir[kPathSize];
-        std::strcpy(base, "stale base");
-        std::strcpy(dir, "stale dir");
-        SplitSourcePath(c.source, base, dir);
-        EXPECT_STREQ(base, c.base);
-        EXPECT_STREQ(dir, c.dir);
+        std::string base = "stale base";
+        std::string dir = "stale dir";
+        SplitSourcePath(c.source, &base, &dir);
+        EXPECT_EQ(base, c.base);
+        EXPECT_EQ(dir, c.dir);
     }
 }
 
@@ -69,9 +72,9 @@ TEST(PieceNames, FormatPiecePath)
     };
     for (const PiecePathCase& c : cases) {
         SCOPED_TRACE(c.expected);
-        char out[kPathSize];
-        ASSERT_TRUE(FormatPiecePath(out, c.dir, c.base, c.number));
-        EXPECT_STREQ(out, c.expected);
+        std::string out;
+        ASSERT_TRUE(FormatPiecePath(&out, c.dir, c.base, c.number));
+        EXPECT_EQ(out, c.expected);
     }
 }
 
@@ -90,14 +93,16 @@ TEST(PieceNames, FormatDescriptorPath)
     };
     for (const DescriptorPathCase& c : cases) {
         SCOPED_TRACE(c.expected);
-        char out[kPathSize];
-        ASSERT_TRUE(FormatDescriptorPath(out, c.dir, c.base));
-        EXPECT_STREQ(out, c.expected);
+        std::string out;
+        ASSERT_TRUE(FormatDescriptorPath(&out, c.dir, c.base));
+        EXPECT_EQ(out, c.expected);
     }
 }
 
-// Both formatters against the limit of 259 characters: the directory is
-// padded so that the joined path has exactly `length` characters.
+// Both formatters against the limit of 259 characters, counted in UTF-16
+// units as Windows counts them: the directory is padded with characters of
+// one unit and three bytes, and with one of two units and four bytes, so
+// that the joined path has exactly `length` units.
 struct LimitCase {
     size_t length;
     bool accepted;
@@ -112,7 +117,10 @@ class PathLimit : public ::testing::TestWithParam<LimitCase> {};
 
 std::string DirFor(size_t length, size_t suffixLength)
 {
-    return "D:\\" + std::string(length - suffixLength - 3, 'd');
+    std::string dir = "D:\\😀";
+    for (size_t units = 5; units < length - suffixLength; ++units)
+        dir += "功";
+    return dir;
 }
 
 TEST_P(PathLimit, PiecePath)
@@ -121,14 +129,13 @@ TEST_P(PathLimit, PiecePath)
     const std::string base = "movie.avi";
     // "\\movie.avi.1000"
     const std::string dir = DirFor(c.length, 1 + base.size() + 5);
-    char out[kPathSize];
-    std::strcpy(out, "stale");
-    EXPECT_EQ(FormatPiecePath(out, dir.c_str(), base.c_str(), 1000), c.accepted);
+    std::string out = "stale";
+    EXPECT_EQ(FormatPiecePath(&out, dir, base, 1000), c.accepted);
     if (c.accepted) {
-        EXPECT_EQ(std::strlen(out), c.length);
-        EXPECT_EQ(std::string(out), dir + "\\movie.avi.1000");
+        EXPECT_EQ(Utf16Length(out), c.length);
+        EXPECT_EQ(out, dir + "\\movie.avi.1000");
     } else {
-        EXPECT_STREQ(out, "");
+        EXPECT_EQ(out, "");
     }
 }
 
@@ -138,14 +145,13 @@ TEST_P(PathLimit, DescriptorPath)
     const std::string base = "movie.avi";
     // "\\movie.avi.tarv.ini"
     const std::string dir = DirFor(c.length, 1 + base.size() + 9);
-    char out[kPathSize];
-    std::strcpy(out, "stale");
-    EXPECT_EQ(FormatDescriptorPath(out, dir.c_str(), base.c_str()), c.accepted);
+    std::string out = "stale";
+    EXPECT_EQ(FormatDescriptorPath(&out, dir, base), c.accepted);
     if (c.accepted) {
-        EXPECT_EQ(std::strlen(out), c.length);
-        EXPECT_EQ(std::string(out), dir + "\\movie.avi.tarv.ini");
+        EXPECT_EQ(Utf16Length(out), c.length);
+        EXPECT_EQ(out, dir + "\\movie.avi.tarv.ini");
     } else {
-        EXPECT_STREQ(out, "");
+        EXPECT_EQ(out, "");
     }
 }
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
-// Chinese literals are compiled to code page 950: "成" is A6 A8 (its second
-// byte is itself a lead byte) and "功" is A5 5C (its second byte is the code
-// of '\\'). Neither second byte may be taken for a character of its own.
+#include "framework/Utf8.h"
+
+// In code page 950 "成" is A6 A8 (its second byte is itself a lead byte) and
+// "功" is A5 5C (its second byte is the code of '\\'): the names that broke
+// byte scans of old stay among the cases, beside names of any script.
 
 namespace {
 
@@ -30,6 +32,8 @@ TEST(PieceSetPaths, DividePathAsTheRuntimeDoesButByCharacter)
         {"D:\\功\\a.avi.001", "D:", "\\功\\", "a.avi", ".001"},
         {"D:\\pieces\\功", "D:", "\\pieces\\", "功", ""},
         {"D:\\pieces\\功.003", "D:", "\\pieces\\", "功", ".003"},
+        {"D:\\café\\Привет.bin.001", "D:", "\\café\\", "Привет.bin", ".001"},
+        {"😀\\かな.bin.002", "", "😀\\", "かな.bin", ".002"},
         {"movie", "", "", "movie", ""},
         {".001", "", "", "", ".001"},
         {"a/b.c", "", "a/", "b", ".c"},
@@ -125,32 +129,35 @@ TEST(PieceSetPaths, StartNumberIsTheExtensionsDigits)
 
 TEST(PieceSetPaths, PieceNamesHaveThreeDigitsAndAtMost259Characters)
 {
-    char name[kPathSize];
-    ASSERT_TRUE(FormPieceName(name, "D:\\p\\movie.avi", 7));
-    EXPECT_STREQ("D:\\p\\movie.avi.007", name);
-    ASSERT_TRUE(FormPieceName(name, "D:\\p\\movie.avi", 1000));
-    EXPECT_STREQ("D:\\p\\movie.avi.1000", name);
-    ASSERT_TRUE(FormPieceName(name, "", 0));
-    EXPECT_STREQ(".000", name);
+    std::string name;
+    ASSERT_TRUE(FormPieceName(&name, "D:\\p\\movie.avi", 7));
+    EXPECT_EQ("D:\\p\\movie.avi.007", name);
+    ASSERT_TRUE(FormPieceName(&name, "D:\\p\\movie.avi", 1000));
+    EXPECT_EQ("D:\\p\\movie.avi.1000", name);
+    ASSERT_TRUE(FormPieceName(&name, "", 0));
+    EXPECT_EQ(".000", name);
 
-    // ".001" adds 4 characters: a prefix of 255 makes 259, of 256 makes 260.
-    std::string prefix255 = "D:\\" + std::string(252, 'p');
-    ASSERT_TRUE(FormPieceName(name, prefix255, 1));
+    // ".001" adds 4 characters: a prefix of 255 makes 259, of 256 makes 260,
+    // counted in UTF-16 units ("功" one, three bytes).
+    std::string prefix255 = "D:\\";
+    for (int i = 0; i < 252; ++i)
+        prefix255 += "功";
+    ASSERT_TRUE(FormPieceName(&name, prefix255, 1));
     EXPECT_EQ(prefix255 + ".001", name);
-    EXPECT_EQ(259u, std::strlen(name));
+    EXPECT_EQ(259u, Utf16Length(name));
 
-    std::strcpy(name, "stale");
-    EXPECT_FALSE(FormPieceName(name, prefix255 + "p", 1));
-    EXPECT_STREQ("", name);
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, prefix255 + "p", 1));
+    EXPECT_EQ("", name);
 
     // Four digits need one character more.
-    std::strcpy(name, "stale");
-    EXPECT_FALSE(FormPieceName(name, prefix255, 1000));
-    EXPECT_STREQ("", name);
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, prefix255, 1000));
+    EXPECT_EQ("", name);
 
-    std::strcpy(name, "stale");
-    EXPECT_FALSE(FormPieceName(name, std::string(400, 'p'), 1));
-    EXPECT_STREQ("", name);
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, std::string(400, 'p'), 1));
+    EXPECT_EQ("", name);
 }
 
 struct AnswerCase {

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (!scratch.Ok())
         return 1;
     auto dir = [&](const std::string& name) { return scratch.Path() + "\\" + name; };
-    CreateDirectoryA(dir("D").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir("D")).c_str(), nullptr);
     WriteFileBytes(dir("movie.avi"), PatternBytes(5 << 20, 1));
     ScriptedSplitHost split(dir("movie.avi"), dir("D"), 1 << 20);
     if (RunSplit(split).outcome != SplitOutcome::completed)
@@ -69,8 +69,8 @@ int main(int argc, char** argv)
             return 1;
         PostMessageA(GetDlgItem(merge, IDOK), BM_CLICK, 0, 0);
     }
-    DeleteFileA(dir("out\\movie.avi").c_str());
-    MoveFileA(dir("D\\movie.avi.003").c_str(), dir("movie.avi.003").c_str());
+    DeleteFileW(Wide(dir("out\\movie.avi")).c_str());
+    MoveFileW(Wide(dir("D\\movie.avi.003")).c_str(), Wide(dir("movie.avi.003")).c_str());
     {
         MainDialog main(dir("D\\movie.avi.tarv.ini"), dir("D\\"));
         main.Driver().Type(IDC_DEST, dir("out"));

@@ -25,7 +25,7 @@ public:
 
     // Answers, used up in order; when a list runs out the prompt is
     // cancelled and a box gets IDABORT.
-    std::deque<int> fileExistsAnswers;
+    std::deque<FileExistsAnswer> fileExistsAnswers;
     std::deque<std::pair<int, std::string>> nextPieceAnswers;
     std::deque<int> boxAnswers;
     // The host asks the job to stop once this many log lines are in (0: never).
@@ -48,37 +48,56 @@ public:
         digestCount = static_cast<int>(hexes.size());
     }
 
-    void GetFirstPiecePath(char* buffer, int size) override { lstrcpynA(buffer, firstPiece.c_str(), size); }
-    void GetPieceCountText(char* buffer, int size) override { lstrcpynA(buffer, countText.c_str(), size); }
-    void GetDestDir(char* buffer, int size) override { lstrcpynA(buffer, dest.c_str(), size); }
-    const char* GetDescriptorDir() override { return descriptorDir.c_str(); }
+    std::string GetFirstPiecePath() override { return firstPiece; }
+    // The count field's text, as the dialog reads it: 0 for no count.
+    int GetPieceCount() override
+    {
+        int count = 0;
+        return ParsePieceCount(countText.c_str(), &count) ? count : 0;
+    }
+    std::string GetDestDir() override { return dest; }
+    std::string GetDescriptorDir() override { return descriptorDir; }
     int GetDigestCount() override { return digestCount; }
     const char* GetDigests() override { return digests.c_str(); }
     int64_t GetSourceLength() override { return sourceLength; }
     void StepProgress() override { ++steps; }
     void AddLogLine(const char* line) override { log.push_back(line); }
-    int AskFileExists(const char* text) override
+    FileExistsAnswer AskFileExists(const char* text) override
     {
         fileExistsTexts.push_back(text);
-        return Take(fileExistsAnswers, IDCANCEL);
+        if (fileExistsAnswers.empty())
+            return FileExistsAnswer::cancel;
+        FileExistsAnswer answer = fileExistsAnswers.front();
+        fileExistsAnswers.pop_front();
+        return answer;
     }
-    int AskNextPiece(std::string& path) override
+    // Recorded as the dialog's box, answered with IDABORT, IDRETRY or IDIGNORE.
+    DiskFullAnswer AskDiskFull(const char* text) override
+    {
+        boxes.push_back({text, MB_ABORTRETRYIGNORE | MB_ICONWARNING});
+        int answer = Take(boxAnswers, IDABORT);
+        return answer == IDRETRY ? DiskFullAnswer::retry
+               : answer == IDIGNORE ? DiskFullAnswer::ignore
+                                    : DiskFullAnswer::abort;
+    }
+    bool AskNextPiece(std::string& path) override
     {
         nextPieceAsked.push_back(path);
         if (nextPieceAnswers.empty())
-            return IDCANCEL;
+            return false;
         std::pair<int, std::string> answer = nextPieceAnswers.front();
         nextPieceAnswers.pop_front();
+        if (answer.first != IDOK)
+            return false;
         path = answer.second;
-        return answer.first;
+        return true;
     }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int) override {}
-    int ShowMessageBox(const char* text, UINT type) override
+    void ShowMessageBox(const char* text, MessageKind kind) override
     {
-        boxes.push_back({text, type});
-        return Take(boxAnswers, IDABORT);
+        boxes.push_back({text, ScriptedSplitHost::BoxTypeOf(kind)});
     }
     void OnJobEnded() override { ++endings; }
     bool IsStopRequested() override { return stopAtLogLines != 0 && log.size() >= stopAtLogLines; }

@@ -9,6 +9,7 @@
 
 #include "engine/SplitWorker.h"
 
+// A message as the dialog shows it: the box type it would use.
 struct RecordedBox {
     std::string text;
     UINT type;
@@ -33,20 +34,23 @@ public:
     std::vector<int> positions;
     std::vector<RecordedBox> boxes;
     int endings = 0;
-    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     ~ScriptedSplitHost() { CloseHandle(ended); }
 
-    void GetSourcePath(char* buffer, int size) override { Copy(source, buffer, size); }
-    void GetDestDir(char* buffer, int size) override { Copy(dest, buffer, size); }
+    std::string GetSourcePath() override { return source; }
+    std::string GetDestDir() override { return dest; }
     uint32_t GetPieceSize() override { return pieceSize; }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int position) override { positions.push_back(position); }
-    int ShowMessageBox(const char* text, UINT type) override
+    void ShowMessageBox(const char* text, MessageKind kind) override
     {
-        boxes.push_back({text, type});
-        return IDOK;
+        boxes.push_back({text, BoxTypeOf(kind)});
+    }
+    static UINT BoxTypeOf(MessageKind kind)
+    {
+        return kind == MessageKind::done ? MB_ICONINFORMATION : MB_OK;
     }
     void OnJobEnded() override
     {
@@ -56,11 +60,5 @@ public:
     bool IsStopRequested() override
     {
         return stopAtProgress > 0 && static_cast<int>(positions.size()) >= stopAtProgress;
-    }
-
-private:
-    static void Copy(const std::string& text, char* buffer, int size)
-    {
-        lstrcpynA(buffer, text.c_str(), size);
     }
 };

@@ -16,6 +16,7 @@
 #include "pieces/Md5Digest.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
+#include "tests/WindowText.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ uint64_t CountFor(uint64_t length, uint32_t size)
     return count != 0 ? count : 1;
 }
 
-// The descriptor text that a complete split of `source` writes.
+// The descriptor text that a complete split of `source` writes: code page
+// 950 bytes when the names have a form there, else UTF-8 behind a mark.
 std::string DescriptorText(const std::string& base, const std::string& sourceDir,
                            const std::vector<unsigned char>& source, uint32_t size,
                            uint64_t count)
@@ -49,6 +51,7 @@ std::string DescriptorText(const std::string& base, const std::string& sourceDir
                   static_cast<unsigned long long>(source.size()), static_cast<unsigned long>(size),
                   static_cast<unsigned long long>(source.size() % size));
     std::string text = base + ".001\r\n" + line2 + sourceDir + "\r\n";
+    bool cp950 = !Cp950(base).empty() && (sourceDir.empty() || !Cp950(sourceDir).empty());
     for (uint64_t n = 1; n <= count && count <= 0x7fffffff; ++n) {
         size_t from = static_cast<size_t>((n - 1) * size);
         size_t to = from + size;
@@ -58,7 +61,7 @@ std::string DescriptorText(const std::string& base, const std::string& sourceDir
             to = source.size();
         text += Md5Hex(source.data() + from, to - from) + " *" + PieceName(base, static_cast<unsigned>(n)) + "\r\n";
     }
-    return text;
+    return cp950 ? Cp950(text) : "\xEF\xBB\xBF" + text;
 }
 
 // Checks every piece of a complete split against the source's bytes.
@@ -131,14 +134,14 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
 
 TEST(SplitWorker, TheWorkedExampleGivesA197ByteDescriptor)
 {
-    CreateDirectoryA("C:\\data", nullptr);
+    CreateDirectoryW(Wide("C:\\data").c_str(), nullptr);
     std::vector<unsigned char> bytes = PatternBytes(2500000, 11);
     WriteFileBytes("C:\\data\\movie.avi", bytes);
     TempDir out;
 
     ScriptedSplitHost host("C:\\data\\movie.avi", out.Path(), 1048576);
     EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
-    DeleteFileA("C:\\data\\movie.avi");
+    DeleteFileW(Wide("C:\\data\\movie.avi").c_str());
 
     std::string text = ReadFileText(out / "movie.avi.tarv.ini");
     EXPECT_EQ(197u, text.size());
@@ -171,7 +174,7 @@ TEST(SplitWorker, SourceDirectoryAndBaseName)
     };
     char saved[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, saved);
-    SetCurrentDirectoryA(dir.Path().c_str());
+    SetCurrentDirectoryW(Wide(dir.Path()).c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(c.file, bytes);
@@ -181,9 +184,9 @@ TEST(SplitWorker, SourceDirectoryAndBaseName)
         ExpectPieces(out.Path(), c.base, bytes, 1024, 3);
         EXPECT_EQ(DescriptorText(c.base, c.sourceDir, bytes, 1024, 3),
                   ReadFileText(out.Path() + "\\" + c.base + ".tarv.ini"));
-        DeleteFileA(c.file.c_str());
+        DeleteFileW(Wide(c.file).c_str());
     }
-    SetCurrentDirectoryA(saved);
+    SetCurrentDirectoryW(Wide(saved).c_str());
 }
 
 TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
@@ -290,7 +293,7 @@ TEST(SplitWorker, AStopRequestKeepsTheWholePiecesAndRemovesTheUnfinishedOne)
         EXPECT_EQ(1, host.endings);
     }
     // The source is closed: it can be removed at once.
-    EXPECT_TRUE(DeleteFileA((dir / "a.bin").c_str()));
+    EXPECT_TRUE(DeleteFileW(Wide(dir / "a.bin").c_str()));
 }
 
 // A second split into the same set while one runs fails at once on the
@@ -326,13 +329,13 @@ TEST(SplitWorker, APieceThatCannotBeCreatedStopsTheSplitThere)
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(3000, 6);
     WriteFileBytes(dir / "a.bin", bytes);
-    CreateDirectoryA((dir / "a.bin.002").c_str(), nullptr);  // takes piece 2's name
+    CreateDirectoryW(Wide(dir / "a.bin.002").c_str(), nullptr);  // takes piece 2's name
     ScriptedSplitHost host(dir / "a.bin", dir.Path(), 1000);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
 
     EXPECT_EQ(std::vector<RecordedBox>{Report(dir / "a.bin.002" + " 是一個目錄, 不是檔案.")}, host.boxes);
     // Not the job's to remove.
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((dir / "a.bin.002").c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Wide(dir / "a.bin.002").c_str()));
     std::string whole = DescriptorText("a.bin", dir.Path(), bytes, 1000, 3);
     EXPECT_EQ(whole.substr(0, whole.find("*a.bin.001\r\n") + 12), ReadFileText(dir / "a.bin.tarv.ini"));
     EXPECT_FALSE(FileExists(dir / "a.bin.003"));
@@ -362,7 +365,7 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
 
 TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
 {
-    if (FileExists("R:\\") && CreateDirectoryA("R:\\probe", nullptr))
+    if (FileExists("R:\\") && CreateDirectoryW(Wide("R:\\probe").c_str(), nullptr))
         GTEST_SKIP() << "drive R: is not the read-only test disk";
     if (!FileExists("R:\\"))
         GTEST_SKIP() << "drive R: is missing";
@@ -381,7 +384,7 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     std::string base(40, 'b');
     WriteFileBytes(dir / base, PatternBytes(3000, 6));
     std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
-    ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
     ScriptedSplitHost host(dir / base, dest, 1000);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
     EXPECT_EQ(std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑.")},

@@ -14,6 +14,7 @@
 
 #include "framework/CommonControls.h"
 #include "framework/MessageBox.h"
+#include "tests/WindowText.h"
 #include "pieces/Descriptor.h"
 #include "res/resource.h"
 #include "tests/DialogDriver.h"
@@ -56,9 +57,7 @@ TEST(SplitterDlg, OpensInSplitModeWithoutADescriptor)
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
-    char caption[64] = "";
-    GetWindowTextA(d.Dialog(), caption, sizeof caption);
-    EXPECT_STREQ("Tarvell", caption);
+    EXPECT_EQ("Tarvell", WindowText(d.Dialog()));
     ExpectControls(d, {
                           {IDC_SOURCE, "", true, true},
                           {IDC_DEST, "", true, true},
@@ -91,9 +90,9 @@ TEST(SplitterDlg, OpensInMergeModeWithADescriptor)
     MainDialog dialog(dir / "movie.avi.tarv.ini");
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
-    char caption[64] = "";
-    GetWindowTextA(d.Dialog(), caption, sizeof caption);
-    EXPECT_STREQ("Tarvell 合併檔案", caption);
+    EXPECT_EQ("Tarvell 合併檔案", WindowText(d.Dialog()));
+    // An ANSI reader of a code page 950 system gets the bytes it always got.
+    EXPECT_EQ(Cp950("Tarvell 合併檔案"), AnsiWindowText(d.Dialog()));
     ExpectControls(d, {
                           {IDC_SOURCE, "movie.avi.001", true, true},
                           {IDC_PIECES, "3", true, true},
@@ -124,7 +123,7 @@ TEST(SplitterDlg, RecalcPiecesOverSizesUnitsAndSources)
     const uint64_t big = (5ull << 30) + 7;
     std::string bigFile = dir / "big.bin";
     {
-        HANDLE h = CreateFileA(bigFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h = CreateFileW(Wide(bigFile).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(big);
         SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
@@ -198,7 +197,7 @@ TEST(SplitterDlg, TheSourceProbe)
     EXPECT_EQ("3000 bytes", d.Text(IDC_FILE_SIZE));
     EXPECT_EQ("1 個", d.Text(IDC_COUNT));
 
-    HANDLE held = CreateFileA((dir / "held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileW(Wide(dir / "held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     for (const std::string& name : {dir / "missing.bin", dir.Path(), dir / "held.bin", std::string()}) {
         SCOPED_TRACE(name);
         d.Type(IDC_SOURCE, name);
@@ -369,8 +368,8 @@ TEST(SplitterDlg, AFileErrorIsTheEndingOfASplit)
 {
     TempDir dir;
     WriteFileBytes(dir / "a.bin", PatternBytes(3000, 4));
-    CreateDirectoryA((dir / "out").c_str(), nullptr);
-    CreateDirectoryA((dir / "out\\a.bin.002").c_str(), nullptr);  // takes piece 2's name
+    CreateDirectoryW(Wide(dir / "out").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir / "out\\a.bin.002").c_str(), nullptr);  // takes piece 2's name
     MainDialog dialog;
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
@@ -428,7 +427,7 @@ TEST(SplitterDlg, ClosingDuringASplitStopsIt)
         ASSERT_TRUE(d.Ended(60000));
         EXPECT_EQ(e.result, dialog.Result());
         // The split has ended with the dialog: nothing holds the source open.
-        HANDLE source = CreateFileA((dir / "big.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE source = CreateFileW(Wide(dir / "big.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, source);
         CloseHandle(source);
 
@@ -528,9 +527,9 @@ TEST(SplitterDlg, TheSystemMenuHasTheAboutItem)
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     HMENU menu = GetSystemMenu(d.Dialog(), FALSE);
-    char text[64] = "";
-    GetMenuStringA(menu, IDM_ABOUTBOX, text, sizeof text, MF_BYCOMMAND);
-    EXPECT_STREQ("關於 Tarvell(A)...", text);
+    wchar_t text[64] = L"";
+    GetMenuStringW(menu, IDM_ABOUTBOX, text, 64, MF_BYCOMMAND);
+    EXPECT_EQ("關於 Tarvell(A)...", Utf8(text));
     int items = GetMenuItemCount(menu);
     ASSERT_GE(items, 2);
     EXPECT_EQ(UINT(IDM_ABOUTBOX), GetMenuItemID(menu, items - 1));

@@ -159,8 +159,12 @@ TEST(TakeDescriptorArgument, TakesOnePairOfQuotesOffAndRefusesWhatDoesNotFit)
         {"\"C:\\unclosed", DescriptorArgument::Path, "\"C:\\unclosed"},
         {"\"a\" b", DescriptorArgument::Path, "\"a\" b"},
         {"a\"b\"", DescriptorArgument::Path, "a\"b\""},
-        // Code page 950 text: "功" ends in the byte of a backslash.
+        // "功" ends in the byte of a backslash in code page 950.
         {"\"C:\\功\\m.tarv.ini\"", DescriptorArgument::Path, "C:\\功\\m.tarv.ini"},
+        {"\"C:\\café\\😀.tarv.ini\"", DescriptorArgument::Path, "C:\\café\\😀.tarv.ini"},
+        // One character, however many bytes, is none.
+        {"é", DescriptorArgument::None, ""},
+        {"😀", DescriptorArgument::Path, "😀"},  // two UTF-16 units
         {longest, DescriptorArgument::Path, longest},
         {"\"" + longest + "\"", DescriptorArgument::Path, longest},
         {longest + "x", DescriptorArgument::TooLong, ""},
@@ -168,9 +172,8 @@ TEST(TakeDescriptorArgument, TakesOnePairOfQuotesOffAndRefusesWhatDoesNotFit)
         {std::string(5000, 'y'), DescriptorArgument::TooLong, ""},
     };
     for (const ArgumentCase& c : cases) {
-        char path[kPathSize];
-        memset(path, '?', sizeof path);
-        EXPECT_EQ(c.kind, TakeDescriptorArgument(c.text.c_str(), path)) << c.text;
+        std::string path = "stale";
+        EXPECT_EQ(c.kind, TakeDescriptorArgument(c.text.c_str(), &path)) << c.text;
         EXPECT_EQ(c.path, path) << c.text;
     }
 }
@@ -188,37 +191,37 @@ TEST(JoinCurrentDirectory, AddsASeparatorOnlyWhereTheDirectoryHasNone)
         {"A:\\功", "A:\\功\\m.tarv.ini"},
     };
     for (const auto& c : cases) {
-        char out[kPathSize];
-        ASSERT_TRUE(JoinCurrentDirectory(out, c.cwd, "m.tarv.ini"));
-        EXPECT_STREQ(c.joined, out);
+        std::string out;
+        ASSERT_TRUE(JoinCurrentDirectory(&out, c.cwd, "m.tarv.ini"));
+        EXPECT_EQ(c.joined, out);
     }
-    char out[kPathSize];
+    std::string out;
     std::string deep = "C:\\" + std::string(250, 'd');
-    EXPECT_FALSE(JoinCurrentDirectory(out, deep.c_str(), "m.tarv.ini"));
-    EXPECT_STREQ("", out);
+    EXPECT_FALSE(JoinCurrentDirectory(&out, deep, "m.tarv.ini"));
+    EXPECT_EQ("", out);
 }
 
 TEST(FormRelaunchCommand, QuotesTheProgramAndTheArgument)
 {
-    char out[600];
-    ASSERT_TRUE(FormRelaunchCommand(out, sizeof out, "C:\\My Temp\\Tarvell.EXE", ""));
-    EXPECT_STREQ("\"C:\\My Temp\\Tarvell.EXE\"", out);
-    ASSERT_TRUE(FormRelaunchCommand(out, sizeof out, "C:\\My Temp\\Tarvell.EXE", "A:\\my set\\m.tarv.ini"));
-    EXPECT_STREQ("\"C:\\My Temp\\Tarvell.EXE\" \"A:\\my set\\m.tarv.ini\"", out);
+    std::string out;
+    ASSERT_TRUE(FormRelaunchCommand(&out, 600, "C:\\My Temp\\Tarvell.EXE", ""));
+    EXPECT_EQ("\"C:\\My Temp\\Tarvell.EXE\"", out);
+    ASSERT_TRUE(FormRelaunchCommand(&out, 600, "C:\\My Temp\\Tarvell.EXE", "A:\\my set\\m.tarv.ini"));
+    EXPECT_EQ("\"C:\\My Temp\\Tarvell.EXE\" \"A:\\my set\\m.tarv.ini\"", out);
 
-    // Exactly full, then one byte short.
-    std::string fits = "\"C:\\T.EXE\" \"ab\"";
-    ASSERT_TRUE(FormRelaunchCommand(out, fits.size() + 1, "C:\\T.EXE", "ab"));
+    // Exactly full, then one unit short; "é" is one unit of two bytes.
+    std::string fits = "\"C:\\T.EXE\" \"é\"";
+    ASSERT_TRUE(FormRelaunchCommand(&out, fits.size(), "C:\\T.EXE", "é"));
     EXPECT_EQ(fits, out);
-    EXPECT_FALSE(FormRelaunchCommand(out, fits.size(), "C:\\T.EXE", "ab"));
-    EXPECT_STREQ("", out);
+    EXPECT_FALSE(FormRelaunchCommand(&out, fits.size() - 1, "C:\\T.EXE", "é"));
+    EXPECT_EQ("", out);
 }
 
 TEST(SameDirectory, IgnoresLetterCaseTheTrailingSeparatorAndShortNames)
 {
     TempDir dir;
     std::string inner = dir / "A Long Directory Name";
-    ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(inner).c_str(), nullptr));
     std::string upper = inner;
     for (char& c : upper)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 
 std::string TempDir::operator/(const std::string& name) const
@@ -17,14 +18,14 @@ std::string TempDir::operator/(const std::string& name) const
 TempDir::TempDir()
 {
     static std::atomic<unsigned> serial{0};
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%starvell-test-%lu-%u", temp,
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "tarvell-test-%lu-%u",
                   static_cast<unsigned long>(GetCurrentProcessId()), serial++);
-    m_path = name;
+    m_path = Utf8(temp) + name;
     RemoveTree(m_path);
-    if (!CreateDirectoryA(m_path.c_str(), nullptr))
+    if (!CreateDirectoryW(Wide(m_path).c_str(), nullptr))
         throw std::runtime_error("cannot make " + m_path);
 }
 
@@ -37,7 +38,7 @@ ScratchDir::ScratchDir(const std::string& parent, const std::string& name)
 {
     std::string path = parent + name;
     RemoveTree(path);
-    if (CreateDirectoryA(path.c_str(), nullptr))
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr))
         m_path = path;
 }
 
@@ -62,7 +63,7 @@ std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed)
 
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = _wfopen(Wide(path).c_str(), L"wb");
     if (f == nullptr)
         throw std::runtime_error("cannot write " + path);
     if (!bytes.empty())
@@ -78,7 +79,7 @@ void WriteFileText(const std::string& path, const std::string& text)
 std::vector<unsigned char> ReadFileBytes(const std::string& path)
 {
     std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = _wfopen(Wide(path).c_str(), L"rb");
     if (f == nullptr)
         return bytes;
     unsigned char chunk[65536];
@@ -97,44 +98,44 @@ std::string ReadFileText(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 uint64_t FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
         return 0;
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 void RemoveTree(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(path).c_str());
         return;
     }
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(path + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
+            std::string name = Utf8(found.cFileName);
             if (name != "." && name != "..")
                 RemoveTree(path + "\\" + name);
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(Wide(path).c_str());
 }
 
 uint64_t FreeBytes(const std::string& path)
 {
     ULARGE_INTEGER free;
-    if (!GetDiskFreeSpaceExA(path.c_str(), &free, nullptr, nullptr))
+    if (!GetDiskFreeSpaceExW(Wide(path).c_str(), &free, nullptr, nullptr))
         return 0;
     return free.QuadPart;
 }
@@ -142,15 +143,15 @@ uint64_t FreeBytes(const std::string& path)
 std::vector<std::string> ListDirectory(const std::string& dir)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(dir + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        std::string name = found.cFileName;
+        std::string name = Utf8(found.cFileName);
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }

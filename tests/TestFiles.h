@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Utf8.h"  // Wide and Utf8, for the W functions
+
 class TempDir {
 public:
     TempDir();

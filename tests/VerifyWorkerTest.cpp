@@ -23,10 +23,9 @@ public:
     void SetStatusText(const char*) override {}
     void SetProgressRange(int) override {}
     void SetProgressPos(int) override {}
-    int ShowMessageBox(const char* text, UINT type) override
+    void ShowMessageBox(const char* text, MessageKind kind) override
     {
-        boxes.push_back({text, type});
-        return IDOK;
+        boxes.push_back({text, ScriptedSplitHost::BoxTypeOf(kind)});
     }
     void OnJobEnded() override {}
     bool IsStopRequested() override { return false; }
@@ -82,7 +81,7 @@ TEST_F(VerifyWorkerTest, BadMissingAndUncheckedPieces)
     digest.Init();
     digest.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
     digest.FinalHex(hex);
-    DeleteFileA(Piece(2).c_str());
+    DeleteFileW(Wide(Piece(2)).c_str());
 
     // A table of two entries for three pieces: the third has nothing to be
     // compared with.
@@ -101,7 +100,7 @@ TEST_F(VerifyWorkerTest, BadMissingAndUncheckedPieces)
 
 TEST_F(VerifyWorkerTest, AnUnreadablePieceIsReportedAndCounted)
 {
-    HANDLE lock = CreateFileA(Piece(2).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE lock = CreateFileW(Wide(Piece(2)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     VerifyResult result = Verify(3, digestCount);
     CloseHandle(lock);
@@ -117,7 +116,7 @@ TEST_F(VerifyWorkerTest, AnUnreadablePieceIsReportedAndCounted)
 // A reader that shares the pieces (a player, say) does not stop the check.
 TEST_F(VerifyWorkerTest, APieceThatAnotherReaderHoldsIsChecked)
 {
-    HANDLE reader = CreateFileA(Piece(2).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE reader = CreateFileW(Wide(Piece(2)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, reader);
     VerifyResult result = Verify(3, digestCount);

@@ -53,21 +53,21 @@ AppProcess& AppProcess::operator=(AppProcess&& other) noexcept
 }
 
 // This process's environment with TMP and TEMP replaced.
-static std::vector<char> EnvironmentWithTemp(const std::string& tempDir)
+static std::vector<wchar_t> EnvironmentWithTemp(const std::string& tempDir)
 {
-    std::vector<char> block;
-    char* strings = GetEnvironmentStringsA();
-    for (const char* p = strings; *p != '\0'; p += strlen(p) + 1) {
-        if (_strnicmp(p, "TMP=", 4) == 0 || _strnicmp(p, "TEMP=", 5) == 0)
+    std::vector<wchar_t> block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* p = strings; *p != L'\0'; p += wcslen(p) + 1) {
+        if (_wcsnicmp(p, L"TMP=", 4) == 0 || _wcsnicmp(p, L"TEMP=", 5) == 0)
             continue;
-        block.insert(block.end(), p, p + strlen(p) + 1);
+        block.insert(block.end(), p, p + wcslen(p) + 1);
     }
-    FreeEnvironmentStringsA(strings);
+    FreeEnvironmentStringsW(strings);
     for (const char* name : {"TMP=", "TEMP="}) {
-        std::string entry = name + tempDir;
+        std::wstring entry = Wide(name + tempDir);
         block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     }
-    block.push_back('\0');
+    block.push_back(L'\0');
     return block;
 }
 
@@ -77,14 +77,13 @@ bool AppProcess::Start(const std::string& program, const std::string& arguments,
     std::string command = "\"" + program + "\"";
     if (!arguments.empty())
         command += " " + arguments;
-    std::vector<char> commandLine(command.begin(), command.end());
-    commandLine.push_back('\0');
-    std::vector<char> environment = EnvironmentWithTemp(tempDir);
-    STARTUPINFOA startup = {};
+    std::wstring commandLine = Wide(command);
+    std::vector<wchar_t> environment = EnvironmentWithTemp(tempDir);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
-                        cwd.c_str(), &startup, &info))
+    if (!CreateProcessW(Wide(program).c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, environment.data(), Wide(cwd).c_str(), &startup, &info))
         return false;
     CloseHandle(info.hThread);
     m_process = info.hProcess;
@@ -103,11 +102,11 @@ bool AppProcess::Ended(DWORD waitMs, DWORD* exitCode) const
 
 std::string AppProcess::Image() const
 {
-    char path[MAX_PATH * 2] = "";
-    DWORD size = sizeof path;
-    if (m_process == nullptr || !QueryFullProcessImageNameA(m_process, 0, path, &size))
+    wchar_t path[MAX_PATH * 2] = L"";
+    DWORD size = MAX_PATH * 2;
+    if (m_process == nullptr || !QueryFullProcessImageNameW(m_process, 0, path, &size))
         return std::string();
-    return path;
+    return Utf8(path, size);
 }
 
 std::vector<DWORD> ChildProcesses(DWORD parent)
@@ -132,29 +131,27 @@ std::vector<DWORD> ChildProcesses(DWORD parent)
 
 static std::string LongForm(const std::string& path)
 {
-    char result[MAX_PATH * 2];
-    DWORD length = GetLongPathNameA(path.c_str(), result, sizeof result);
-    if (length == 0 || length >= sizeof result)
+    wchar_t result[MAX_PATH * 2];
+    DWORD length = GetLongPathNameW(Wide(path).c_str(), result, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
         return path;
-    return result;
+    return Utf8(result, length);
 }
 
 bool SamePath(const std::string& a, const std::string& b)
 {
-    return _stricmp(LongForm(a).c_str(), LongForm(b).c_str()) == 0;
+    return _wcsicmp(Wide(LongForm(a)).c_str(), Wide(LongForm(b)).c_str()) == 0;
 }
 
 std::string AppWindow::Caption() const
 {
-    char text[512] = "";
-    GetWindowTextA(m_wnd, text, sizeof text);
-    return text;
+    return WindowText(m_wnd);
 }
 
 std::vector<std::string> AppWindow::ListLines(int id) const
 {
-    // Asked in UTF-16 and turned into code page 950 here: Wine hands an
-    // ANSI LB_GETTEXT from another process the wide text.
+    // Asked in UTF-16: Wine hands an ANSI LB_GETTEXT from another process
+    // the wide text.
     std::vector<std::string> lines;
     HWND list = GetDlgItem(m_wnd, id);
     int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -166,11 +163,7 @@ std::vector<std::string> AppWindow::ListLines(int id) const
         int got = static_cast<int>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide.data())));
         if (got < 0)
             break;
-        std::string text(4 * got + 1, '\0');
-        int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), got, &text[0], static_cast<int>(text.size()),
-                                        nullptr, nullptr);
-        text.resize(bytes > 0 ? bytes : 0);
-        lines.push_back(text);
+        lines.push_back(Utf8(wide.data(), static_cast<size_t>(got)));
     }
     return lines;
 }

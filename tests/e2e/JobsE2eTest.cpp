@@ -51,9 +51,9 @@ void Keep(const std::string& dir, const std::string& as)
     if (keep == nullptr || *keep == '\0')
         return;
     std::string target = std::string(keep) + "\\" + as;
-    CreateDirectoryA(target.c_str(), nullptr);
+    CreateDirectoryW(Wide(target).c_str(), nullptr);
     for (const std::string& name : ListDirectory(dir))
-        CopyFileA((dir + "\\" + name).c_str(), (target + "\\" + name).c_str(), FALSE);
+        CopyFileW(Wide(dir + "\\" + name).c_str(), Wide(target + "\\" + name).c_str(), FALSE);
 }
 
 TEST(Jobs, ASplitThenAMergeFromTheDescriptorOnTheCommandLine)
@@ -117,7 +117,7 @@ TEST(Jobs, ASplitThenAMergeFromTheDescriptorOnTheCommandLine)
         EXPECT_EQ(0u, CloseTarvell(launch));
     }
     EXPECT_TRUE(ReadFileBytes(merged + "\\movie.avi") == bytes);
-    ASSERT_TRUE(MoveFileA(source.c_str(), (temp / "movie.avi").c_str()));
+    ASSERT_TRUE(MoveFileW(Wide(source).c_str(), Wide(temp / "movie.avi").c_str()));
     Keep(temp.Path(), "source");
     Keep(pieces, "pieces");
     Keep(merged, "merged");
@@ -133,13 +133,13 @@ TEST(Jobs, AMergeFromAFloppyAsksForTheNextDisc)
     const std::string secondDisc = temp / "second-disc", merged = temp / "merged",
                       programTemp = temp / "temp";
     for (const std::string& dir : {secondDisc, programTemp})
-        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Wide(dir).c_str(), nullptr));
     PieceSet set = MakePieceSet(disc.Path(), "movie.avi", 2500000, 1048576, "C:\\from-disc\\", 5);
     for (int n = 2; n <= 3; ++n) {
         std::string name = "\\movie.avi.00" + std::to_string(n);
-        ASSERT_TRUE(MoveFileA((disc.Path() + name).c_str(), (secondDisc + name).c_str()));
+        ASSERT_TRUE(MoveFileW(Wide(disc.Path() + name).c_str(), Wide(secondDisc + name).c_str()));
     }
-    ASSERT_TRUE(CopyFileA(TarvellExePath().c_str(), (disc.Path() + "\\Tarvell.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Wide(TarvellExePath()).c_str(), Wide(disc.Path() + "\\Tarvell.exe").c_str(), FALSE));
 
     Launch launch;
     StartTarvell(launch, disc.Path() + "\\Tarvell.exe", "", disc.Path(), programTemp);
@@ -158,9 +158,9 @@ TEST(Jobs, AMergeFromAFloppyAsksForTheNextDisc)
 
     // The disc change: the first disc out, the second one in.
     for (const std::string& name : ListDirectory(disc.Path()))
-        ASSERT_TRUE(DeleteFileA((disc.Path() + "\\" + name).c_str())) << name;
+        ASSERT_TRUE(DeleteFileW(Wide(disc.Path() + "\\" + name).c_str())) << name;
     for (const std::string& name : ListDirectory(secondDisc))
-        ASSERT_TRUE(MoveFileA((secondDisc + "\\" + name).c_str(), (disc.Path() + "\\" + name).c_str()));
+        ASSERT_TRUE(MoveFileW(Wide(secondDisc + "\\" + name).c_str(), Wide(disc.Path() + "\\" + name).c_str()));
     prompt.Click(IDOK);
 
     AppWindow window;

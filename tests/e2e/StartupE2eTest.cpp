@@ -140,7 +140,7 @@ TEST_P(Argument, ChoosesTheDescriptor)
     std::string cwd = work.Path() + "\\cwd", plain = work.Path() + "\\plain",
                 blanks = work.Path() + "\\with  blanks";
     for (const std::string& dir : {cwd, plain, blanks})
-        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Wide(dir).c_str(), nullptr));
     if (c.cwdHasDescriptor)
         MakePieceSet(cwd, "movie.avi", 4000, 2000, "C:\\from-cwd\\");
     MakePieceSet(plain, "movie.avi", 5000, 2000, "C:\\from-argument\\");
@@ -200,11 +200,11 @@ TEST_F(Relaunch, PassesAQuotedArgumentThroughATemporaryDirectoryWithBlanks)
 {
     ScratchDir other("S:\\", TestDirName("other"));
     std::string blanks = other.Path() + "\\with blanks";
-    ASSERT_TRUE(CreateDirectoryA(blanks.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(blanks).c_str(), nullptr));
     MakePieceSet(blanks, "movie.avi", 5000, 2000, "C:\\from-argument\\");
     MakePieceSet(medium->Path(), "movie.avi", 4000, 2000, "C:\\from-medium\\");
     std::string tempWithBlanks = temp / "temp with blanks";
-    ASSERT_TRUE(CreateDirectoryA(tempWithBlanks.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(tempWithBlanks).c_str(), nullptr));
 
     Launch launch;
     StartTarvell(launch, TarvellExePath(), "\"" + blanks + "\\movie.avi.tarv.ini\"", medium->Path(),
@@ -246,14 +246,14 @@ TEST_F(Relaunch, FromADriveRootFindsTheDescriptorThere)
 TEST_F(Relaunch, ReplacesAnEarlierCopyLeftReadOnly)
 {
     WriteFileText(CopyIn(temp.Path()), "an old copy");
-    ASSERT_TRUE(SetFileAttributesA(CopyIn(temp.Path()).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(Wide(CopyIn(temp.Path())).c_str(), FILE_ATTRIBUTE_READONLY));
     Launch launch;
     StartTarvell(launch, TarvellExePath(), "", medium->Path(), temp.Path());
     ASSERT_TRUE(launch.dialog.Exists()) << launch.Describe();
     EXPECT_TRUE(launch.Relaunched());
     EXPECT_TRUE(SameBytes(TarvellExePath(), CopyIn(temp.Path())));
     EXPECT_EQ(0u, CloseTarvell(launch));
-    SetFileAttributesA(CopyIn(temp.Path()).c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(Wide(CopyIn(temp.Path())).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Cases where the program runs where it was started, and the dialog comes
@@ -280,7 +280,7 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
         // case. Under another file name the copy onto the program's usual
         // name would succeed, so only the directory test stops a relaunch.
         program = c.kind == StayCase::FromTempItself ? CopyIn(temp.Path()) : temp / "Tarvell.run";
-        ASSERT_TRUE(CopyFileA(TarvellExePath().c_str(), program.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Wide(TarvellExePath()).c_str(), Wide(program).c_str(), FALSE));
         std::string upper = temp.Path();
         for (char& ch : upper)
             ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
@@ -289,7 +289,7 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
     }
     case StayCase::FromCdOnFixedDisk:
         program = cd.Path() + "\\Tarvell.exe";
-        ASSERT_TRUE(CopyFileA(TarvellExePath().c_str(), program.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Wide(TarvellExePath()).c_str(), Wide(program).c_str(), FALSE));
         cwd = fixed.Path();
         break;
     case StayCase::TempTooLong: {
@@ -297,7 +297,7 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
         tempDir = temp.Path();
         while (tempDir.size() < 250) {
             tempDir += "\\" + std::string(std::min<size_t>(100, 250 - tempDir.size()), 't');
-            ASSERT_TRUE(CreateDirectoryA(tempDir.c_str(), nullptr)) << tempDir;
+            ASSERT_TRUE(CreateDirectoryW(Wide(tempDir).c_str(), nullptr)) << tempDir;
         }
         break;
     }
