@@ -26,18 +26,12 @@ const char kMergingFormat[] = "合併檔案 %d";
 const char kMergeDoneText[] = "合併完成";
 const char kFileExistsFormat[] = "檔案 \n\"%s\" \n已存在 \n大小為 %" PRIu64 " 位元組";
 const char kDiskFullFormat[] = "磁碟 %s 空間不足!";
-const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
 const char kMergeEndingFormat[] = "%s: 輸出檔含 %d / %d 個分割檔.";
 const char kNothingJoinedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個).";
 const char kNothingJoinedRemovedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個), 已移除輸出檔.";
 const char kMergeStoppedText[] = "合併已停止";
 const char kMergeCancelledText[] = "合併已取消";
 const char kMergeAbortedText[] = "合併已中止";
-
-[[noreturn]] void ThrowPathTooLong(const std::string& path)
-{
-    throw CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str());
-}
 
 // The output's fate when a merge ends other than whole: an output this
 // merge created and joined no whole piece into is removed; otherwise what
@@ -109,9 +103,9 @@ public:
         m_strOutput = OutputPathFor(dest, parts);
         m_strPrefix = PiecePrefixFor(parts, m_host.GetDescriptorDir());
         if (!PathFits(m_strOutput))
-            ThrowPathTooLong(m_strOutput);
+            CFileException::ThrowPathTooLong(m_strOutput);
         if (!PathFits(m_strPrefix))
-            ThrowPathTooLong(m_strPrefix);
+            CFileException::ThrowPathTooLong(m_strPrefix);
         m_nStart = StartNumberFor(parts);
         m_bVerifying = m_host.GetDigestCount() != 0;
         m_strDisk = DiskToWatch(m_strOutput, dest);

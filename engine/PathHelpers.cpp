@@ -46,8 +46,7 @@ std::string GetDirPart(const std::string& src)
 
 int GetPathKind(std::string& path)
 {
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
-        path.pop_back();
+    path = WithoutTrailingSlashes(path);
     // A pattern is no name: it would find whatever matches it.
     if (path.empty() || path.find_first_of("*?") != std::string::npos)
         return kPathMissing;
@@ -62,13 +61,10 @@ int GetPathKind(std::string& path)
 
 void MakeDirTree(const std::string& path)
 {
-    // Each directory above the last one, but not "X:" (a drive root, which
-    // exists or cannot be made) and not the "" before a leading backslash.
-    for (size_t i = 1; i < path.size(); ++i) {
-        if ((path[i] == '\\' || path[i] == '/') && path[i - 1] != ':')
-            CreateDirectoryW(Wide(path.substr(0, i)).c_str(), nullptr);
-    }
-    CreateDirectoryW(Wide(path).c_str(), nullptr);
+    // Never "X:" (a drive root, which exists or cannot be made) nor the ""
+    // before a leading backslash.
+    for (const std::string& dir : DirectoriesAlong(path))
+        CreateDirectoryW(Wide(dir).c_str(), nullptr);
 }
 
 bool HasFreeSpace(const std::string& root, uint64_t bytes)

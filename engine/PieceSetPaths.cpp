@@ -48,8 +48,9 @@ std::string PrefixOfAnswer(const std::string& answer)
 
 std::string DiskToWatch(const std::string& outputPath, const std::string& dest)
 {
-    if (outputPath.size() >= 2 && outputPath[1] == ':')
-        return outputPath.substr(0, 2);
+    std::string drive = DividePath(outputPath).drive;
+    if (!drive.empty())
+        return drive;
     std::string dir = dest;
     if (!EndsWith(dest, '\\'))
         dir += '\\';

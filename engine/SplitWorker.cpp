@@ -14,19 +14,14 @@
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
 
+const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
+
 namespace {
 
 const char kSplitDoneText[] = "分割完成";
 const char kSplittingFormat[] = "分割檔案 %d";
-const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
 const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
-
-[[noreturn]] void ThrowPathTooLong(const std::string& dir, const std::string& name)
-{
-    std::string path = dir + "\\" + name;
-    throw CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str());
-}
 
 [[noreturn]] void ThrowDescriptorError(const CDescriptorWriter& writer, const std::string& path)
 {
@@ -39,13 +34,13 @@ void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t
                       std::string* descPath)
 {
     if (!FormatDescriptorPath(descPath, dest, base))
-        ThrowPathTooLong(dest, base + ".tarv.ini");
+        CFileException::ThrowPathTooLong(dest + "\\" + base + ".tarv.ini");
     std::string piecePath;
     uint32_t last = static_cast<uint32_t>(pieceCount);
     if (!FormatPiecePath(&piecePath, dest, base, last)) {
         char number[16];
         std::snprintf(number, sizeof number, ".%03u", last);
-        ThrowPathTooLong(dest, base + number);
+        CFileException::ThrowPathTooLong(dest + "\\" + base + number);
     }
 }
 

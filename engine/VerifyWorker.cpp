@@ -16,8 +16,6 @@
 
 namespace {
 
-const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
-
 // The digest of one piece, or false after reporting why it could not be read.
 bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uint64_t* size, char* hex,
                    bool* stopped)

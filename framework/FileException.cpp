@@ -106,6 +106,11 @@ void CFileException::ThrowOsError(LONG osError, const char* fileName)
     throw CFileException(OsErrorToException(osError), osError, fileName);
 }
 
+void CFileException::ThrowPathTooLong(const std::string& path)
+{
+    throw CFileException(badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str());
+}
+
 static std::string LoadText(UINT id)
 {
     // With no buffer, the system gives the resource's own text in place.

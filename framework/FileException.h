@@ -31,6 +31,8 @@ public:
     static int OsErrorToException(LONG osError);
     // Throws the error that an OS error code stands for.
     [[noreturn]] static void ThrowOsError(LONG osError, const char* fileName = nullptr);
+    // Throws the error of a path longer than Windows takes.
+    [[noreturn]] static void ThrowPathTooLong(const std::string& path);
 
     // The report text: the cause's text with every "%1" replaced by the file
     // name (or the text for an unnamed file), at most 511 characters (UTF-16

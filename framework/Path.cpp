@@ -46,6 +46,22 @@ std::string WithoutExtension(const std::string& name)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::string WithoutTrailingSlashes(const std::string& path)
+{
+    size_t end = path.find_last_not_of("\\/");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+std::vector<std::string> DirectoriesAlong(const std::string& path)
+{
+    std::vector<std::string> dirs;
+    for (size_t i = 1; i < path.size(); ++i)
+        if ((path[i] == '\\' || path[i] == '/') && path[i - 1] != ':')
+            dirs.push_back(path.substr(0, i));
+    dirs.push_back(path);
+    return dirs;
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name)
 {
     if (dir.empty() || EndsInSeparator(dir))

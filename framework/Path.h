@@ -5,6 +5,7 @@
 // longer character is below 0x80.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The longest path the programs take: 259 UTF-16 units, as Windows counts
 // them, and a terminator. A path buffer holds that many units in UTF-8.
@@ -28,6 +29,13 @@ std::string NamePart(const std::string& path);
 // `name` without its last extension; a name whose only dot is its first
 // character keeps it.
 std::string WithoutExtension(const std::string& name);
+
+// `path` without the backslashes and slashes at its end.
+std::string WithoutTrailingSlashes(const std::string& path);
+// The directories that lead to `path`, outermost first, ending with `path`
+// itself: every prefix that ends before a '\\' or '/', but never a drive
+// ("X:") nor the empty text before a leading separator.
+std::vector<std::string> DirectoriesAlong(const std::string& path);
 
 // `dir`, a '\\' unless `dir` is empty or already ends in a separator, and
 // `name`.
