@@ -6,6 +6,7 @@
 
 #include "engine/JobHost.h"
 
+// Every call comes from the thread that runs RunVerify.
 class IVerifyHost : public IJobHost {
 public:
     virtual void AddLogLine(const char* line) = 0;

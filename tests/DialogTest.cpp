@@ -680,6 +680,7 @@ TEST(CListBox, AddsCountsAndReadsItsLines)
     std::string second;
     int top = -1;
     int userCount = 0;
+    std::string ansiSecond;
     dialog.hook = [&](TestDialog&) {
         indexes[0] = dialog.list.AddString("第一行");
         indexes[1] = dialog.list.AddString("MD5 OK : S:\\片段.001");
@@ -689,6 +690,10 @@ TEST(CListBox, AddsCountsAndReadsItsLines)
         count = dialog.list.GetCount();
         length = dialog.list.GetTextLen(1);
         second = dialog.list.GetText(1);
+        // An ANSI reader of the list, on a code page 950 system.
+        char ansi[64] = "";
+        SendMessageA(dialog.list.m_hWnd, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(ansi));
+        ansiSecond = ansi;
         dialog.list.SetTopIndex(20);
         top = dialog.list.GetTopIndex();
     };
@@ -704,6 +709,7 @@ TEST(CListBox, AddsCountsAndReadsItsLines)
     EXPECT_EQ(43, userCount);
     EXPECT_EQ("MD5 OK : S:\\片段.001", second);
     EXPECT_EQ(static_cast<int>(Wide(second).size()), length);
+    EXPECT_EQ(Cp950("MD5 OK : S:\\片段.001"), ansiSecond);
     EXPECT_EQ(20, top);
 }
 
