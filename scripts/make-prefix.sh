@@ -1,6 +1,11 @@
 #!/bin/sh
 # Prepares a Wine prefix inside a build tree.
 #   make-prefix.sh BUILD_DIR run    the prefix of `make run`, drawing on the display
+#   make-prefix.sh BUILD_DIR cp1252 a prefix with the null graphics driver and
+#                                   no test drives, for the checks that run
+#                                   the programs under ANSI code page 1252
+#                                   (TARVELL_LOCALE=C.UTF-8); a prefix of its
+#                                   own, since a wineserver serves one prefix
 #   make-prefix.sh BUILD_DIR        the prefix of the tests, with:
 #   - Wine's null graphics driver, so that dialogs run without a display;
 #   - the test drives below.
@@ -17,6 +22,20 @@ if [ "${2:-}" = run ]; then
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         "$run" wineboot -i >/dev/null 2>&1 || true
+        wineserver -w
+        touch "$WINEPREFIX/.tarvell-prefix-1"
+    fi
+    exit 0
+fi
+
+if [ "${2:-}" = cp1252 ]; then
+    export WINEPREFIX="$build/wineprefix-cp1252"
+    export TARVELL_LOCALE=C.UTF-8
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        "$run" wineboot -i >/dev/null 2>&1 || true
+        "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
         wineserver -w
         touch "$WINEPREFIX/.tarvell-prefix-1"
     fi

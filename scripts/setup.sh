@@ -2,7 +2,8 @@
 # Makes a Debian 12 machine ready to build and test Tarvell: the i386
 # architecture, the MinGW-w64 cross compiler, Wine, Xvfb, a CJK font, the
 # zh_TW.UTF-8 locale and GoogleTest's sources; then, given a build
-# directory, the Wine prefix of the tests inside it (scripts/make-prefix.sh).
+# directory, the Wine prefixes of the tests inside it (scripts/make-prefix.sh):
+# the one with the test drives, and the one for code page 1252.
 # Safe to run again: it looks first and asks for root (through sudo) only
 # when something is missing.
 #   setup.sh [BUILD_DIR]
@@ -58,4 +59,5 @@ fi
 if [ -n "${1:-}" ]; then
     mkdir -p "$1"
     "$here/make-prefix.sh" "$1"
+    "$here/make-prefix.sh" "$1" cp1252
 fi

@@ -11,6 +11,17 @@
 #include "tests/DialogView.h"
 #include "tests/OwnWindows.h"
 
+// Polls `condition` every 10 ms until it holds or `waitMs` have passed.
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD waitMs = 30000)
+{
+    for (DWORD waited = 0; waited <= waitMs; waited += 10) {
+        if (condition())
+            return true;
+        Sleep(10);
+    }
+    return condition();
+}
+
 class DialogDriver : public DialogView {
 public:
     // `run` makes and runs the dialog on the dialog thread and returns when

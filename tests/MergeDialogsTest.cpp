@@ -41,16 +41,6 @@ HWND WaitForDialog(const char* caption, DWORD waitMs = 20000)
     return nullptr;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD waitMs = 30000)
-{
-    for (DWORD waited = 0; waited <= waitMs; waited += 10) {
-        if (condition())
-            return true;
-        Sleep(10);
-    }
-    return condition();
-}
-
 std::vector<std::string> LogOf(HWND merge)
 {
     return ListLines(GetDlgItem(merge, IDC_LOG));

@@ -15,20 +15,10 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD waitMs = 60000)
-{
-    for (DWORD waited = 0; waited <= waitMs; waited += 20) {
-        if (condition())
-            return true;
-        Sleep(20);
-    }
-    return false;
-}
-
 HWND Dialog(const char* caption)
 {
     HWND wnd = nullptr;
-    WaitUntil([&] { return (wnd = FindOwnWindow("#32770", caption)) != nullptr && IsWindowVisible(wnd); });
+    WaitUntil([&] { return (wnd = FindOwnWindow("#32770", caption)) != nullptr && IsWindowVisible(wnd); }, 60000);
     return wnd;
 }
 
@@ -36,7 +26,7 @@ bool Shoot(const std::string& sync, int n)
 {
     Sleep(1500);  // the windows have drawn themselves
     WriteFileText(sync + "\\ready-" + std::to_string(n), "");
-    return WaitUntil([&] { return FileExists(sync + "\\taken-" + std::to_string(n)); });
+    return WaitUntil([&] { return FileExists(sync + "\\taken-" + std::to_string(n)); }, 60000);
 }
 
 }  // namespace
@@ -63,7 +53,7 @@ int main(int argc, char** argv)
         main.Driver().Type(IDC_DEST, dir("out"));
         main.Driver().Click(IDC_START);
         HWND merge = Dialog("MergeProcDlg");
-        if (merge == nullptr || !WaitUntil([&] { return IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0; }))
+        if (merge == nullptr || !WaitUntil([&] { return IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0; }, 60000))
             return 1;
         if (!Shoot(sync, 1))
             return 1;
@@ -80,7 +70,7 @@ int main(int argc, char** argv)
             return 1;
         PostMessageA(GetDlgItem(prompt, IDCANCEL), BM_CLICK, 0, 0);
         HWND merge = Dialog("MergeProcDlg");
-        WaitUntil([&] { return merge == nullptr || IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0; });
+        WaitUntil([&] { return merge == nullptr || IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0; }, 60000);
         if (merge != nullptr)
             PostMessageA(GetDlgItem(merge, IDOK), BM_CLICK, 0, 0);
     }
