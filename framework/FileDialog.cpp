@@ -10,7 +10,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char
     : m_bOpenFileDialog(openFileDialog)
 {
     std::wstring name = Wide(fileName);
-    if (name.size() >= MAX_PATH)
+    if (name.size() >= kFileBufferSize)
         name.clear();
     std::memcpy(m_szFile, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     if (filter != nullptr) {
@@ -29,7 +29,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char
     m_ofn.lStructSize = sizeof m_ofn;
     m_ofn.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
     m_ofn.lpstrFile = m_szFile;
-    m_ofn.nMaxFile = MAX_PATH;
+    m_ofn.nMaxFile = kFileBufferSize;
     m_ofn.lpstrFilter = filter != nullptr ? m_strFilter.c_str() : nullptr;
     m_ofn.lpstrDefExt = defaultExt != nullptr ? m_strDefaultExt.c_str() : nullptr;
     m_ofn.Flags = flags;

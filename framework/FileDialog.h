@@ -28,6 +28,9 @@ public:
 
 private:
     BOOL m_bOpenFileDialog;
-    wchar_t m_szFile[MAX_PATH];
+    // Room for any path the system has: one longer than the program takes
+    // reaches the field whole, where it is refused with its message.
+    enum { kFileBufferSize = 32768 };
+    wchar_t m_szFile[kFileBufferSize];
     std::wstring m_strDefaultExt, m_strFilter;
 };

@@ -152,15 +152,15 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     return DescriptorDamage::none;
 }
 
-// Whether the file at `stream`'s start has a byte-order mark; the stream
-// is left after it when it has, else at the start.
-bool SkipByteOrderMark(FILE* stream)
+// Takes a byte-order mark off the front of line 1; true when there was one.
+// Read as part of the line, so that a file that cannot seek (a pipe, a
+// device) loses nothing.
+bool TakeByteOrderMark(std::string& line)
 {
-    unsigned char mark[3] = {0, 0, 0};
-    if (std::fread(mark, 1, 3, stream) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
-        return true;
-    std::rewind(stream);
-    return false;
+    if (line.compare(0, 3, "\xEF\xBB\xBF") != 0)
+        return false;
+    line.erase(0, 3);
+    return true;
 }
 
 // The encoding of a file without a mark, from the header lines' bytes: the
@@ -250,6 +250,26 @@ bool FirstPieceExists(const std::string& descriptorPath, const std::string& firs
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool DirectoryExists(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A header that reads as text both as UTF-8 and as code page 950, and
+// differently: common for Chinese names, since every character of code page
+// 950 with a lead byte C2 to DF and a trail byte A1 to BF is also a
+// character of UTF-8. Every Tarvell writes code page 950 without a mark, so
+// that is the reading unless the disk says otherwise: UTF-8's first piece
+// is there and code page 950's is not, or, when line 1 reads the same both
+// ways, UTF-8's source directory is there and code page 950's is not.
+bool Utf8IsMeant(const std::string& path, const DescriptorHeader& utf8, const DescriptorHeader& cp950)
+{
+    if (utf8.firstPiece != cp950.firstPiece)
+        return FirstPieceExists(path, utf8.firstPiece) && !FirstPieceExists(path, cp950.firstPiece);
+    return DirectoryExists(utf8.sourceDir) && !DirectoryExists(cp950.sourceDir);
+}
+
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -275,20 +295,18 @@ DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader*
     FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
-    bool marked = SkipByteOrderMark(stream);
     std::string lines[3];
     bool whole = ReadHeaderBytes(stream, lines);
     std::fclose(stream);
+    bool marked = TakeByteOrderMark(lines[0]);
     DescriptorEncoding encoding = marked ? DescriptorEncoding::utf8WithMark : EncodingOf(lines);
     DescriptorStatus status = CheckHeader(lines, whole, encoding, header);
-    if (encoding == DescriptorEncoding::utf8 && !FirstPieceExists(path, header->firstPiece)) {
-        // Text that is valid both ways: the reading whose first piece is
-        // there is the one its writer meant.
-        DescriptorHeader other;
-        DescriptorStatus otherStatus = CheckHeader(lines, whole, DescriptorEncoding::codePage950, &other);
-        if (otherStatus == DescriptorStatus::ok && FirstPieceExists(path, other.firstPiece)) {
-            *header = other;
-            return otherStatus;
+    if (encoding == DescriptorEncoding::utf8) {
+        DescriptorHeader cp950;
+        if (CheckHeader(lines, whole, DescriptorEncoding::codePage950, &cp950) == DescriptorStatus::ok &&
+            (status != DescriptorStatus::ok || !Utf8IsMeant(path, *header, cp950))) {
+            *header = cp950;
+            return DescriptorStatus::ok;
         }
     }
     return status;
@@ -307,8 +325,7 @@ DescriptorStatus LoadDigestTable(const std::string& path, int* count, char** dig
     FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
-    // The digest lines are ASCII in every encoding; only the mark is skipped.
-    SkipByteOrderMark(stream);
+    // The digest lines are ASCII in every encoding; a mark goes with line 1.
     std::string skipped[3];
     ReadHeaderBytes(stream, skipped);
 

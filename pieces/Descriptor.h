@@ -69,8 +69,9 @@ struct DescriptorHeader {
 // The text is read as UTF-8 after a byte-order mark; else as UTF-8 when the
 // header lines (the only text that is read) are valid UTF-8 and hold a byte
 // above 127; else as code page 950, whatever the system's code page. A
-// header valid both ways whose first piece exists only under the code page
-// 950 reading is read that way.
+// header that is text both ways is read as code page 950 unless only the
+// UTF-8 reading's first piece (or, when line 1 is the same both ways, its
+// source directory) is there.
 DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader* header);
 
 // What a table entry holds for a digest line that is damaged (too short, not

@@ -138,36 +138,77 @@ TEST(DescriptorEncoding, BytesThatAreNoTextInTheirEncodingAreDamage)
     }
 }
 
-// C3 A9 is "é" in UTF-8 and a Chinese character in code page 950: a header
-// of such bytes is valid both ways. UTF-8 is taken (Notepad's own save of a
-// Latin name), unless only the code page 950 reading's first piece is there.
-TEST(DescriptorEncoding, TextValidBothWaysIsReadTheWayWhoseFirstPieceExists)
+// Every character of code page 950 with a lead byte C2 to DF and a trail
+// byte A1 to BF is also UTF-8: "翻譯" (C2 BD C4 B6) reads as "½Ķ", and C3 A9
+// is both a Chinese character and "é". Every Tarvell writes code page 950
+// without a mark, so that is the reading, unless only the UTF-8 reading's
+// first piece is there (Notepad's save of a Latin name); with line 1 the
+// same both ways, line 3 decides by its directory in the same way.
+TEST(DescriptorEncoding, TextValidBothWaysIsCodePage950UnlessTheDiskSaysOtherwise)
 {
     std::string chinese;
     ASSERT_TRUE(DecodeCodePage(950, "\xC3\xA9", &chinese));
     ASSERT_NE("é", chinese);
-    const std::string bytes = "\xC3\xA9.bin.001\r\n1 5 5 0\r\n\r\n" + std::string(kHex1) + " *x.001\r\n";
+    std::string translation;
+    ASSERT_TRUE(DecodeCodePage(950, "\xC2\xBD\xC4\xB6", &translation));
+    ASSERT_EQ("翻譯", translation);
+    const std::string digest = std::string(kHex1) + " *x.001\r\n";
     const struct {
         const char* what;
-        std::vector<std::string> present;
-        std::string expected;
+        std::string line1, line3;              // the bytes of lines 1 and 3
+        std::vector<std::string> pieces, dirs;  // present beside the descriptor
+        std::string firstPiece, sourceDir;      // as read
     } cases[] = {
-        {"the UTF-8 reading's piece", {"é.bin.001"}, "é.bin.001"},
-        {"the code page 950 reading's piece", {chinese + ".bin.001"}, chinese + ".bin.001"},
-        {"both", {"é.bin.001", chinese + ".bin.001"}, "é.bin.001"},
-        {"neither", {}, "é.bin.001"},
+        {"only the UTF-8 reading's piece", "\xC3\xA9.bin.001", "", {"é.bin.001"}, {}, "é.bin.001", ""},
+        {"only the code page 950 reading's piece", "\xC3\xA9.bin.001", "", {chinese + ".bin.001"}, {},
+         chinese + ".bin.001", ""},
+        {"both pieces", "\xC3\xA9.bin.001", "", {"é.bin.001", chinese + ".bin.001"}, {}, chinese + ".bin.001", ""},
+        {"neither piece", "\xC3\xA9.bin.001", "", {}, {}, chinese + ".bin.001", ""},
+        {"a Chinese name Tarvell wrote, its first piece gone", "\xC2\xBD\xC4\xB6.txt.001", "", {}, {},
+         "翻譯.txt.001", ""},
+        {"line 1 the same both ways, neither directory", "movie.avi.001", "\xC2\xBD\xC4\xB6", {}, {},
+         "movie.avi.001", "翻譯"},
+        {"line 1 the same both ways, the UTF-8 directory", "movie.avi.001", "\xC2\xBD\xC4\xB6", {},
+         {"½Ķ"}, "movie.avi.001", "½Ķ"},
+        {"line 1 the same both ways, both directories", "movie.avi.001", "\xC2\xBD\xC4\xB6", {},
+         {"½Ķ", "翻譯"}, "movie.avi.001", "翻譯"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir temp;
         const std::string path = temp / "d.tarv.ini";
-        WriteFileText(path, bytes);
-        for (const std::string& name : c.present)
+        // Line 3 names a directory beside the descriptor, as a relative path.
+        SetCurrentDirectoryW(Wide(temp.Path()).c_str());
+        WriteFileText(path, c.line1 + "\r\n1 5 5 0\r\n" + c.line3 + "\r\n" + digest);
+        for (const std::string& name : c.pieces)
             WriteFileText(temp / name, "piece");
+        for (const std::string& name : c.dirs)
+            ASSERT_TRUE(CreateDirectoryW(Wide(temp / name).c_str(), nullptr));
         DescriptorHeader header;
         ASSERT_EQ(DescriptorStatus::ok, ReadDescriptorHeader(path, &header));
-        EXPECT_EQ(c.expected, header.firstPiece);
+        EXPECT_EQ(c.firstPiece, header.firstPiece);
+        EXPECT_EQ(c.sourceDir, header.sourceDir);
+        SetCurrentDirectoryW(L"C:\\");
     }
+}
+
+// A descriptor read from something that cannot seek, such as a pipe: the
+// mark is taken off line 1 as it is read.
+TEST(DescriptorEncoding, TheMarkIsReadWithLineOne)
+{
+    TempDir temp;
+    const std::string path = temp / "d.tarv.ini";
+    WriteFileText(path, kMark + std::string("Привет.bin.001\r\n1 5 5 0\r\n\r\n") + kHex1 + " *x.001\r\n");
+    DescriptorHeader header;
+    ASSERT_EQ(DescriptorStatus::ok, ReadDescriptorHeader(path, &header));
+    EXPECT_EQ("Привет.bin.001", header.firstPiece);
+    EXPECT_EQ(DescriptorEncoding::utf8WithMark, header.encoding);
+    // A mark anywhere but at the start is no mark (a character of the name;
+    // "П" makes the line UTF-8 that is no code page 950).
+    WriteFileText(path, std::string("a") + kMark + "П.001\r\n1 5 5 0\r\n\r\n");
+    ASSERT_EQ(DescriptorStatus::ok, ReadDescriptorHeader(path, &header));
+    EXPECT_EQ("a\xEF\xBB\xBFП.001", header.firstPiece);
+    EXPECT_EQ(DescriptorEncoding::utf8, header.encoding);
 }
 
 }  // namespace

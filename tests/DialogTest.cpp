@@ -928,7 +928,7 @@ TEST(CFileDialog, FillsTheOpenFileNameForTheCaller)
     EXPECT_EQ(sizeof(OPENFILENAMEW), dialog.m_ofn.lStructSize);
     EXPECT_EQ(parent.m_hWnd, dialog.m_ofn.hwndOwner);
     EXPECT_STREQ(L"片段.tarv.ini", dialog.m_ofn.lpstrFile);
-    EXPECT_EQ(static_cast<DWORD>(MAX_PATH), dialog.m_ofn.nMaxFile);
+    EXPECT_EQ(32768u, dialog.m_ofn.nMaxFile);
     const wchar_t kWideFilter[] = L"描述檔 (*.ini)\0*.ini\0所有檔案 (*.*)\0*.*\0";
     EXPECT_EQ(0, std::memcmp(kWideFilter, dialog.m_ofn.lpstrFilter, sizeof kWideFilter));
     EXPECT_STREQ(L"ini", dialog.m_ofn.lpstrDefExt);

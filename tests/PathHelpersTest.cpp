@@ -162,6 +162,10 @@ TEST(PathHelpers, GetPathKindStripsTrailingBackslashesAndLooksTheNameUp)
         {"a directory whose last byte is 5C", dir / "成功", kPathDirectory, dir / "成功"},
         {"the same with backslashes", dir / "成功\\\\", kPathDirectory, dir / "成功"},
         {"a file whose last byte is 5C", dir / "功", kPathFile, dir / "功"},
+        // A pattern names nothing, though it matches "sub": a destination
+        // typed as "su*" would otherwise be taken for a directory.
+        {"a pattern", dir / "su*", kPathMissing, dir / "su*"},
+        {"a pattern of one character", dir / "su?", kPathMissing, dir / "su?"},
     };
     for (const PathKindCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/PathHelpers.h"
 #include "framework/FileDialog.h"
@@ -463,7 +464,7 @@ void CSplitterDlg::OnBrowseSource()
 
 void CSplitterDlg::OnBrowseDest()
 {
-    wchar_t path[MAX_PATH] = L"";
+    wchar_t path[MAX_PATH] = L"";  // the display name only
     BROWSEINFOW info = {};
     info.hwndOwner = m_hWnd;
     info.pszDisplayName = path;
@@ -472,9 +473,12 @@ void CSplitterDlg::OnBrowseDest()
     LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
     if (chosen == nullptr)
         return;
-    // A folder without a file-system path leaves the field as it was.
-    if (SHGetPathFromIDListW(chosen, path))
-        m_editDest.SetWindowText(Utf8(path).c_str());
+    // A folder without a file-system path leaves the field as it was; one
+    // longer than the program takes reaches the field whole, where Start
+    // refuses it with its message.
+    std::vector<wchar_t> folder(32768);
+    if (SHGetPathFromIDListEx(chosen, folder.data(), static_cast<DWORD>(folder.size()), GPFIDL_DEFAULT))
+        m_editDest.SetWindowText(Utf8(folder.data()).c_str());
     CoTaskMemFree(chosen);
 }
 

@@ -29,17 +29,37 @@ bool WriteTo(DWORD which, const std::string& text, DWORD* error)
         return false;
     }
     if (IsConsole(handle)) {
+        // In parts: older consoles refuse a long write, and a short one
+        // goes on where it stopped.
         std::wstring wide = Wide(text);
-        DWORD done = 0;
-        if (WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size()), &done, nullptr))
-            return true;
-        *error = GetLastError();
-        return false;
+        for (size_t at = 0; at < wide.size();) {
+            DWORD part = static_cast<DWORD>(wide.size() - at < 8192 ? wide.size() - at : 8192);
+            DWORD done = 0;
+            if (!WriteConsoleW(handle, wide.data() + at, part, &done, nullptr)) {
+                *error = GetLastError();
+                return false;
+            }
+            if (done == 0) {
+                *error = ERROR_WRITE_FAULT;
+                return false;
+            }
+            at += done;
+        }
+        return true;
+    }
+    // A file or a pipe gets the line ends of a Windows text: CR LF, as the
+    // C runtime's text mode always wrote them.
+    std::string bytes;
+    bytes.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
     }
     size_t at = 0;
-    while (at < text.size()) {
+    while (at < bytes.size()) {
         DWORD done = 0;
-        if (!WriteFile(handle, text.data() + at, static_cast<DWORD>(text.size() - at), &done, nullptr)) {
+        if (!WriteFile(handle, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &done, nullptr)) {
             *error = GetLastError();
             return false;
         }

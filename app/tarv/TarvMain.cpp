@@ -161,10 +161,13 @@ public:
         if (status == DescriptorStatus::ok)
             status = LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
         if (status != DescriptorStatus::ok) {
-            WriteErr("tarv: the descriptor " + descriptor + " is damaged: " +
-                     (status == DescriptorStatus::damaged ? DescribeDamage(m_header.damage)
-                                                          : "it no longer opens") +
-                     "\n");
+            // A header that was sound a moment ago and is not on the second
+            // reading: the file changed, or cannot be read twice (a pipe).
+            const char* why = status != DescriptorStatus::damaged ? "it no longer opens"
+                              : m_header.damage != DescriptorDamage::none
+                                  ? DescribeDamage(m_header.damage)
+                                  : "it reads differently the second time (it changed, or cannot be read twice)";
+            WriteErr("tarv: the descriptor " + descriptor + " is damaged: " + why + "\n");
             return false;
         }
         m_strDescDir = GetDirPart(descriptor);

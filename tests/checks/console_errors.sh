@@ -61,4 +61,12 @@ set +e; tarv md5 data.bin > /dev/full 2>err.txt; status=$?; set -e
 expect_eq "md5 into a full disk" 1 "$status"
 grep -q '^tarv: cannot write to standard output' err.txt || fail "a failed write is not reported: $(cat err.txt)"
 
+
+# Into a file or a pipe, lines are UTF-8 and end in CR LF, as Windows texts do.
+printf 'x' > 'crlf é.bin'
+run_tarv md5 'crlf é.bin'
+expect_eq "md5 status" 0 "$status"
+expect_eq "md5 line" "9dd4e461268c8034f5c8564e155c67a6 *crlf é.bin$(printf '\r')" "$(utf8 out.txt)"
+expect_eq "md5 line end" '\r \n' "$(tail -c 2 out.txt | od -An -c | tr -s ' ' | sed 's/^ //;s/ $//')"
+
 echo "console_errors: ok"
