@@ -19,13 +19,12 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A wineserver kept alive between the tests saves Wine's start-up in each.
-# The tests run in the project's own prefix, with its test drives, whatever
-# WINEPREFIX the user's environment sets.
+# The tests run in the project's own prefixes, with its test drives mounted
+# for the run and unmounted after it, whatever WINEPREFIX the user's
+# environment sets (scripts/run-tests.sh).
 # Every test runs once: a test that fails now and then is a fault to find.
 test: build
-	-WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix wineserver -p30 2>/dev/null
-	cd $(BUILD) && WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix ctest --output-on-failure -j $(JOBS)
+	./scripts/run-tests.sh $(BUILD) $(JOBS)
 
 run: build
 	@./scripts/make-prefix.sh $(BUILD) run
@@ -35,5 +34,5 @@ bench: build
 	./bench/run.sh $(BUILD)
 
 clean:
-	-for d in $(BUILD)/drives/*; do mountpoint -q $$d && umount $$d; done; true
+	-./scripts/unmount-drives.sh $(BUILD)
 	rm -rf $(BUILD)
