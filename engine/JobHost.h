@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // What a job (split, merge or check) reports to the window or console that
 // runs it, in types of its own: the host translates them into boxes,
 // buttons and lines. Every text is UTF-8.
@@ -15,6 +16,10 @@ public:
     // The progress bar runs from 0 to `maximum` (at most 65535).
     virtual void SetProgressRange(int maximum) = 0;
     virtual void SetProgressPos(int position) = 0;
+    // The bytes read so far of the `total` the job will read (0 when it
+    // cannot know), after every block: a console shows them with the speed
+    // and the time left.
+    virtual void SetBytesDone(uint64_t done, uint64_t total) = 0;
     // A message the user must see; it returns once it has been seen.
     virtual void ShowMessageBox(const char* text, MessageKind kind) = 0;
     // The job's last call. A window host recalculates its figures on its

@@ -245,6 +245,10 @@ private:
                 output.Write(m_buffer, got);
             }
             joined += got;
+            // The whole set's length is known when the merge is of it.
+            int64_t expected = m_host.GetSourceLength();
+            m_host.SetBytesDone(m_nBytesJoined + joined,
+                                expected >= 0 && m_nStart == 1 ? static_cast<uint64_t>(expected) : 0);
         }
         piece.Close();
         m_nBytesJoined += joined;

@@ -85,6 +85,7 @@ public:
         CFile input;
         input.OpenOrThrow(source.c_str(), CFile::modeRead);
         uint64_t length = input.GetLength();
+        m_nLength = length;
         m_nPieceCount = PiecesFor(length, pieceSize);
         if (m_nPieceCount > INT_MAX) {
             char text[160];
@@ -164,7 +165,9 @@ private:
                 CBlockHashing hashing(m_hasher, m_buffer, got);
                 piece.Write(m_buffer, got);
             }
-            m_host.SetProgressPos(static_cast<int>(input.GetPosition() / m_unit));
+            uint64_t position = input.GetPosition();
+            m_host.SetBytesDone(position, m_nLength);
+            m_host.SetProgressPos(static_cast<int>(position / m_unit));
             left -= want;
             if (left > 0 && m_host.IsStopRequested())
                 return false;
@@ -179,6 +182,7 @@ private:
     char* m_buffer;
     CBlockHasher m_hasher;
     uint64_t m_unit = 1;
+    uint64_t m_nLength = 0;
     uint64_t m_nPieceCount = 0;
     uint64_t m_nPiecesWritten = 0;
     bool m_bUnfinishedRemoved = false;

@@ -17,8 +17,9 @@
 namespace {
 
 // The digest of one piece, or false after reporting why it could not be read.
-bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uint64_t* size, char* hex,
-                   bool* stopped)
+// `before` bytes of the set's `total` (0 when unknown) were read before it.
+bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uint64_t before, uint64_t total,
+                   uint64_t* size, char* hex, bool* stopped)
 {
     try {
         CFile piece;
@@ -26,8 +27,11 @@ bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uin
         *size = piece.GetLength();
         CMd5Digest digest;
         digest.Init();
+        uint64_t read = 0;
         while (UINT got = piece.Read(buffer, kTransferBufferSize)) {
             digest.Update(buffer, got);
+            read += got;
+            host.SetBytesDone(before + read, total);
             if (host.IsStopRequested()) {
                 *stopped = true;
                 return false;
@@ -90,7 +94,8 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         DWORD t0 = GetTickCount();
         uint64_t size = 0;
         char hex[CMd5Digest::kHexSize];
-        if (!DigestOfPiece(name, buffer.get(), host, &size, hex, &result.stopped)) {
+        uint64_t known = inputs.sourceLength >= 0 && start == 1 ? static_cast<uint64_t>(inputs.sourceLength) : 0;
+        if (!DigestOfPiece(name, buffer.get(), host, total, known, &size, hex, &result.stopped)) {
             if (result.stopped)
                 return result;
             host.AddLogLine((std::string("UNREADABLE : ") + name).c_str());

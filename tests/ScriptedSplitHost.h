@@ -44,6 +44,8 @@ public:
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int position) override { positions.push_back(position); }
+    void SetBytesDone(uint64_t done, uint64_t total) override { bytes.push_back({done, total}); }
+    std::vector<std::pair<uint64_t, uint64_t>> bytes;  // every SetBytesDone, in order
     void ShowMessageBox(const char* text, MessageKind kind) override
     {
         boxes.push_back({text, BoxTypeOf(kind)});

@@ -23,6 +23,7 @@ public:
     void SetStatusText(const char*) override {}
     void SetProgressRange(int) override {}
     void SetProgressPos(int) override {}
+    void SetBytesDone(uint64_t, uint64_t) override {}
     void ShowMessageBox(const char* text, MessageKind kind) override
     {
         boxes.push_back({text, ScriptedSplitHost::BoxTypeOf(kind)});

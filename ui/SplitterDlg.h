@@ -107,6 +107,8 @@ private:
     void SetStatusText(const char* text) override;
     void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;
+    // The dialog's bar and status line say enough; the bytes are for a console.
+    void SetBytesDone(uint64_t, uint64_t) override {}
     void ShowMessageBox(const char* text, MessageKind kind) override;
     bool IsStopRequested() override { return m_bStopRequested; }
     // A job's last call, on its thread. It does nothing: the dialog

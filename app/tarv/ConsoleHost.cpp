@@ -1,6 +1,8 @@
 #include "app/tarv/ConsoleHost.h"
 
 #include "app/tarv/ConsoleText.h"
+#include "app/tarv/ProgressLine.h"
+#include "framework/Utf8.h"
 
 static volatile LONG g_stopRequested = 0;
 
@@ -24,15 +26,25 @@ bool StopRequested()
     return g_stopRequested != 0;
 }
 
-CConsoleOutput::CConsoleOutput() : m_bConsole(ErrIsConsole()) {}
+CConsoleOutput::CConsoleOutput() : m_bConsole(ErrIsConsole()), m_nStart(GetTickCount64()) {}
 
 CConsoleOutput::~CConsoleOutput() {}
 
 void CConsoleOutput::EndProgress()
 {
-    if (m_bConsole && m_nShown >= 0)
-        WriteErr(FormatText("\r%*s\r", 40, ""));
+    if (m_bConsole && m_nLineWidth > 0)
+        WriteErr("\r" + std::string(m_nLineWidth, ' ') + "\r");
     m_nShown = -1;
+    m_nLineWidth = 0;
+}
+
+void CConsoleOutput::Draw(const std::string& line)
+{
+    // Blanks cover what is left of a longer line before it.
+    size_t width = Utf16Length(line);
+    std::string padded = line + std::string(width < m_nLineWidth ? m_nLineWidth - width : 0, ' ');
+    WriteErr("\r" + padded);
+    m_nLineWidth = width > m_nLineWidth ? width : m_nLineWidth;
 }
 
 void CConsoleOutput::SetStatusText(const char* text)
@@ -54,13 +66,26 @@ void CConsoleOutput::SetProgressRange(int maximum)
 
 void CConsoleOutput::SetProgressPos(int position)
 {
-    if (!m_bConsole || m_nMaximum <= 0)
+    if (!m_bConsole || m_bBytes || m_nMaximum <= 0)
         return;
     int percent = static_cast<int>(static_cast<long long>(position) * 100 / m_nMaximum);
     if (percent == m_nShown)
         return;
     m_nShown = percent;
-    WriteErr(FormatText("\r%3d%%", percent));
+    Draw(FormatText("%3d%%", percent));
+}
+
+void CConsoleOutput::SetBytesDone(uint64_t done, uint64_t total)
+{
+    m_bBytes = true;
+    if (!m_bConsole)
+        return;
+    // Four times a second is enough for an eye, and costs the job nothing.
+    ULONGLONG now = GetTickCount64();
+    if (m_nLineWidth > 0 && now - m_nLastDraw < 250 && done != total)
+        return;
+    m_nLastDraw = now;
+    Draw(ProgressLine(done, total, now - m_nStart));
 }
 
 void CConsoleOutput::ShowMessageBox(const char* text, IJobHost::MessageKind kind)

@@ -25,15 +25,24 @@ public:
     void PrintLine(const char* line);
     void SetProgressRange(int maximum);
     void SetProgressPos(int position);
+    // Bytes, speed and time left, a few times a second; the job's own
+    // measure (pieces, hundredths) shows only while no bytes are told.
+    void SetBytesDone(uint64_t done, uint64_t total);
     void ShowMessageBox(const char* text, IJobHost::MessageKind kind);
     void EndProgress();
     bool IsStopRequested() const;
 
 private:
+    void Draw(const std::string& line);
+
     bool m_bConsole;
     std::string m_strLastStatus;  // a closing box that repeats it is not printed again
     int m_nMaximum = 0;
     int m_nShown = -1;
+    bool m_bBytes = false;          // the job tells its bytes
+    ULONGLONG m_nStart;             // when the job began, in milliseconds
+    ULONGLONG m_nLastDraw = 0;
+    size_t m_nLineWidth = 0;        // of the line on the screen, to be covered
 };
 
 // The reports every job makes, shown by a CConsoleOutput. Every call comes
@@ -44,6 +53,7 @@ public:
     void SetStatusText(const char* text) override { m_out.SetStatusText(text); }
     void SetProgressRange(int maximum) override { m_out.SetProgressRange(maximum); }
     void SetProgressPos(int position) override { m_out.SetProgressPos(position); }
+    void SetBytesDone(uint64_t done, uint64_t total) override { m_out.SetBytesDone(done, total); }
     void ShowMessageBox(const char* text, IJobHost::MessageKind kind) override { m_out.ShowMessageBox(text, kind); }
     void OnJobEnded() override { m_out.EndProgress(); }
     bool IsStopRequested() override { return m_out.IsStopRequested(); }

@@ -113,7 +113,10 @@ enum class DigestPrinted { printed, failed, stopped };
 
 // One file's digest through the file layer, read in transfer-sized blocks;
 // a stop request ends it between two blocks.
-DigestPrinted PrintDigest(const std::string& name, char* buffer, const CConsoleOutput& console)
+// `*done` bytes of all the files' `total` were read before this one; the
+// file's own are added.
+DigestPrinted PrintDigest(const std::string& name, char* buffer, CConsoleOutput& console, uint64_t* done,
+                          uint64_t total)
 {
     try {
         CFile file;
@@ -122,18 +125,33 @@ DigestPrinted PrintDigest(const std::string& name, char* buffer, const CConsoleO
         digest.Init();
         while (UINT got = file.Read(buffer, kTransferBufferSize)) {
             digest.Update(buffer, got);
+            *done += got;
+            console.SetBytesDone(*done, total);
             if (console.IsStopRequested())
                 return DigestPrinted::stopped;
         }
         file.Close();
         char hex[CMd5Digest::kHexSize];
         digest.FinalHex(hex);
-        WriteOut(std::string(hex) + " *" + name + "\n");
+        console.PrintLine((std::string(hex) + " *" + name).c_str());
         return DigestPrinted::printed;
     } catch (const CFileException& error) {
+        console.EndProgress();
         WriteErr(error.ReportText() + "\n");
         return DigestPrinted::failed;
     }
+}
+
+// The bytes of the files that are there, for the progress line.
+uint64_t TotalSize(const Arguments& args)
+{
+    uint64_t total = 0;
+    for (size_t i = 2; i < args.size(); ++i) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(Wide(args[i]).c_str(), GetFileExInfoStandard, &data))
+            total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
 }
 
 // The piece set a descriptor describes, with its digest table.
@@ -242,11 +260,15 @@ int Md5(const Arguments& args)
     }
     const int argc = static_cast<int>(args.size());
     CConsoleOutput console;
+    const uint64_t total = TotalSize(args);
+    uint64_t done = 0;
     int status = kExitOk;
     for (int i = 2; i < argc; ++i) {
-        DigestPrinted printed = console.IsStopRequested() ? DigestPrinted::stopped
-                                                          : PrintDigest(args[i], buffer.get(), console);
+        DigestPrinted printed = console.IsStopRequested()
+                                    ? DigestPrinted::stopped
+                                    : PrintDigest(args[i], buffer.get(), console, &done, total);
         if (printed == DigestPrinted::stopped) {
+            console.EndProgress();
             WriteErr(FormatText("tarv: stopped; %d of %d files done\n", i - 2, argc - 2));
             return kExitFailed;
         }
