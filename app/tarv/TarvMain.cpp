@@ -13,6 +13,7 @@
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/SizeArgument.h"
+#include "engine/LooseSet.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
 #include "engine/SplitWorker.h"
@@ -32,11 +33,14 @@ const char kUsage[] =
     "usage: tarv split SOURCE DESTDIR SIZE\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
-    "       tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]\n"
+    "       tarv merge DESCRIPTOR|PIECE DESTDIR [--overwrite | --append]\n"
     "           joins the pieces that DESCRIPTOR lists into DESTDIR, checking\n"
     "           every digest; an output that holds data needs one of the options\n"
-    "       tarv verify DESCRIPTOR\n"
+    "       tarv verify DESCRIPTOR|PIECE\n"
     "           checks every piece against its digest, writing nothing\n"
+    "           (a PIECE such as movie.avi.001 stands for the descriptor beside\n"
+    "           it, or else for the pieces in a row from it, checked with the\n"
+    "           digests of an md5sum file beside them)\n"
     "       tarv md5 FILE...\n"
     "           prints each FILE's MD5 digest as md5sum does\n";
 
@@ -159,10 +163,26 @@ class CDescribedSet {
 public:
     ~CDescribedSet() { FreeDigestTable(m_pDigests); }
 
-    // False, with the reason on standard error, when it cannot be read or
-    // is no sound descriptor: nothing may be joined or checked from it.
-    bool Load(const std::string& descriptor)
+    // The set that `given` names: a descriptor, or a piece (".001"), whose
+    // set is then the descriptor's beside it, or else the pieces that follow
+    // it with the digests of an md5sum file beside them. False, with the
+    // reason on standard error, when nothing may be joined or checked.
+    bool Load(const std::string& given)
     {
+        std::string descriptor;
+        if (IsPiecePath(given) && !DescriptorBeside(given, &descriptor))
+            return LoadLoose(given);
+        return LoadDescriptor(descriptor.empty() ? given : descriptor);
+    }
+
+    // What to call the set in a message.
+    std::string m_strName;
+    bool m_bLoose = false;
+
+private:
+    bool LoadDescriptor(const std::string& descriptor)
+    {
+        m_strName = "the descriptor " + descriptor;
         if (!FitsPath(descriptor)) {
             WriteErr("tarv: a descriptor's path has 1 to 259 characters: [" + descriptor + "]\n");
             return false;
@@ -192,6 +212,35 @@ public:
         return true;
     }
 
+    bool LoadLoose(const std::string& piece)
+    {
+        m_bLoose = true;
+        m_strName = "the piece " + piece;
+        if (!FitsPath(piece)) {
+            WriteErr("tarv: a piece's path has 1 to 259 characters: [" + piece + "]\n");
+            return false;
+        }
+        CFile probe;
+        CFileException error;
+        if (!probe.Open(piece.c_str(), CFile::modeRead, &error)) {
+            WriteErr("tarv: cannot read the piece: " + error.ReportText() + "\n");
+            return false;
+        }
+        probe.Close();
+        m_header.firstPiece = piece;  // found as it stands
+        m_header.pieceCount = ConsecutivePieces(piece);
+        m_header.sourceLength = -1;
+        m_header.damage = DescriptorDamage::none;
+        std::string md5File;
+        LoadMd5Digests(piece, m_header.pieceCount, &m_nDigestCount, &m_pDigests, &md5File);
+        WriteErr(FormatText("tarv: no descriptor beside %s: %d piece(s) one after another from it, %s\n",
+                            piece.c_str(), m_header.pieceCount,
+                            md5File.empty() ? "no digests (no .md5 file names it)"
+                                            : ("checked with " + md5File).c_str()));
+        return m_header.pieceCount > 0;
+    }
+
+public:
     DescriptorHeader m_header;
     std::string m_strDescDir;
     int m_nDigestCount = 0;
@@ -235,7 +284,7 @@ int Verify(const Arguments& args)
     if (!set.Load(args[2]))
         return kExitUsage;
     if (set.m_nDigestCount == 0) {
-        WriteErr("tarv: the descriptor " + args[2] + " holds no digests: nothing to check\n");
+        WriteErr("tarv: " + set.m_strName + " has no digests: nothing to check\n");
         return kExitUsage;
     }
     VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_strDescDir,

@@ -86,9 +86,10 @@ expect_eq "an endless line" 2 "$status"
 run_tarv verify 'Z:\dev\zero'
 expect_eq "a device of NUL bytes" 2 "$status"
 
-# A piece, or a directory, given as the descriptor.
+# A piece given in the descriptor's place stands for the descriptor beside
+# it; a directory is refused.
 run_tarv verify 'set\data.bin.001'
-expect_eq "a piece as descriptor" 2 "$status"
+expect_eq "a piece beside its descriptor" 0 "$status"
 run_tarv merge set out-dir
 expect_eq "a directory as descriptor" 2 "$status"
 utf8 err.txt | grep -q '是一個目錄' || fail "a directory as descriptor is not called one: $(utf8 err.txt)"
