@@ -125,6 +125,13 @@ bool IsPiecePath(const std::string& path)
     return parts.ext.size() >= 2 && parts.ext.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
+bool SameSet(const std::string& pieceA, const std::string& pieceB)
+{
+    std::wstring a = Wide(PrefixOf(pieceA)), b = Wide(PrefixOf(pieceB));
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
 bool DescriptorBeside(const std::string& piece, std::string* descriptor)
 {
     descriptor->clear();

@@ -12,6 +12,10 @@ bool DescriptorBeside(const std::string& piece, std::string* descriptor);
 // True when the last extension of `path` is all digits (".001", ".1000").
 bool IsPiecePath(const std::string& path);
 
+// Whether two pieces' paths are of the same set: the same path before the
+// number, without regard to letter case.
+bool SameSet(const std::string& pieceA, const std::string& pieceB);
+
 // How many pieces are there one after another from `firstPiece` on (the
 // first one included), at most 2,147,483,647.
 int ConsecutivePieces(const std::string& firstPiece);

@@ -343,6 +343,121 @@ TEST_F(MergeFromTheWindow, WithoutDigestsTheBoxIsClearAndTheLogSaysSo)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
+// Runs the merge that the dialog is set up for and gives its log, timings
+// masked; the window is closed after.
+std::vector<std::string> MergeLog(DialogDriver& d)
+{
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    if (merge == nullptr || !WaitUntil([&] { return Ended(merge); }))
+        return {"(no merge window, or it did not end)"};
+    std::vector<std::string> log = MaskTimings(LogOf(merge), "[T]");
+    PressButton(merge, IDOK);
+    WaitUntil([&] { return !IsWindow(merge) && d.Enabled(IDC_START); });
+    return log;
+}
+
+// Started with a piece: the descriptor beside it stands in.
+TEST_F(MergeFromTheWindow, APieceBesideItsDescriptorOpensTheDescriptor)
+{
+    MainDialog main(Piece(2));
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_EQ("Tarvell 合併檔案", WindowText(d.Dialog()));
+    EXPECT_EQ("movie.avi.001", d.Text(IDC_SOURCE));
+    EXPECT_EQ("3", d.Text(IDC_PIECES));
+    EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+    EXPECT_EQ(dir / "set\\movie.avi.tarv.ini", main.Object().m_szDescPath);
+}
+
+// A set of GNU split with md5sum's digests beside it, opened from its first
+// piece: merged and checked, and a damaged piece found.
+TEST_F(MergeFromTheWindow, APieceWithoutDescriptorIsMergedWithTheDigestsBesideIt)
+{
+    CreateDirectoryW(Wide(dir / "gnu").c_str(), nullptr);
+    std::string sums;
+    for (int n = 1; n <= 3; ++n) {
+        std::vector<unsigned char> piece = ReadFileBytes(Piece(n));
+        WriteFileBytes(dir / ("gnu\\movie.avi.00" + std::to_string(n)), piece);
+        sums += Md5Hex(piece) + "  movie.avi.00" + std::to_string(n) + "\n";
+    }
+    WriteFileText(dir / "gnu\\movie.avi.md5", sums);
+    const std::string first = dir / "gnu\\movie.avi.001";
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "piece 2 damaged" : "a sound set");
+        if (damaged) {
+            std::vector<unsigned char> piece = ReadFileBytes(dir / "gnu\\movie.avi.002");
+            piece[7] ^= 1;
+            WriteFileBytes(dir / "gnu\\movie.avi.002", piece);
+        }
+        RemoveTree(dir / "out");
+        MainDialog main(first);
+        DialogDriver& d = main.Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        EXPECT_EQ("Tarvell 合併檔案", WindowText(d.Dialog()));
+        EXPECT_EQ(first, d.Text(IDC_SOURCE));
+        EXPECT_EQ("3", d.Text(IDC_PIECES));
+        EXPECT_EQ(dir / "gnu", d.Text(IDC_DEST));
+        EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+        d.Type(IDC_DEST, dir / "out");
+        std::vector<std::string> log = MergeLog(d);
+        ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
+        EXPECT_EQ("MD5 OK : " + first + " , 1048576 bytes [T]", log[0]);
+        EXPECT_EQ(damaged, log[2].rfind("MD5 FAILED : ", 0) == 0) << log[2];
+        EXPECT_EQ("MD5 OK : " + (dir / "gnu\\movie.avi.003") + " , 402848 bytes [T]", log[4]);
+        EXPECT_EQ(damaged ? "1 of 3 file(s) MD5 Check failed." : "Success. All Checked OK.", log[6]);
+        if (!damaged) {
+            EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
+        }
+    }
+
+    // Without the digest file, nothing is checked, and the log says so.
+    RemoveTree(dir / "gnu\\movie.avi.md5");
+    RemoveTree(dir / "out");
+    MainDialog main(first);
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_FALSE(d.Checked(IDC_MD5_CHECK));
+    d.Type(IDC_DEST, dir / "out");
+    std::vector<std::string> log = MergeLog(d);
+    ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
+    EXPECT_EQ("沒有 MD5 資料: 未做任何檢查.", log[6]);
+}
+
+// The first-piece field changed to another set: the check is that set's own,
+// never the descriptor's (which would fail every good piece).
+TEST_F(MergeFromTheWindow, AnotherSetInTheFirstPieceFieldIsCheckedWithItsOwnDigests)
+{
+    std::vector<unsigned char> clip = PatternBytes(3000, 77);
+    WriteFileBytes(dir / "src\\clip.bin", clip);
+    CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    ScriptedSplitHost split(dir / "src\\clip.bin", dir / "other", 1000);
+    ASSERT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
+    const std::string clipFirst = dir / "other\\clip.bin.001";
+
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, clipFirst);
+    d.Type(IDC_PIECES, "3");
+    std::vector<std::string> log = MergeLog(d);
+    ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ("MD5 OK : " + (dir / ("other\\clip.bin.00" + std::to_string(n))) + " , 1000 bytes [T]",
+                  log[2 * (n - 1)]);
+    EXPECT_EQ("Success. All Checked OK.", log[6]);
+    EXPECT_EQ(clip, ReadFileBytes(dir / "out\\clip.bin"));
+
+    // A set with no digests of its own is merged unchecked, and says so.
+    RemoveTree(dir / "other\\clip.bin.tarv.ini");
+    RemoveTree(dir / "out");
+    d.Type(IDC_SOURCE, clipFirst);
+    log = MergeLog(d);
+    ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
+    EXPECT_EQ((dir / "other\\clip.bin.001") + " , 1000 bytes [T]", log[0]);
+    EXPECT_EQ("沒有 MD5 資料: 未做任何檢查.", log[6]);
+}
+
 // Joined from its first piece, the set must come out as long as its source.
 TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
 {

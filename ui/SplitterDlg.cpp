@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/LooseSet.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceSetPaths.h"
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
 #include "framework/MessageBox.h"
@@ -111,6 +113,10 @@ BOOL CSplitterDlg::OnInitDialog()
     m_editSize.SetWindowText("1");  // runs RecalcPieces
     m_nPieceSize = 1 << 20;
 
+    if (OpenPiece()) {
+        ShowMd5Check();
+        return TRUE;
+    }
     DescriptorHeader header;
     DescriptorStatus status = ReadDescriptorHeader(m_szDescPath, &header);
     if (status == DescriptorStatus::ok) {
@@ -132,6 +138,55 @@ BOOL CSplitterDlg::OnInitDialog()
     }
     ShowMd5Check();
     return TRUE;
+}
+
+bool CSplitterDlg::OpenPiece()
+{
+    std::string piece = m_szDescPath;
+    if (!IsPiecePath(piece))
+        return false;
+    std::string descriptor;
+    if (DescriptorBeside(piece, &descriptor)) {
+        Utf8Copy(m_szDescPath, sizeof m_szDescPath, descriptor);
+        Utf8Copy(m_szDescDir, sizeof m_szDescDir, GetDirPart(descriptor));
+        return false;  // opened as the descriptor
+    }
+    // No descriptor: the pieces in a row from this one, merged beside them.
+    m_szDescPath[0] = '\0';
+    m_szDescDir[0] = '\0';
+    SetMergeMode();
+    m_editSource.SetWindowText(piece.c_str());
+    int count = ConsecutivePieces(piece);
+    CWnd pieces = GetDlgItem(IDC_PIECES);
+    SetItemTextF(pieces, "%d", count);
+    m_editDest.SetWindowText(WithoutTrailingSlashes(DirectoryPart(piece)).c_str());
+    int digestCount = 0;
+    char* digests = nullptr;
+    std::string md5File;
+    m_bDescriptorHasDigests = LoadMd5Digests(piece, count, &digestCount, &digests, &md5File);
+    FreeDigestTable(digests);
+    return true;
+}
+
+std::string CSplitterDlg::PiecePath(const std::string& piece) const
+{
+    return DividePath(piece).drive.empty() ? m_szDescDir + piece : piece;
+}
+
+DescriptorStatus CSplitterDlg::LoadDigestsOfSet(const std::string& firstPiece, int count)
+{
+    DescriptorHeader header;
+    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::ok &&
+        SameSet(PiecePath(firstPiece), PiecePath(header.firstPiece)))
+        return LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests);
+    // Another set than the descriptor's (typed or dropped): its own digests,
+    // never the descriptor's, which would fail every good piece.
+    std::string piece = PiecePath(firstPiece);
+    std::string descriptor, md5File;
+    if (DescriptorBeside(piece, &descriptor))
+        return LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
+    LoadMd5Digests(piece, count, &m_nDigestCount, &m_pDigests, &md5File);
+    return DescriptorStatus::ok;
 }
 
 void CSplitterDlg::ShowDescriptorDamaged()
@@ -367,7 +422,7 @@ void CSplitterDlg::OnStart()
     }
     // Merge: the merge window runs the merge worker and stays until the
     // user closes it; the digest table lives as long as the window.
-    if (LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests) == DescriptorStatus::damaged) {
+    if (LoadDigestsOfSet(source, count) == DescriptorStatus::damaged) {
         // Damaged since it was read a moment ago.
         ShowDescriptorDamaged();
         RecalcPieces();

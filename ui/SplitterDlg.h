@@ -15,6 +15,7 @@
 #include "framework/Static.h"
 #include "framework/Thread.h"
 #include "framework/Path.h"
+#include "pieces/Descriptor.h"
 #include "ui/DropEdit.h"
 
 // The main window: it collects one job (split or merge), shows the source's
@@ -95,6 +96,16 @@ private:
     void OnSplitEnded();
     void ApplyMode(int mode);  // 1 split, 2 merge
     void ShowDescriptorDamaged();
+    // Started with a piece: the descriptor beside it takes its place, or the
+    // merge is of the pieces in a row from it; false when it is no piece.
+    bool OpenPiece();
+    // The digests of the set that the first-piece field names, into
+    // m_nDigestCount and m_pDigests: the descriptor's when the piece is of
+    // its set, else the set's own descriptor or md5sum file, or none.
+    DescriptorStatus LoadDigestsOfSet(const std::string& firstPiece, int count);
+    // A piece's path as the merge finds it: as it stands with a drive, else
+    // in the descriptor's directory.
+    std::string PiecePath(const std::string& piece) const;
     // Ticks "MD5 Check" when the job will write or check digests.
     void ShowMd5Check();
     void EndAfterSplit(int result);
