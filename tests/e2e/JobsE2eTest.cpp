@@ -173,3 +173,51 @@ TEST(Jobs, AMergeFromAFloppyAsksForTheNextDisc)
 }
 
 }  // namespace
+
+namespace {
+
+// A set that GNU split cut, with md5sum's output beside it and no
+// descriptor, opened by starting the program with its first piece (as
+// opening the piece with Tarvell in Explorer, or dropping it on the program,
+// does): merged and checked.
+TEST(Jobs, APieceOnTheCommandLineWithoutDescriptorIsMergedAndChecked)
+{
+    ScratchDir work("S:\\", TestDirName("loose"));
+    ASSERT_TRUE(work.Ok());
+    TempDir temp;
+    const std::string pieces = work.Path() + "\\pieces", merged = work.Path() + "\\merged";
+    const std::vector<unsigned char> bytes = PatternBytes(2500000, 12);
+    ASSERT_TRUE(CreateDirectoryW(Wide(pieces).c_str(), nullptr));
+    std::string sums;
+    const size_t sizes[] = {1048576, 1048576, 402848};
+    for (int n = 1; n <= 3; ++n) {
+        std::vector<unsigned char> piece(bytes.begin() + (n - 1) * 1048576,
+                                         bytes.begin() + (n - 1) * 1048576 + sizes[n - 1]);
+        WriteFileBytes(pieces + "\\movie.avi.00" + std::to_string(n), piece);
+        sums += Md5Hex(piece) + "  movie.avi.00" + std::to_string(n) + "\n";
+    }
+    WriteFileText(pieces + "\\movie.avi.md5", sums);
+
+    Launch launch;
+    StartTarvell(launch, TarvellExePath(), "\"" + pieces + "\\movie.avi.001\"", work.Path(), temp.Path());
+    ASSERT_TRUE(launch.dialog.Exists()) << launch.Describe();
+    const AppWindow& d = launch.dialog;
+    EXPECT_TRUE(d.Checked(IDC_MODE_MERGE));
+    EXPECT_EQ(pieces + "\\movie.avi.001", d.Text(IDC_SOURCE));
+    EXPECT_EQ("3", d.Text(IDC_PIECES));
+    EXPECT_EQ(pieces, d.Text(IDC_DEST));
+    EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+    d.Type(IDC_DEST, merged);
+    d.Click(IDC_START);
+    AppWindow window;
+    std::vector<std::string> log = MergeLogWhenDone(launch.DialogProcess(), &window);
+    std::vector<std::string> expected = ExpectedLog(pieces, merged + "\\movie.avi");
+    // GNU split's pieces have no length to compare with: the digests decide.
+    EXPECT_EQ(expected, log);
+    window.Click(IDOK);
+    ASSERT_TRUE(d.WaitEnabled(IDC_START));
+    EXPECT_EQ(0u, CloseTarvell(launch));
+    EXPECT_TRUE(ReadFileBytes(merged + "\\movie.avi") == bytes);
+}
+
+}  // namespace
