@@ -30,6 +30,7 @@ MiB=1048576
 GiB=$((1024 * MiB))
 big_size=$((2 * GiB))
 small_size=$((100 * MiB))
+one_size=$((1 * GiB))  # a source that is one piece of 1024M
 piece_size=$((100 * MiB))
 piece_arg=100M
 buffer_kib=$((10 * 1024))  # tarv's transfer buffer; any honest peak RSS exceeds it
@@ -52,8 +53,9 @@ gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
 # command runs), the 100 MiB source with its pieces, and some slack.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-need=$((4 * big_size + 2 * small_size + 512 * MiB))
+need=$((4 * big_size + 2 * small_size + 2 * one_size + 512 * MiB))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
+[ "$(size_of "$work/one.bin")" -eq "$one_size" ] && need=$((need - one_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
 if [ "$avail" -lt "$need" ]; then
     die "not enough free space in $work: $(gib "$avail") free, about $(gib "$need") needed." \
@@ -68,7 +70,8 @@ while read -r key kib _; do
 done </proc/meminfo
 
 cd "$work"
-outputs="tarv-pieces peer-pieces mem-pieces copy.bin md5sum.txt peer.md5 tarv-md5.txt
+outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
+    md5sum-pieces.txt tarv-md5-pieces.txt md5sum-one.txt tarv-one.log
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log"
 server_started=
@@ -95,6 +98,10 @@ if [ "$(size_of small.bin)" -ne "$small_size" ]; then
     head -c "$small_size" big.bin >small.bin.part
     mv small.bin.part small.bin
 fi
+if [ "$(size_of one.bin)" -ne "$one_size" ]; then
+    head -c "$one_size" big.bin >one.bin.part
+    mv one.bin.part one.bin
+fi
 : >empty.bin
 
 # A persistent server keeps Wine's start-up out of every tarv run but the
@@ -115,7 +122,7 @@ server_started=1
     die "tarv does not start under Wine: $(cat startup.log)"
 
 say "warming the cache"
-cat big.bin >/dev/null
+cat big.bin one.bin >/dev/null
 
 # The commands timed. Each leaves its output for the caller to remove, so that
 # removing never counts; the directories they write into exist beforehand.
@@ -139,6 +146,12 @@ gnu_cat() { cat set/big.bin.[0-9][0-9][0-9] >joined.bin; }
 gnu_check() { (cd set && tail -n +4 big.bin.tarv.ini | md5sum --check --strict --quiet) >check.log 2>&1; }
 # The two-pass peer of a checked merge: join with cat, then check with md5sum.
 cat_check() { gnu_cat && gnu_check; }
+# The digests of the merge set's 21 pieces, file after file.
+tarv_md5_pieces() { "$winerun" "$tarv" md5 set/big.bin.[0-9][0-9][0-9] >tarv-md5-pieces.txt 2>&1; }
+gnu_md5_pieces() { md5sum set/big.bin.[0-9][0-9][0-9] >md5sum-pieces.txt; }
+# A split whose source is one piece: a copy and its digest, nothing to share out.
+tarv_one_piece() { "$winerun" "$tarv" split one.bin one-piece 1024M >tarv-one.log 2>&1; }
+gnu_md5_one() { md5sum one.bin >md5sum-one.txt; }
 
 declare -A times
 # timed KEY FUNCTION: runs FUNCTION once and adds its wall time (ns) to KEY's list.
@@ -221,6 +234,21 @@ for round in $(seq "$runs"); do
     timed check gnu_check
     timed catcheck cat_check
     rm -f joined.bin
+
+    timed md5pieces tarv_md5_pieces
+    timed md5sumpieces gnu_md5_pieces
+    if [ "$round" -eq 1 ]; then
+        # The same digests and names, line for line (tarv ends its lines in CR LF).
+        tr -d '\r' <tarv-md5-pieces.txt | sed 's/ \*/  /' | tr 'A-F' 'a-f' |
+            cmp - md5sum-pieces.txt || die "tarv md5 of the pieces differs from md5sum's"
+    fi
+    mkdir one-piece
+    timed onepiece tarv_one_piece
+    if [ "$round" -eq 1 ]; then
+        cmp one-piece/one.bin.001 one.bin || die "the one-piece split differs from its source"
+    fi
+    rm -rf one-piece
+    timed md5sumone gnu_md5_one
 done
 
 # peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
@@ -272,20 +300,21 @@ ratio() {
 }
 mib() { printf '%d.%d MiB' $(($1 / 1024)) $(($1 % 1024 * 10 / 1024)); }
 
-for key in startup split md5sum cp peer md5 merge verify cat check catcheck; do
+for key in startup split md5sum cp peer md5 merge verify cat check catcheck md5pieces md5sumpieces onepiece md5sumone; do
     printf -v "med_$key" '%s' "$(median "${times[$key]}")"
 done
 
-# row LABEL KEY [NOTE]: the median and spread of KEY's times, then the source's
-# throughput in decimal megabytes per second, or NOTE.
+# row LABEL KEY [NOTE [BYTES]]: the median and spread of KEY's times, then the
+# throughput of BYTES (the 2 GiB source without it) in decimal megabytes per
+# second, or NOTE when it is not empty.
 row() {
     local med min max tail
     med=$(median "${times[$2]}")
     read -r min max <<<"$(extremes "${times[$2]}")"
-    if [ $# -gt 2 ]; then
+    if [ -n "${3:-}" ]; then
         tail=$3
     else
-        tail=$((big_size * 10000 / med))
+        tail=$((${4:-$big_size} * 10000 / med))
         tail="$((tail / 10)).$((tail % 10)) MB/s"
     fi
     printf '  %-32s %8s s  (%s - %s)  %s\n' "$1" "$(secs "$med")" "$(secs "$min")" "$(secs "$max")" "$tail"
@@ -307,6 +336,10 @@ row "tarv verify" verify
 row "cat of the pieces" cat
 row "md5sum -c of the digest lines" check
 row "cat, then md5sum -c" catcheck
+row "tarv md5 of the 21 pieces" md5pieces
+row "md5sum of the 21 pieces" md5sumpieces
+row "tarv split, one piece (1 GiB)" onepiece "" "$one_size"
+row "md5sum of the 1 GiB file" md5sumone "" "$one_size"
 row "Wine start-up (tarv md5 empty)" startup "included in the tarv times, not subtracted"
 echo
 echo "Ratios"
@@ -324,6 +357,19 @@ printf '  %-40s %s\n' "tarv merge / (cat, then md5sum -c) time" "$(ratio "$med_m
 printf '  %-40s %s   target >= 0.9   %s\n' "tarv verify / md5sum -c throughput" \
     "$(ratio "$med_check" "$med_verify")" \
     "$(verdict [ $((med_check * 10)) -ge $((med_verify * 9)) ])"
+# Where digests run side by side, the figures of the copy alone are the peers.
+printf '  %-40s %s   target <= 1.5   %s\n' "tarv split / cp time" \
+    "$(ratio "$med_split" "$med_cp")" "$(verdict [ $((med_split * 10)) -le $((med_cp * 15)) ])"
+printf '  %-40s %s   target <= 1.5   %s\n' "tarv merge / cat time" \
+    "$(ratio "$med_merge" "$med_cat")" "$(verdict [ $((med_merge * 10)) -le $((med_cat * 15)) ])"
+printf '  %-40s %s   target >= 4     %s\n' "tarv verify / md5sum -c throughput" \
+    "$(ratio "$med_check" "$med_verify")" "$(verdict [ "$med_check" -ge $((med_verify * 4)) ])"
+printf '  %-40s %s   target >= 4     %s\n' "tarv md5 / md5sum of the pieces" \
+    "$(ratio "$med_md5sumpieces" "$med_md5pieces")" \
+    "$(verdict [ "$med_md5sumpieces" -ge $((med_md5pieces * 4)) ])"
+printf '  %-40s %s   target <= 1.1   %s\n' "tarv one-piece split / md5sum time" \
+    "$(ratio "$med_onepiece" "$med_md5sumone")" \
+    "$(verdict [ $((med_onepiece * 10)) -le $((med_md5sumone * 11)) ])"
 echo
 echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
