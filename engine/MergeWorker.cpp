@@ -107,6 +107,9 @@ public:
         if (!PathFits(m_strPrefix))
             CFileException::ThrowPathTooLong(m_strPrefix);
         m_nStart = StartNumberFor(parts);
+        // The whole set's length is known when the merge is of it.
+        int64_t sourceLength = m_host.GetSourceLength();
+        m_nWholeLength = sourceLength >= 0 && m_nStart == 1 ? static_cast<uint64_t>(sourceLength) : 0;
         m_bVerifying = m_host.GetDigestCount() != 0;
         m_strDisk = DiskToWatch(m_strOutput, dest);
 
@@ -245,10 +248,7 @@ private:
                 output.Write(m_buffer, got);
             }
             joined += got;
-            // The whole set's length is known when the merge is of it.
-            int64_t expected = m_host.GetSourceLength();
-            m_host.SetBytesDone(m_nBytesJoined + joined,
-                                expected >= 0 && m_nStart == 1 ? static_cast<uint64_t>(expected) : 0);
+            m_host.SetBytesDone(m_nBytesJoined + joined, m_nWholeLength);
         }
         piece.Close();
         m_nBytesJoined += joined;
@@ -303,6 +303,7 @@ private:
     int m_nFailed = 0;
     int m_nJoined = 0;
     uint64_t m_nBytesJoined = 0;
+    uint64_t m_nWholeLength = 0;  // the bytes a merge of the whole set joins, or 0 when unknown
     uint64_t m_nOffset = 0;  // the output's length after the last whole piece
     bool m_bVerifying = false;
     bool m_bOutputRemoved = false;

@@ -68,6 +68,8 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
     host.SetProgressRange(maximum);
 
     uint64_t total = 0;
+    const uint64_t wholeLength =
+        inputs.sourceLength >= 0 && start == 1 ? static_cast<uint64_t>(inputs.sourceLength) : 0;
     for (int j = 0; j < inputs.pieceCount; ++j) {
         if (host.IsStopRequested()) {
             result.stopped = true;
@@ -94,8 +96,7 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         DWORD t0 = GetTickCount();
         uint64_t size = 0;
         char hex[CMd5Digest::kHexSize];
-        uint64_t known = inputs.sourceLength >= 0 && start == 1 ? static_cast<uint64_t>(inputs.sourceLength) : 0;
-        if (!DigestOfPiece(name, buffer.get(), host, total, known, &size, hex, &result.stopped)) {
+        if (!DigestOfPiece(name, buffer.get(), host, total, wholeLength, &size, hex, &result.stopped)) {
             if (result.stopped)
                 return result;
             host.AddLogLine((std::string("UNREADABLE : ") + name).c_str());

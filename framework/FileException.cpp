@@ -8,9 +8,8 @@
 
 int CException::ReportError(UINT type, UINT /*messageId*/) const
 {
-    const CFileException* file = dynamic_cast<const CFileException*>(this);
-    if (file != nullptr)
-        return AfxMessageBox(file->ReportText().c_str(), type);
+    // Room for the longest report: 511 units of at most 3 bytes each (a
+    // pair of units takes 4).
     char text[4 * kFileErrorReportMax + 1];
     GetErrorMessage(text, sizeof text);
     return AfxMessageBox(text, type);

@@ -177,24 +177,30 @@ public:
 
     // What to call the set in a message.
     std::string m_strName;
-    bool m_bLoose = false;
 
 private:
+    // A path that fits and opens, opened through the file layer first for
+    // the cause of a failure; false, with the reason on standard error.
+    static bool Readable(const std::string& path, const char* what)
+    {
+        if (!FitsPath(path)) {
+            WriteErr(std::string("tarv: a ") + what + "'s path has 1 to 259 characters: [" + path + "]\n");
+            return false;
+        }
+        CFile probe;
+        CFileException error;
+        if (!probe.Open(path.c_str(), CFile::modeRead, &error)) {
+            WriteErr(std::string("tarv: cannot read the ") + what + ": " + error.ReportText() + "\n");
+            return false;
+        }
+        return true;
+    }
+
     bool LoadDescriptor(const std::string& descriptor)
     {
         m_strName = "the descriptor " + descriptor;
-        if (!FitsPath(descriptor)) {
-            WriteErr("tarv: a descriptor's path has 1 to 259 characters: [" + descriptor + "]\n");
+        if (!Readable(descriptor, "descriptor"))
             return false;
-        }
-        // Opened through the file layer first, for the cause of a failure.
-        CFile probe;
-        CFileException error;
-        if (!probe.Open(descriptor.c_str(), CFile::modeRead, &error)) {
-            WriteErr("tarv: cannot read the descriptor: " + error.ReportText() + "\n");
-            return false;
-        }
-        probe.Close();
         DescriptorStatus status = ReadDescriptorHeader(descriptor, &m_header);
         if (status == DescriptorStatus::ok)
             status = LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
@@ -214,19 +220,9 @@ private:
 
     bool LoadLoose(const std::string& piece)
     {
-        m_bLoose = true;
         m_strName = "the piece " + piece;
-        if (!FitsPath(piece)) {
-            WriteErr("tarv: a piece's path has 1 to 259 characters: [" + piece + "]\n");
+        if (!Readable(piece, "piece"))
             return false;
-        }
-        CFile probe;
-        CFileException error;
-        if (!probe.Open(piece.c_str(), CFile::modeRead, &error)) {
-            WriteErr("tarv: cannot read the piece: " + error.ReportText() + "\n");
-            return false;
-        }
-        probe.Close();
         m_header.firstPiece = piece;  // found as it stands
         m_header.pieceCount = ConsecutivePieces(piece);
         m_header.sourceLength = -1;
