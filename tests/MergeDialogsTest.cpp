@@ -288,9 +288,10 @@ TEST_F(MergeFromTheWindow, StartRefusesNoCountAndADamagedDescriptor)
               DialogDriver::AnswerBox(AfxGetAppName()));
     EXPECT_FALSE(FileExists(dir / "out"));
     EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
-    // Nothing started: the modes can be changed at once.
-    EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
-    EXPECT_TRUE(d.Enabled(IDC_MODE_MERGE));
+    // Nothing started: the modes can be changed at once. The dialog turns
+    // them back on once its box has returned, which may be a moment after
+    // the box was answered here.
+    EXPECT_TRUE(WaitUntil([&] { return d.Enabled(IDC_MODE_SPLIT) && d.Enabled(IDC_MODE_MERGE); }));
 }
 
 // A damaged descriptor given at start-up is named, and the dialog opens to
