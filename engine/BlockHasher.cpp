@@ -2,8 +2,10 @@
 
 #include <system_error>
 
-CBlockHasher::CBlockHasher()
+CBlockHasher::CBlockHasher(bool ownThread)
 {
+    if (!ownThread)
+        return;
     try {
         m_thread = std::thread(&CBlockHasher::Run, this);
     } catch (const std::system_error&) {

@@ -12,7 +12,9 @@
 
 class CBlockHasher {
 public:
-    CBlockHasher();
+    // Without a thread of its own (`ownThread` false) every block is added
+    // on the caller's thread, as Begin is called.
+    explicit CBlockHasher(bool ownThread = true);
     ~CBlockHasher();  // waits for the block under way, then ends the thread
     CBlockHasher(const CBlockHasher&) = delete;
     CBlockHasher& operator=(const CBlockHasher&) = delete;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "framework/File.h"
 #include "framework/Path.h"
 #include "framework/Utf8.h"
 
@@ -74,6 +75,15 @@ bool HasFreeSpace(const std::string& root, uint64_t bytes)
     if (!GetDiskFreeSpaceExW(root.empty() ? nullptr : wide.c_str(), &available, nullptr, nullptr))
         return false;
     return available.QuadPart >= bytes;
+}
+
+bool IsOnFixedDisk(const std::string& path)
+{
+    std::string drive = DividePath(GetFullPath(path.c_str())).drive;
+    if (drive.empty())
+        return false;
+    UINT type = GetDriveTypeW(Wide(drive + "\\").c_str());
+    return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
 }
 
 bool TestDestination(std::string& text, std::string* refusal)

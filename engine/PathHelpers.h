@@ -24,6 +24,11 @@ void MakeDirTree(const std::string& path);
 // the calling user.
 bool HasFreeSpace(const std::string& root, uint64_t bytes);
 
+// True when `path` lies on a fixed disk or a RAM disk: never a floppy, a
+// CD, a removable or a network drive (nor a path of a share), the media
+// where a job's pieces go one after the other.
+bool IsOnFixedDisk(const std::string& path);
+
 // Tests a destination typed by the user (`text`, which the test may
 // shorten): a usable drive root, or a directory, made first when it is
 // missing. On refusal `refusal` receives the text to show (at most 255

@@ -1,13 +1,19 @@
 #include "engine/SplitWorker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "engine/BlockHasher.h"
+#include "engine/LaneCopy.h"
+#include "engine/PathHelpers.h"
+#include "engine/PieceLanes.h"
+#include "engine/PieceSetPaths.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Utf8.h"
@@ -48,7 +54,7 @@ void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t
 // the job leaves it, so that the destination holds only whole pieces.
 class UnfinishedPiece {
 public:
-    UnfinishedPiece(CFile& file, const std::string& path, bool& removed)
+    UnfinishedPiece(CFile& file, const std::string& path, std::atomic<bool>& removed)
         : m_file(file), m_path(path), m_removed(removed) {}
     ~UnfinishedPiece()
     {
@@ -58,32 +64,35 @@ public:
             m_file.Close();
         } catch (const CFileException&) {
         }
-        m_removed = DeleteFileW(Wide(m_path).c_str()) != FALSE;
+        if (DeleteFileW(Wide(m_path).c_str()))
+            m_removed = true;
     }
     void Finish() { m_finished = true; }
 
 private:
     CFile& m_file;
     std::string m_path;
-    bool& m_removed;
+    std::atomic<bool>& m_removed;
     bool m_finished = false;
 };
 
-class SplitJob {
+class SplitJob : private ILaneSchedule {
 public:
     SplitJob(ISplitHost& host, char* buffer) : m_host(host), m_buffer(buffer) {}
 
     // Steps that can fail with a file error.
     SplitOutcome Run(uint32_t pieceSize)
     {
-        std::string source = m_host.GetSourcePath();
-        std::string dest = m_host.GetDestDir();
-        SplitSourcePath(source, &m_base, &m_sourceDir);
+        m_strSource = m_host.GetSourcePath();
+        m_strDest = m_host.GetDestDir();
+        m_nPieceSize = pieceSize;
+        SplitSourcePath(m_strSource, &m_base, &m_sourceDir);
 
         // The pieces are counted from the source as it is now open, so that
-        // a source that changed since it was measured is still split whole.
+        // a source that changed since it was measured is still split whole;
+        // it is held against writers until the split ends.
         CFile input;
-        input.OpenOrThrow(source.c_str(), CFile::modeRead);
+        input.OpenOrThrow(m_strSource.c_str(), CFile::modeRead);
         uint64_t length = input.GetLength();
         m_nLength = length;
         m_nPieceCount = PiecesFor(length, pieceSize);
@@ -94,44 +103,47 @@ public:
             return SplitOutcome::refused;
         }
         std::string descPath;
-        CheckPathLengths(dest, m_base, m_nPieceCount, &descPath);
+        CheckPathLengths(m_strDest, m_base, m_nPieceCount, &descPath);
         // A stop asked for before anything was written leaves everything as it was.
         if (m_host.IsStopRequested())
             return SplitOutcome::stopped;
 
         // Held without sharing to the end: a second split of the same set
         // fails here, before it has written anything.
-        CDescriptorWriter descriptor;
-        if (!descriptor.Create(descPath) ||
-            !descriptor.WriteHeader(m_base, m_nPieceCount, length, pieceSize, m_sourceDir))
-            ThrowDescriptorError(descriptor, descPath);
+        if (!m_descriptor.Create(descPath) ||
+            !m_descriptor.WriteHeader(m_base, m_nPieceCount, length, pieceSize, m_sourceDir))
+            ThrowDescriptorError(m_descriptor, descPath);
+        m_strDescPath = descPath;
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
         m_unit = length / 100 > 0 ? length / 100 : 1;
         m_host.SetProgressRange(static_cast<int>(length / m_unit));
 
-        uint32_t pieces = static_cast<uint32_t>(m_nPieceCount);
-        for (uint32_t n = 1; n <= pieces; ++n) {
-            if (m_host.IsStopRequested())
-                return SplitOutcome::stopped;
-            std::string piecePath;
-            FormatPiecePath(&piecePath, dest, m_base, n);
-            char status[64];
-            std::snprintf(status, sizeof status, kSplittingFormat, static_cast<int>(n));
-            m_host.SetStatusText(status);
-
-            uint64_t begin = static_cast<uint64_t>(n - 1) * pieceSize;
-            uint64_t end = begin + pieceSize < length ? begin + pieceSize : length;
-            char hex[CMd5Digest::kHexSize];
-            if (!CopyPiece(input, piecePath, static_cast<uint32_t>(end - begin), hex))
-                return SplitOutcome::stopped;  // the unfinished piece is gone
-            if (!descriptor.AppendDigestLine(hex, m_base, n))
-                ThrowDescriptorError(descriptor, descPath);
-            m_nPiecesWritten = n;
+        // Pieces side by side only where both ends are fixed disks; on the
+        // media the program is made for they go one after the other.
+        bool fixed = IsOnFixedDisk(m_strSource) && IsOnFixedDisk(m_strDest);
+        int lanes = fixed && m_nPieceCount > 1
+                        ? static_cast<int>(std::min<uint64_t>(LanesForFixedDisks(), m_nPieceCount))
+                        : 1;
+        CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
+        m_nLanes = pieceLanes.LaneCount();
+        if (m_nLanes > 1) {
+            std::string first;
+            FormatPiecePath(&first, m_strDest, m_base, 1);
+            m_strDisk = ::DiskToWatch(first, m_strDest);
         }
-        if (!descriptor.Close())
-            ThrowDescriptorError(descriptor, descPath);
+        CPieceLanes::Ending ending = pieceLanes.Run(static_cast<int>(m_nPieceCount), *this);
+        if (m_error)
+            throw *m_error;
+        if (ending == CPieceLanes::Ending::stopped)
+            return SplitOutcome::stopped;
+        if (ending != CPieceLanes::Ending::completed) {
+            m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
+            return SplitOutcome::fileError;
+        }
+        if (!m_descriptor.Close())
+            ThrowDescriptorError(m_descriptor, descPath);
         input.Close();
         m_host.SetStatusText(kSplitDoneText);
         return SplitOutcome::completed;
@@ -140,52 +152,123 @@ public:
     uint64_t PiecesWritten() const { return m_nPiecesWritten; }
     uint64_t PieceCount() const { return m_nPieceCount; }
     bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
+    int Lanes() const { return m_nLanes; }
 
 private:
-    // Copies the next `size` bytes of the source into a new piece and gives
-    // their digest; false when the host asked to stop before the piece was
-    // whole. A piece left unfinished, by a stop or a file error, is removed.
-    bool CopyPiece(CFile& input, const std::string& path, uint32_t size, char* hex)
+    // What a lane hands back of its piece.
+    struct PieceState {
+        char hex[CMd5Digest::kHexSize] = "";
+    };
+
+    void SetStatus(int number)
     {
-        m_hasher.Init();
+        char status[64];
+        std::snprintf(status, sizeof status, kSplittingFormat, number);
+        m_host.SetStatusText(status);
+    }
+
+    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    {
+        auto state = std::make_shared<PieceState>();
+        m_pieces[index] = state;
+        uint32_t number = static_cast<uint32_t>(index) + 1;
+        std::string path;
+        FormatPiecePath(&path, m_strDest, m_base, number);
+        uint64_t begin = static_cast<uint64_t>(index) * m_nPieceSize;
+        uint64_t end = begin + m_nPieceSize < m_nLength ? begin + m_nPieceSize : m_nLength;
+        std::string source = m_strSource;
+        std::atomic<bool>* removed = &m_bUnfinishedRemoved;
+        *work = [=](CLane& lane) { return CopyPiece(lane, source, path, begin, end - begin, removed, *state); };
+        return Ready::start;
+    }
+
+    // Copies its range of the source into a new piece, on the piece's lane.
+    // A piece left unfinished, given up or by a file error, is removed.
+    static LaneEnd CopyPiece(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
+                             uint64_t size, std::atomic<bool>* removed, PieceState& state)
+    {
+        CFile input;
+        input.OpenOrThrow(source.c_str(), CFile::modeRead);
         CFile piece;
         piece.OpenOrThrow(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        UnfinishedPiece unfinished(piece, path, m_bUnfinishedRemoved);
-        for (uint32_t left = size; left > 0;) {
-            uint32_t want = left < kTransferBufferSize ? left : kTransferBufferSize;
-            UINT got = input.Read(m_buffer, want);
-            // The source cannot change while it is held, so a short read
-            // means it ended where it should not have.
-            if (got != want)
-                throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF,
-                                     input.GetFilePath().c_str());
-            {
-                // The block is hashed while it is written, and is in the
-                // digest before the buffer is read into again.
-                CBlockHashing hashing(m_hasher, m_buffer, got);
-                piece.Write(m_buffer, got);
-            }
-            uint64_t position = input.GetPosition();
-            m_host.SetBytesDone(position, m_nLength);
-            m_host.SetProgressPos(static_cast<int>(position / m_unit));
-            left -= want;
-            if (left > 0 && m_host.IsStopRequested())
-                return false;
-        }
+        UnfinishedPiece unfinished(piece, path, *removed);
+        LaneEnd end = MoveLaneBytes(lane, {&input, begin, &piece, 0, size, true});
+        if (end != LaneEnd::finished)
+            return end;
         piece.Close();
         unfinished.Finish();
-        m_hasher.FinalHex(hex);
+        lane.Hasher().FinalHex(state.hex);
+        return LaneEnd::finished;
+    }
+
+    bool Prepare(int) override { return false; }
+    void NowAt(int index) override { SetStatus(index + 1); }
+
+    bool PieceEnded(int index, LaneEnd end, const CFileException* error) override
+    {
+        auto state = m_pieces[index];
+        m_pieces.erase(index);
+        if (end != LaneEnd::finished) {
+            if (error != nullptr)
+                m_error.reset(new CFileException(*error));
+            return false;
+        }
+        uint32_t number = static_cast<uint32_t>(index) + 1;
+        if (!m_descriptor.AppendDigestLine(state->hex, m_base, number)) {
+            m_error.reset(new CFileException(DescriptorError()));
+            return false;
+        }
+        m_nPiecesWritten = number;
         return true;
     }
 
+    CFileException DescriptorError() const
+    {
+        try {
+            ThrowDescriptorError(m_descriptor, m_strDescPath);
+        } catch (const CFileException& error) {
+            return error;
+        }
+    }
+
+    void Discard(int index) override
+    {
+        std::string path;
+        FormatPiecePath(&path, m_strDest, m_base, static_cast<uint32_t>(index) + 1);
+        if (DeleteFileW(Wide(path).c_str()))
+            m_bUnfinishedRemoved = true;
+    }
+
+    void BytesDone(uint64_t bytes) override
+    {
+        uint64_t done = bytes < m_nLength ? bytes : m_nLength;
+        m_host.SetBytesDone(done, m_nLength);
+        m_host.SetProgressPos(static_cast<int>(done / m_unit));
+    }
+
+    bool StopRequested() override { return m_host.IsStopRequested(); }
+    std::string DiskToWatch() override { return m_strDisk; }
+    // A split has no watch of its own: the write says when the disk is full.
+    bool RoomForBlock(int, uint32_t) override { return true; }
+    bool HoldsFirstWrite() override { return false; }
+    void BeforeFirstWrite() override {}
+    // The lanes gave their pieces up and removed them.
+    void CutBack(int, uint64_t) override {}
+
     ISplitHost& m_host;
     char* m_buffer;
-    CBlockHasher m_hasher;
+    CDescriptorWriter m_descriptor;
+    std::string m_strDescPath;
+    std::map<int, std::shared_ptr<PieceState>> m_pieces;
+    std::unique_ptr<CFileException> m_error;
     uint64_t m_unit = 1;
     uint64_t m_nLength = 0;
     uint64_t m_nPieceCount = 0;
     uint64_t m_nPiecesWritten = 0;
-    bool m_bUnfinishedRemoved = false;
+    uint32_t m_nPieceSize = 0;
+    int m_nLanes = 0;
+    std::atomic<bool> m_bUnfinishedRemoved{false};
+    std::string m_strSource, m_strDest, m_strDisk;
     std::string m_base;
     std::string m_sourceDir;
 };
@@ -212,10 +295,10 @@ SplitResult RunSplit(ISplitHost& host)
     if (refusal != nullptr) {
         host.ShowMessageBox(refusal, IJobHost::MessageKind::report);
         host.OnJobEnded();
-        return {SplitOutcome::refused, 0, 0, false};
+        return {SplitOutcome::refused, 0, 0, false, 0};
     }
 
-    SplitResult result = {SplitOutcome::completed, 0, 0, false};
+    SplitResult result = {SplitOutcome::completed, 0, 0, false, 0};
     {
         SplitJob job(host, buffer.get());
         try {
@@ -227,6 +310,7 @@ SplitResult RunSplit(ISplitHost& host)
         result.piecesWritten = job.PiecesWritten();
         result.pieceCount = job.PieceCount();
         result.unfinishedRemoved = job.UnfinishedRemoved();
+        result.lanes = job.Lanes();
     }
     buffer.reset();
     // Only a split that wrote every piece says it is done: after a file

@@ -32,6 +32,7 @@ struct SplitResult {
     uint64_t piecesWritten;  // whole pieces, each listed in the descriptor
     uint64_t pieceCount;     // the pieces the source makes (0 when it did not open)
     bool unfinishedRemoved;  // a piece left unfinished by a stop or an error was removed
+    int lanes;               // pieces worked on side by side (1: one after the other)
 };
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes

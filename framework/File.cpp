@@ -34,6 +34,8 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     if (openFlags & modeCreate)
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     DWORD hints = (openFlags & modeWrite) ? 0 : FILE_FLAG_SEQUENTIAL_SCAN;
+    if (openFlags & modeOverlapped)
+        hints |= FILE_FLAG_OVERLAPPED;
 
     // Readers share with readers (a player, a second check); a file being
     // written is its writer's alone until it is closed.
@@ -56,6 +58,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
         return FALSE;
     }
     m_hFile = h;
+    m_bOverlapped = (openFlags & modeOverlapped) != 0;
     return TRUE;
 }
 
@@ -131,17 +134,67 @@ void CFile::Write(const void* buffer, UINT count)
         throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
 }
 
+BOOL CFile::Transfer(bool write, ULONGLONG offset, void* buffer, UINT count, DWORD* done)
+{
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    // A handle of several threads' calls is waited on through an event of
+    // the call's own, never through the handle, which any call may signal.
+    HANDLE event = nullptr;
+    if (m_bOverlapped) {
+        event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (event == nullptr)
+            return FALSE;
+        at.hEvent = event;
+    }
+    BOOL ok = write ? WriteFile(m_hFile, buffer, count, done, &at) : ReadFile(m_hFile, buffer, count, done, &at);
+    if (!ok && m_bOverlapped && GetLastError() == ERROR_IO_PENDING)
+        ok = GetOverlappedResult(m_hFile, &at, done, TRUE);
+    if (event != nullptr) {
+        DWORD os = GetLastError();
+        CloseHandle(event);
+        SetLastError(os);
+    }
+    return ok;
+}
+
+UINT CFile::ReadAt(ULONGLONG offset, void* buffer, UINT count)
+{
+    if (count == 0)
+        return 0;
+    CheckOpen();
+    DWORD done = 0;
+    if (!Transfer(false, offset, buffer, count, &done)) {
+        DWORD os = GetLastError();
+        if (os == ERROR_HANDLE_EOF)
+            return 0;
+        CFileException::ThrowOsError(static_cast<LONG>(os), m_strFilePath.c_str());
+    }
+    return done;
+}
+
+void CFile::WriteAt(ULONGLONG offset, const void* buffer, UINT count)
+{
+    if (count == 0)
+        return;
+    CheckOpen();
+    DWORD done = 0;
+    if (!Transfer(true, offset, const_cast<void*>(buffer), count, &done))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
+    if (done < count)
+        throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
+}
+
 void CFile::SetLength(ULONGLONG length)
 {
     if (!IsOpen())
         CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
-    LARGE_INTEGER here, zero, target;
-    zero.QuadPart = 0;
-    target.QuadPart = static_cast<LONGLONG>(length);
-    if (!SetFilePointerEx(m_hFile, zero, &here, FILE_CURRENT) ||
-        !SetFilePointerEx(m_hFile, target, nullptr, FILE_BEGIN) || !SetEndOfFile(m_hFile))
+    // Set on the file itself, so that the position is not involved.
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFileInformationByHandle(m_hFile, FileEndOfFileInfo, &end, sizeof end))
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
-    SetFilePointerEx(m_hFile, here, nullptr, FILE_BEGIN);
 }
 
 void CFile::Close()

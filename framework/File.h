@@ -19,6 +19,10 @@ public:
         modeWrite = 0x0001,
         modeCreate = 0x1000,     // create, or empty an existing file
         modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's content
+        // Read and written at given offsets only (ReadAt, WriteAt), by
+        // several threads at once: the system then serialises none of the
+        // calls, as it does those on an ordinary handle.
+        modeOverlapped = 0x4000,
     };
     enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };
 
@@ -40,7 +44,13 @@ public:
     UINT Read(void* buffer, UINT count);
     // Writes all `count` bytes or throws; a short write is a full disk.
     void Write(const void* buffer, UINT count);
-    // Cuts the file to `length` bytes (the position stays where it was).
+    // Reads up to `count` bytes from `offset`, or writes all `count` bytes
+    // there (or throws), whatever the position is; the calls of several
+    // threads may overlap.
+    UINT ReadAt(ULONGLONG offset, void* buffer, UINT count);
+    void WriteAt(ULONGLONG offset, const void* buffer, UINT count);
+    // Cuts or extends the file to `length` bytes (the position stays where
+    // it was). No other call on the file may be under way meanwhile.
     void SetLength(ULONGLONG length);
     // Closing a file that is not open does nothing.
     void Close();
@@ -51,6 +61,10 @@ public:
 private:
     void CheckOpen() const;
 
+    // One call at `offset`: true when it is done, with `done` bytes moved.
+    BOOL Transfer(bool write, ULONGLONG offset, void* buffer, UINT count, DWORD* done);
+
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    bool m_bOverlapped = false;
     std::string m_strFilePath;
 };

@@ -14,6 +14,7 @@
 #include "framework/Thread.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "tests/LaneLimit.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowText.h"
@@ -110,8 +111,11 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         {"one-byte pieces", 5, 1, 5, {1, 2, 3, 4, 5}},
         {"empty source in one empty piece", 0, MiB, 0, {}},
     };
+    for (int lanes : {1, 4})
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
         TempDir dir;
         std::vector<unsigned char> bytes = PatternBytes(shape.length, 7);
         WriteFileBytes(dir / "movie.avi", bytes);
@@ -119,14 +123,21 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         uint64_t count = CountFor(shape.length, shape.pieceSize);
 
         ScriptedSplitHost host(dir / "movie.avi", out.Path(), shape.pieceSize);
-        EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::completed, result.outcome);
+        EXPECT_EQ(count < static_cast<uint64_t>(lanes) ? static_cast<int>(count) : lanes, result.lanes);
 
         ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
         EXPECT_EQ(DescriptorText("movie.avi", dir.Path(), bytes, shape.pieceSize, count),
                   ReadFileText(out.Path() + "\\movie.avi.tarv.ini"));
         EXPECT_EQ(SplittingStatuses(static_cast<unsigned>(count), true), host.statuses);
         EXPECT_EQ(std::vector<int>{shape.range}, host.ranges);
-        EXPECT_EQ(shape.positions, host.positions);
+        // One stream reports every block; lanes report what they have
+        // done together, as often as the job looks.
+        if (lanes == 1)
+            EXPECT_EQ(shape.positions, host.positions);
+        else
+            EXPECT_TRUE(MovesForwardToTheEnd(host.positions, shape.range)) << ::testing::PrintToString(host.positions);
         EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
         EXPECT_EQ(1, host.endings);
     }
@@ -268,6 +279,8 @@ TEST(SplitWorker, AStopRequestKeepsTheWholePiecesAndRemovesTheUnfinishedOne)
         {"inside piece 2", 3, 1, 2},
         {"as piece 2 ends", 4, 2, 2},
     };
+    // One stream stops at the very block the host stopped it at.
+    LaneLimit limit(1);
     TempDir dir;
     std::vector<unsigned char> bytes = PatternBytes(30 << 20, 4);
     WriteFileBytes(dir / "a.bin", bytes);

@@ -1,0 +1,86 @@
+#include "engine/LaneCopy.h"
+
+#include "framework/FileException.h"
+
+namespace {
+
+uint32_t ReadBlock(const LaneCopy& copy, uint64_t done, char* into, uint32_t want)
+{
+    UINT got = copy.from->ReadAt(copy.fromOffset + done, into, want);
+    // The file is held against writers, so a short read means it ended
+    // where it should not have.
+    if (got != want)
+        throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF, copy.from->GetFilePath().c_str());
+    return got;
+}
+
+// Writes one block where it belongs, once more after a full disk that the
+// lanes beside it caused.
+bool WriteBlock(CLane& lane, const LaneCopy& copy, uint64_t done, const char* block, uint32_t size)
+{
+    if (!lane.BeforeWrite(size))
+        return false;
+    for (;;) {
+        try {
+            copy.to->WriteAt(copy.toOffset + done, block, size);
+            lane.AfterWrite(size, size);
+            return true;
+        } catch (const CFileException& error) {
+            if (error.m_cause != CFileException::diskFull || !lane.RetryAfterDiskFull(size)) {
+                if (lane.Abandoned())
+                    return false;
+                throw;
+            }
+        }
+    }
+}
+
+// A block handed to the hasher is in the digest before the scope ends, also
+// when a write or a read beside it throws.
+class HashingScope {
+public:
+    HashingScope(CBlockHasher* hasher, const void* data, uint32_t length) : m_hasher(hasher)
+    {
+        if (m_hasher != nullptr)
+            m_hasher->Begin(data, length);
+    }
+    ~HashingScope()
+    {
+        if (m_hasher != nullptr)
+            m_hasher->Finish();
+    }
+    HashingScope(const HashingScope&) = delete;
+    HashingScope& operator=(const HashingScope&) = delete;
+
+private:
+    CBlockHasher* m_hasher;
+};
+
+}  // namespace
+
+LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
+{
+    CBlockHasher& hasher = lane.Hasher();
+    if (copy.hash)
+        hasher.Init();
+    const uint32_t blockSize = lane.SliceSize();
+    char* block = lane.Slice();
+    for (uint64_t done = 0; done < copy.size;) {
+        uint64_t left = copy.size - done;
+        uint32_t want = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
+        uint32_t got = ReadBlock(copy, done, block, want);
+        {
+            // The block is hashed while it is written, and is in the digest
+            // before the slice is read into again.
+            HashingScope hashing(copy.hash ? &hasher : nullptr, block, got);
+            if (copy.to != nullptr && !WriteBlock(lane, copy, done, block, got))
+                return LaneEnd::abandoned;
+        }
+        lane.AddBytesDone(got);
+        done += got;
+        // Given up between blocks, never after the last.
+        if (done < copy.size && !lane.GoOn())
+            return LaneEnd::abandoned;
+    }
+    return LaneEnd::finished;
+}

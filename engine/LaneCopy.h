@@ -1,0 +1,21 @@
+#pragma once
+// The one loop that moves a piece's bytes in a lane: a block read into the
+// lane's slice, written (when there is somewhere to write it) and added to
+// the piece's digest (when it has one), block after block.
+#include <cstdint>
+
+#include "engine/PieceLanes.h"
+#include "framework/File.h"
+
+struct LaneCopy {
+    CFile* from;          // read from `fromOffset` on
+    uint64_t fromOffset;
+    CFile* to;            // null: the bytes are only read
+    uint64_t toOffset;
+    uint64_t size;        // exactly this many bytes: the file ending sooner is an error
+    bool hash;            // into the lane's hasher, initialised here
+};
+
+// Finished, or abandoned between blocks (the lane was told to give the
+// piece up, or its watch of the disk gave it up). File errors are thrown.
+LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy);
