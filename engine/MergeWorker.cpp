@@ -1,14 +1,17 @@
 #include "engine/MergeWorker.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "engine/BlockHasher.h"
+#include "engine/LaneCopy.h"
+#include "engine/PieceLanes.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
@@ -84,7 +87,7 @@ private:
     uint64_t m_wholeEnd = 0;
 };
 
-class MergeJob {
+class MergeJob : private ILaneSchedule {
 public:
     MergeJob(IMergeHost& host, char* buffer) : m_host(host), m_buffer(buffer) {}
 
@@ -111,13 +114,15 @@ public:
         int64_t sourceLength = m_host.GetSourceLength();
         m_nWholeLength = sourceLength >= 0 && m_nStart == 1 ? static_cast<uint64_t>(sourceLength) : 0;
         m_bVerifying = m_host.GetDigestCount() != 0;
-        m_strDisk = DiskToWatch(m_strOutput, dest);
+        m_strDisk = ::DiskToWatch(m_strOutput, dest);
 
-        CFile output;
-        OutputGuard guard(output, m_bOutputRemoved);
+        // Written at the pieces' offsets, by several lanes at once.
+        OutputGuard guard(m_output, m_bOutputRemoved);
+        m_pGuard = &guard;
         bool existed = GetFileAttributesW(Wide(m_strOutput).c_str()) != INVALID_FILE_ATTRIBUTES;
-        output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
-        uint64_t existing = output.GetLength();
+        m_output.OpenOrThrow(m_strOutput.c_str(),
+                             CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeOverlapped);
+        uint64_t existing = m_output.GetLength();
         // Until the user says otherwise, what the output held stays whole.
         guard.Opened(m_strOutput, !existed, existing);
         if (existing != 0) {
@@ -129,39 +134,42 @@ public:
             if (answer == IMergeHost::FileExistsAnswer::overwrite) {
                 // Emptied only once there is a block to write in its place:
                 // a merge that ends before leaves the file as it was.
-                m_pGuard = &guard;
                 m_bEmptyFirst = true;
                 m_nExisting = existing;
-            } else if (answer == IMergeHost::FileExistsAnswer::append) {
-                output.Seek(0, CFile::end);
-            } else {
+            } else if (answer != IMergeHost::FileExistsAnswer::append) {
                 return MergeOutcome::cancelled;
             }
         }
-        m_nOffset = existing != 0 && !m_bEmptyFirst ? output.GetPosition() : 0;
+        m_nOffset = m_bEmptyFirst ? 0 : existing;
 
         // The bar counts pieces; beyond its 16 bits it stays full rather
         // than wrapping round.
         m_host.SetProgressRange(m_nCount < 0xFFFF ? m_nCount : 0xFFFF);
-        for (int j = 0; j < m_nCount; ++j) {
-            std::string pieceName;
-            MergeOutcome ending;
-            if (!FindPiece(j, pieceName, &ending))
-                return ending;
-            char status[64];
-            std::snprintf(status, sizeof status, kMergingFormat, m_nStart + j);
-            m_host.SetStatusText(status);
-            if (!JoinPiece(j, pieceName, output, &ending))
-                return ending;
-            m_nJoined = j + 1;
-            guard.PieceJoined(m_nOffset);
-            if (m_nJoined <= 0xFFFF)
-                m_host.StepProgress();
+        // Pieces side by side only where the pieces and the output lie on
+        // fixed disks; from a disc or a floppy they come one at a time.
+        std::string firstName;
+        bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
+                     IsOnFixedDisk(firstName);
+        int lanes = fixed && m_nCount > 1 ? std::min(LanesForFixedDisks(), m_nCount) : 1;
+        CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
+        m_pLanes = &pieceLanes;
+        m_nLanes = pieceLanes.LaneCount();
+        CPieceLanes::Ending ending = pieceLanes.Run(m_nCount, *this);
+        m_pLanes = nullptr;
+        m_pieces.clear();
+        if (m_error)
+            throw *m_error;
+        if (ending == CPieceLanes::Ending::stopped)
+            return MergeOutcome::stopped;
+        if (ending != CPieceLanes::Ending::completed) {
+            if (m_nLanes == 0)
+                m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
+            return m_ending;
         }
         // Overwritten by pieces that held no byte at all.
         if (m_bEmptyFirst)
-            output.SetLength(0);
-        output.Close();
+            m_output.SetLength(0);
+        m_output.Close();
         guard.Complete();
 
         // A set joined from its first piece must come out as long as its
@@ -186,8 +194,158 @@ public:
     int Joined() const { return m_nJoined; }
     int Count() const { return m_nCount; }
     bool OutputRemoved() const { return m_bOutputRemoved; }
+    int Lanes() const { return m_nLanes; }
 
 private:
+    // A piece handed to a lane: opened, with its place in the output.
+    struct PieceState {
+        std::string name;
+        CFile file;
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        DWORD milliseconds = 0;
+        char hex[CMd5Digest::kHexSize] = "";
+    };
+
+    // The piece's file opens here, on the job's thread, so that the next
+    // piece's offset is known; a piece that is not there waits until every
+    // piece before it is joined, and is then asked for.
+    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException* error) override
+    {
+        auto state = std::make_shared<PieceState>();
+        if (!FormPieceName(&state->name, m_strPrefix, m_nStart + index) ||
+            GetFileAttributesW(Wide(state->name).c_str()) == INVALID_FILE_ATTRIBUTES)
+            return Ready::wait;
+        if (!state->file.Open(state->name.c_str(), CFile::modeRead, error))
+            return Ready::failed;
+        try {
+            state->size = state->file.GetLength();
+        } catch (const CFileException& caught) {
+            *error = caught;
+            return Ready::failed;
+        }
+        auto before = m_pieces.find(index - 1);
+        state->offset = before != m_pieces.end() ? before->second->offset + before->second->size : m_nOffset;
+        m_pieces[index] = state;
+        CFile* output = &m_output;
+        bool verifying = m_bVerifying;
+        *work = [state, output, verifying](CLane& lane) {
+            DWORD t0 = GetTickCount();
+            LaneEnd end = MoveLaneBytes(lane, {&state->file, 0, output, state->offset, state->size, verifying});
+            if (end == LaneEnd::finished && verifying)
+                lane.Hasher().FinalHex(state->hex);
+            state->milliseconds = GetTickCount() - t0;
+            return end;
+        };
+        return Ready::start;
+    }
+
+    bool Prepare(int index) override
+    {
+        std::string name;
+        if (!FindPiece(index, name, &m_ending))
+            return false;
+        if (m_nUnnamed == index) {
+            ShowMerging(index);
+            m_nUnnamed = -1;
+        }
+        // A disc or a floppy given for the piece: one at a time from here.
+        if (!IsOnFixedDisk(name))
+            m_pLanes->OneAtATime();
+        return true;
+    }
+
+    // A piece is named once it is there: a missing one after the user has
+    // given it.
+    void NowAt(int index) override
+    {
+        std::string name;
+        if (m_pieces.count(index) == 0 &&
+            (!FormPieceName(&name, m_strPrefix, m_nStart + index) ||
+             GetFileAttributesW(Wide(name).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+            m_nUnnamed = index;
+            return;
+        }
+        ShowMerging(index);
+    }
+
+    void ShowMerging(int index)
+    {
+        char status[64];
+        std::snprintf(status, sizeof status, kMergingFormat, m_nStart + index);
+        m_host.SetStatusText(status);
+    }
+
+    bool PieceEnded(int index, LaneEnd end, const CFileException* error) override
+    {
+        std::shared_ptr<PieceState> state = m_pieces[index];
+        m_pieces.erase(index);
+        if (end != LaneEnd::finished) {
+            if (error != nullptr)
+                m_error.reset(new CFileException(*error));
+            return false;
+        }
+        state->file.Close();
+        m_nBytesJoined += state->size;
+        m_nOffset += state->size;
+
+        // Without a digest table nothing is compared, so nothing is hashed.
+        bool matched = false;
+        if (m_bVerifying) {
+            // A piece beyond the table has no digest to be compared with:
+            // it is not reported as checked.
+            matched = index < m_host.GetDigestCount() &&
+                      DigestsMatch(state->hex, m_host.GetDigests() + static_cast<size_t>(index) * 32);
+            if (!matched)
+                ++m_nFailed;
+        }
+        m_host.AddLogLine(PieceLogLine(CheckPrefix(m_bVerifying, matched, state->hex), state->name, state->size,
+                                       state->milliseconds)
+                              .c_str());
+        m_host.AddLogLine("");
+        m_nJoined = index + 1;
+        m_pGuard->PieceJoined(m_nOffset);
+        if (m_nJoined <= 0xFFFF)
+            m_host.StepProgress();
+        return true;
+    }
+
+    // The output is cut back to its whole pieces as the merge ends.
+    void Discard(int) override {}
+
+    void BytesDone(uint64_t bytes) override
+    {
+        uint64_t done = m_nWholeLength != 0 && bytes > m_nWholeLength ? m_nWholeLength : bytes;
+        m_host.SetBytesDone(done, m_nWholeLength);
+    }
+
+    bool StopRequested() override { return m_host.IsStopRequested(); }
+    std::string DiskToWatch() override { return m_strDisk; }
+
+    bool RoomForBlock(int, uint32_t bytes) override
+    {
+        // The file that Overwrite empties gives its space back.
+        uint64_t freed = m_bEmptyFirst ? m_nExisting : 0;
+        return WatchFreeSpace(bytes > freed ? bytes - freed : 0, &m_ending);
+    }
+
+    bool HoldsFirstWrite() override { return m_bEmptyFirst; }
+
+    void BeforeFirstWrite() override
+    {
+        m_output.SetLength(0);
+        m_pGuard->Opened(m_strOutput, false, 0);
+        m_bEmptyFirst = false;
+    }
+
+    // What lanes after the lowest piece wrote lies beyond its bytes so far.
+    void CutBack(int, uint64_t written) override
+    {
+        uint64_t keep = m_nOffset + written;
+        if (m_output.GetLength() > keep)
+            m_output.SetLength(keep);
+    }
+
     // Finds piece j where the prefix says, asking the user as long as it is
     // missing; false with the ending when the user cancels (or the host stops).
     bool FindPiece(int j, std::string& pieceName, MergeOutcome* ending)
@@ -208,68 +366,6 @@ private:
             }
             m_strPrefix = PrefixOfAnswer(answer);
         }
-    }
-
-    // Appends piece j to the output, watching the disk before every block,
-    // and logs it; false with the ending when the job ends on the way.
-    bool JoinPiece(int j, const std::string& pieceName, CFile& output, MergeOutcome* ending)
-    {
-        DWORD t0 = GetTickCount();
-        if (m_bVerifying)
-            m_hasher.Init();
-        CFile piece;
-        piece.OpenOrThrow(pieceName.c_str(), CFile::modeRead);
-        uint64_t size = piece.GetLength();
-        uint64_t joined = 0;
-        for (;;) {
-            // A stop comes between blocks; the output is cut back to the
-            // last whole piece as the merge ends.
-            if (m_host.IsStopRequested()) {
-                *ending = MergeOutcome::stopped;
-                return false;
-            }
-            UINT got = piece.Read(m_buffer, kTransferBufferSize);
-            if (got == 0)
-                break;
-            // The file that Overwrite empties gives its space back.
-            uint64_t freed = m_bEmptyFirst ? m_nExisting : 0;
-            if (!WatchFreeSpace(got > freed ? got - freed : 0, ending))
-                return false;
-            if (m_bEmptyFirst) {
-                output.SetLength(0);
-                m_pGuard->Opened(m_strOutput, false, 0);
-                m_bEmptyFirst = false;
-            }
-            if (m_bVerifying) {
-                // The block is hashed while it is written.
-                CBlockHashing hashing(m_hasher, m_buffer, got);
-                output.Write(m_buffer, got);
-            } else {
-                output.Write(m_buffer, got);
-            }
-            joined += got;
-            m_host.SetBytesDone(m_nBytesJoined + joined, m_nWholeLength);
-        }
-        piece.Close();
-        m_nBytesJoined += joined;
-        m_nOffset += joined;
-
-        // Without a digest table nothing is compared, so nothing is hashed.
-        char hex[CMd5Digest::kHexSize] = "";
-        bool matched = false;
-        if (m_bVerifying) {
-            m_hasher.FinalHex(hex);
-            // A piece beyond the table has no digest to be compared with:
-            // it is not reported as checked.
-            matched = j < m_host.GetDigestCount() &&
-                      DigestsMatch(hex, m_host.GetDigests() + static_cast<size_t>(j) * 32);
-            if (!matched)
-                ++m_nFailed;
-        }
-        DWORD ms = GetTickCount() - t0;
-        m_host.AddLogLine(PieceLogLine(CheckPrefix(m_bVerifying, matched, hex), pieceName, size, ms).c_str());
-        m_host.AddLogLine("");
-        return true;
     }
 
     // Waits until the disk can take `bytes` more, or the user gives way;
@@ -296,8 +392,14 @@ private:
 
     IMergeHost& m_host;
     char* m_buffer;
-    CBlockHasher m_hasher;
+    CFile m_output;
     std::string m_strOutput, m_strPrefix, m_strDisk;
+    std::map<int, std::shared_ptr<PieceState>> m_pieces;
+    std::unique_ptr<CFileException> m_error;
+    MergeOutcome m_ending = MergeOutcome::fileError;
+    CPieceLanes* m_pLanes = nullptr;
+    int m_nLanes = 0;
+    int m_nUnnamed = -1;  // the piece whose status waits until it is found
     int m_nCount = 0;
     int m_nStart = 0;
     int m_nFailed = 0;
@@ -359,9 +461,9 @@ MergeResult RunMerge(IMergeHost& host)
     if (!buffer) {
         host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
         host.OnJobEnded();
-        return {MergeOutcome::refused, 0, 0, 0, false};
+        return {MergeOutcome::refused, 0, 0, 0, false, 0};
     }
-    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0};
     {
         MergeJob job(host, buffer.get());
         try {
@@ -374,6 +476,7 @@ MergeResult RunMerge(IMergeHost& host)
         result.piecesJoined = job.Joined();
         result.pieceCount = job.Count();
         result.outputRemoved = job.OutputRemoved();
+        result.lanes = job.Lanes();
     }
     // A merge that did not end whole says how far it came, in the log and
     // on the status line.

@@ -61,6 +61,7 @@ struct MergeResult {
     int piecesJoined;    // whole pieces in the output from this merge
     int pieceCount;
     bool outputRemoved;  // the merge created the output and joined nothing into it
+    int lanes;           // pieces joined side by side (1: one after the other)
 };
 
 // The piece count as the count field gives it: 1 to 2,147,483,647 in

@@ -225,6 +225,12 @@ CPieceLanes::~CPieceLanes()
         lane->m_thread.join();
 }
 
+void CPieceLanes::OneAtATime()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAlone = true;
+}
+
 CLane* CPieceLanes::IdleLane()
 {
     for (auto& lane : m_lanes)
@@ -428,6 +434,14 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
         Done done;
         while (TakeNext(&done)) {
             ReportBytes(lock, schedule);
+            // Named before it is taken back, as one stream names a piece
+            // before its work.
+            while (m_nShown < done.piece) {
+                int piece = ++m_nShown;
+                lock.unlock();
+                schedule.NowAt(piece);
+                lock.lock();
+            }
             lock.unlock();
             bool goOn = schedule.PieceEnded(done.piece, done.end, done.error.get());
             lock.lock();

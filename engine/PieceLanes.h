@@ -144,6 +144,8 @@ public:
     CPieceLanes& operator=(const CPieceLanes&) = delete;
 
     int LaneCount() const { return static_cast<int>(m_lanes.size()); }
+    // From now on one piece at a time (the job's thread, while no lane runs).
+    void OneAtATime();
     uint32_t SliceSize() const { return m_nSliceSize; }
 
     // Works through pieces 0 to count - 1, on the calling thread. Completed

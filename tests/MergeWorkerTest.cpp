@@ -18,6 +18,7 @@
 #include "framework/Thread.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "tests/LaneLimit.h"
 #include "tests/ScriptedMergeHost.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -1005,6 +1006,8 @@ TEST(MergeWorker, APiecePrefixOver259CharactersIsRefused)
 
 TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
 {
+    // One stream stops right after the piece the host stopped it at.
+    LaneLimit limit(1);
     TempDir dir;
     PieceSet set = MoviePieces(dir, 3 * MiB, MiB);
     ScratchDir joined(dir.Path(), "\\joined");

@@ -438,7 +438,7 @@ void CSplitterDlg::OnStart()
                              static_cast<int>(named.size()), TRUE) == CSTR_EQUAL)
         m_nSourceLength = header.sourceLength;
     m_bStopRequested = false;
-    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false};
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0};
     {
         CMergeProcDlg merge(this);
         m_pMergeDlg = &merge;

@@ -64,6 +64,13 @@ set +e; tarv merge 'set\mid.bin.tarv.ini' out --append >out2.txt 2>err2.txt; sta
 expect_eq "second merge status" 2 "$status2"
 utf8 err2.txt | grep -q '^當存取 .*out\\mid\.bin 時發生分享違反(Sharing Violation)\.' ||
     fail "the second merge does not name the output: $(utf8 err2.txt)"
+# Pieces side by side all finish late; once one is logged, the stop has
+# whole pieces to keep.
+i=0
+until grep -q '^MD5 OK' out.txt; do
+    i=$((i + 1)); [ $i -lt 600 ] || fail "the merge never logged a piece"
+    sleep 0.1
+done
 interrupt merge
 expect_eq "stopped merge status" 2 "$status"
 grep -q '^tarv: stopped' err.txt || fail "the merge does not say it stopped: $(cat err.txt)"
