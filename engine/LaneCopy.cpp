@@ -65,10 +65,14 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
         hasher.Init();
     const uint32_t blockSize = lane.SliceSize();
     char* block = lane.Slice();
-    for (uint64_t done = 0; done < copy.size;) {
+    uint64_t done = 0;
+    while (copy.toEnd || done < copy.size) {
         uint64_t left = copy.size - done;
-        uint32_t want = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
-        uint32_t got = ReadBlock(copy, done, block, want);
+        uint32_t want = copy.toEnd || left >= blockSize ? blockSize : static_cast<uint32_t>(left);
+        uint32_t got = copy.toEnd ? copy.from->ReadAt(copy.fromOffset + done, block, want)
+                                  : ReadBlock(copy, done, block, want);
+        if (got == 0)
+            break;
         {
             // The block is hashed while it is written, and is in the digest
             // before the slice is read into again.
@@ -78,8 +82,11 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
         }
         lane.AddBytesDone(got);
         done += got;
-        // Given up between blocks, never after the last.
-        if (done < copy.size && !lane.GoOn())
+        if (copy.moved != nullptr)
+            *copy.moved = done;
+        // Given up between blocks, never after the last (which a read to
+        // the end knows only when the next read finds nothing).
+        if ((copy.toEnd || done < copy.size) && !lane.GoOn())
             return LaneEnd::abandoned;
     }
     return LaneEnd::finished;

@@ -14,6 +14,10 @@ struct LaneCopy {
     uint64_t toOffset;
     uint64_t size;        // exactly this many bytes: the file ending sooner is an error
     bool hash;            // into the lane's hasher, initialised here
+    // Read only, to the file's end whatever `size` says, as a check reads
+    // any file it is given; `moved` receives the bytes read.
+    bool toEnd = false;
+    uint64_t* moved = nullptr;
 };
 
 // Finished, or abandoned between blocks (the lane was told to give the

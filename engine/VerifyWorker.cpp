@@ -2,11 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
 
+#include "engine/LaneCopy.h"
+#include "engine/PathHelpers.h"
+#include "engine/PieceLanes.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
@@ -16,39 +21,166 @@
 
 namespace {
 
-// The digest of one piece, or false after reporting why it could not be read.
-// `before` bytes of the set's `total` (0 when unknown) were read before it.
-bool DigestOfPiece(const std::string& name, char* buffer, IVerifyHost& host, uint64_t before, uint64_t total,
-                   uint64_t* size, char* hex, bool* stopped)
-{
-    try {
-        CFile piece;
-        piece.OpenOrThrow(name.c_str(), CFile::modeRead);
-        *size = piece.GetLength();
-        CMd5Digest digest;
-        digest.Init();
-        uint64_t read = 0;
-        while (UINT got = piece.Read(buffer, kTransferBufferSize)) {
-            digest.Update(buffer, got);
-            read += got;
-            host.SetBytesDone(before + read, total);
-            if (host.IsStopRequested()) {
-                *stopped = true;
+class VerifyJob : private ILaneSchedule {
+public:
+    VerifyJob(const VerifyInputs& inputs, IVerifyHost& host) : m_inputs(inputs), m_host(host) {}
+
+    VerifyResult Run(char* buffer)
+    {
+        PathParts parts = DividePath(m_inputs.firstPiece);
+        m_strPrefix = PiecePrefixFor(parts, m_inputs.descriptorDir);
+        m_nStart = StartNumberFor(parts);
+        // The bar counts pieces, up to its 16 bits.
+        m_nMaximum = m_inputs.pieceCount < 0xFFFF ? m_inputs.pieceCount : 0xFFFF;
+        m_host.SetProgressRange(m_nMaximum);
+        m_nWholeLength = m_inputs.sourceLength >= 0 && m_nStart == 1 ? static_cast<uint64_t>(m_inputs.sourceLength) : 0;
+
+        // Pieces side by side only on a fixed disk; from a disc or a floppy
+        // they are read one after the other.
+        std::string first;
+        bool fixed = FormPieceName(&first, m_strPrefix, m_nStart) && IsOnFixedDisk(first);
+        int lanes = fixed && m_inputs.pieceCount > 1 ? std::min(LanesForFixedDisks(), m_inputs.pieceCount) : 1;
+        CPieceLanes pieceLanes(buffer, kTransferBufferSize, lanes);
+        m_result.lanes = pieceLanes.LaneCount();
+        if (m_result.lanes == 0) {
+            m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
+            m_result.failed = m_inputs.pieceCount;
+            return m_result;
+        }
+        CPieceLanes::Ending ending = pieceLanes.Run(m_inputs.pieceCount, *this);
+        if (ending == CPieceLanes::Ending::stopped) {
+            m_result.stopped = true;
+            return m_result;
+        }
+        // The pieces of a whole set add up to its source.
+        bool lengthFailed = m_inputs.sourceLength >= 0 && m_nStart == 1 &&
+                            m_result.checked == m_inputs.pieceCount &&
+                            m_nTotal != static_cast<uint64_t>(m_inputs.sourceLength);
+        if (lengthFailed)
+            m_host.AddLogLine(LengthMismatchLine(m_nTotal, static_cast<uint64_t>(m_inputs.sourceLength)).c_str());
+        m_host.AddLogLine(SummaryLine(m_result.failed, m_inputs.pieceCount, lengthFailed).c_str());
+        if (lengthFailed)
+            ++m_result.failed;
+        return m_result;
+    }
+
+private:
+    // What a lane hands back of its piece.
+    struct PieceState {
+        std::string name;
+        bool missing = false;
+        std::unique_ptr<CFileException> error;  // it could not be read
+        uint64_t size = 0;
+        DWORD milliseconds = 0;
+        char hex[CMd5Digest::kHexSize] = "";
+    };
+
+    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    {
+        auto state = std::make_shared<PieceState>();
+        bool named = FormPieceName(&state->name, m_strPrefix, m_nStart + index);
+        if (!named)
+            state->name = m_strPrefix.substr(0, Utf8FitLength(m_strPrefix, kMaxPathUnits - 7)) + "...";
+        state->missing = !named || GetFileAttributesW(Wide(state->name).c_str()) == INVALID_FILE_ATTRIBUTES;
+        m_pieces[index] = state;
+        *work = [state](CLane& lane) { return state->missing ? LaneEnd::finished : DigestOfPiece(lane, *state); };
+        return Ready::start;
+    }
+
+    // The digest of one piece, on its lane; a piece that cannot be read
+    // keeps its error, to be reported in its turn.
+    static LaneEnd DigestOfPiece(CLane& lane, PieceState& state)
+    {
+        DWORD t0 = GetTickCount();
+        try {
+            CFile piece;
+            piece.OpenOrThrow(state.name.c_str(), CFile::modeRead);
+            LaneCopy copy = {&piece, 0, nullptr, 0, 0, true};
+            copy.toEnd = true;
+            copy.moved = &state.size;
+            LaneEnd end = MoveLaneBytes(lane, copy);
+            if (end != LaneEnd::finished)
+                return end;
+            piece.Close();
+            lane.Hasher().FinalHex(state.hex);
+        } catch (const CFileException& error) {
+            state.error.reset(new CFileException(error));
+        }
+        state.milliseconds = GetTickCount() - t0;
+        return LaneEnd::finished;
+    }
+
+    bool Prepare(int) override { return false; }
+    void NowAt(int) override {}
+
+    bool PieceEnded(int index, LaneEnd end, const CFileException*) override
+    {
+        std::shared_ptr<PieceState> state = m_pieces[index];
+        m_pieces.erase(index);
+        if (end != LaneEnd::finished)
+            return false;
+        if (state->missing) {
+            int rest = m_inputs.pieceCount - index - 1;
+            if (index >= m_inputs.digestCount && rest > 0) {
+                // No digest would check any of the pieces after this one.
+                char line[kPathBytes + 96];
+                std::snprintf(line, sizeof line, "MISSING : %s (+%d)", state->name.c_str(), rest);
+                m_host.AddLogLine(line);
+                m_result.failed += rest + 1;
                 return false;
             }
+            m_host.AddLogLine(("MISSING : " + state->name).c_str());
+            ++m_result.failed;
+            return true;
         }
-        piece.Close();
-        digest.FinalHex(hex);
+        if (state->error) {
+            m_host.ShowMessageBox(state->error->ReportText().c_str(), IJobHost::MessageKind::report);
+            m_host.AddLogLine(("UNREADABLE : " + state->name).c_str());
+            ++m_result.failed;
+            return true;
+        }
+        ++m_result.checked;
+        m_nTotal += state->size;
+        bool matched = index < m_inputs.digestCount &&
+                       DigestsMatch(state->hex, m_inputs.digests + static_cast<size_t>(index) * 32);
+        if (!matched)
+            ++m_result.failed;
+        m_host.AddLogLine(
+            PieceLogLine(CheckPrefix(true, matched, state->hex), state->name, state->size, state->milliseconds).c_str());
+        m_host.SetProgressPos(index + 1 < m_nMaximum ? index + 1 : m_nMaximum);
         return true;
-    } catch (const CFileException& error) {
-        host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
-        return false;
     }
-}
+
+    void Discard(int) override {}
+
+    void BytesDone(uint64_t bytes) override
+    {
+        uint64_t done = m_nWholeLength != 0 && bytes > m_nWholeLength ? m_nWholeLength : bytes;
+        m_host.SetBytesDone(done, m_nWholeLength);
+    }
+
+    bool StopRequested() override { return m_host.IsStopRequested(); }
+    // Nothing is written.
+    std::string DiskToWatch() override { return std::string(); }
+    bool RoomForBlock(int, uint32_t) override { return true; }
+    bool HoldsFirstWrite() override { return false; }
+    void BeforeFirstWrite() override {}
+    void CutBack(int, uint64_t) override {}
+
+    const VerifyInputs& m_inputs;
+    IVerifyHost& m_host;
+    std::map<int, std::shared_ptr<PieceState>> m_pieces;
+    VerifyResult m_result = {0, 0, false, false, 0};
+    std::string m_strPrefix;
+    int m_nStart = 0;
+    int m_nMaximum = 0;
+    uint64_t m_nTotal = 0;
+    uint64_t m_nWholeLength = 0;
+};
 
 VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
 {
-    VerifyResult result = {0, 0, false, false};
+    VerifyResult result = {0, 0, false, false, 0};
     if (inputs.digestCount <= 0) {
         host.AddLogLine(kNothingCheckedLine);
         result.nothingToCheck = true;
@@ -60,67 +192,8 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         result.failed = inputs.pieceCount > 0 ? inputs.pieceCount : 1;
         return result;
     }
-    PathParts parts = DividePath(inputs.firstPiece);
-    std::string prefix = PiecePrefixFor(parts, inputs.descriptorDir);
-    int start = StartNumberFor(parts);
-    // The bar counts pieces, up to its 16 bits.
-    const int maximum = inputs.pieceCount < 0xFFFF ? inputs.pieceCount : 0xFFFF;
-    host.SetProgressRange(maximum);
-
-    uint64_t total = 0;
-    const uint64_t wholeLength =
-        inputs.sourceLength >= 0 && start == 1 ? static_cast<uint64_t>(inputs.sourceLength) : 0;
-    for (int j = 0; j < inputs.pieceCount; ++j) {
-        if (host.IsStopRequested()) {
-            result.stopped = true;
-            return result;
-        }
-        std::string name;
-        bool named = FormPieceName(&name, prefix, start + j);
-        if (!named)
-            name = prefix.substr(0, Utf8FitLength(prefix, kMaxPathUnits - 7)) + "...";
-        if (!named || GetFileAttributesW(Wide(name).c_str()) == INVALID_FILE_ATTRIBUTES) {
-            int rest = inputs.pieceCount - j - 1;
-            if (j >= inputs.digestCount && rest > 0) {
-                // No digest would check any of the pieces after this one.
-                char line[kPathBytes + 96];
-                std::snprintf(line, sizeof line, "MISSING : %s (+%d)", name.c_str(), rest);
-                host.AddLogLine(line);
-                result.failed += rest + 1;
-                break;
-            }
-            host.AddLogLine((std::string("MISSING : ") + name).c_str());
-            ++result.failed;
-            continue;
-        }
-        DWORD t0 = GetTickCount();
-        uint64_t size = 0;
-        char hex[CMd5Digest::kHexSize];
-        if (!DigestOfPiece(name, buffer.get(), host, total, wholeLength, &size, hex, &result.stopped)) {
-            if (result.stopped)
-                return result;
-            host.AddLogLine((std::string("UNREADABLE : ") + name).c_str());
-            ++result.failed;
-            continue;
-        }
-        ++result.checked;
-        total += size;
-        bool matched = j < inputs.digestCount &&
-                       DigestsMatch(hex, inputs.digests + static_cast<size_t>(j) * 32);
-        if (!matched)
-            ++result.failed;
-        host.AddLogLine(PieceLogLine(CheckPrefix(true, matched, hex), name, size, GetTickCount() - t0).c_str());
-        host.SetProgressPos(j + 1 < maximum ? j + 1 : maximum);
-    }
-    // The pieces of a whole set add up to its source.
-    bool lengthFailed = inputs.sourceLength >= 0 && start == 1 && result.checked == inputs.pieceCount &&
-                        total != static_cast<uint64_t>(inputs.sourceLength);
-    if (lengthFailed)
-        host.AddLogLine(LengthMismatchLine(total, static_cast<uint64_t>(inputs.sourceLength)).c_str());
-    host.AddLogLine(SummaryLine(result.failed, inputs.pieceCount, lengthFailed).c_str());
-    if (lengthFailed)
-        ++result.failed;
-    return result;
+    VerifyJob job(inputs, host);
+    return job.Run(buffer.get());
 }
 
 }  // namespace

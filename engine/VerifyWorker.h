@@ -31,6 +31,7 @@ struct VerifyResult {
     int checked;         // pieces read to their end
     bool stopped;        // the host asked the job to stop
     bool nothingToCheck; // no digests: nothing was read
+    int lanes;           // pieces read side by side (1: one after the other)
 };
 
 // Logs one line per piece (the merge log's line, or "MISSING : <name>" or

@@ -29,7 +29,15 @@ truncate -s 4G src/big.bin   # sparse: read fast, and far too long to finish fir
 
 # A split: the descriptor lists only whole pieces, all there; nothing else is.
 start_tarv split 'src\big.bin' set 10M
-wait_for set/big.bin.002 1
+# Pieces side by side are all begun at once: wait for a listed one.
+wait_for_line() {
+    i=0
+    until [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ]; do
+        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 lines"
+        sleep 0.1
+    done
+}
+wait_for_line set/big.bin.tarv.ini 4
 interrupt split
 expect_eq "stopped split status" 1 "$status"
 grep -Eq '^tarv: stopped; [0-9]+ of 410 pieces written' err.txt || fail "the split does not say it stopped: $(cat err.txt)"
