@@ -13,6 +13,7 @@
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/SizeArgument.h"
+#include "engine/DigestWorker.h"
 #include "engine/LooseSet.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
@@ -111,39 +112,6 @@ int Split(const Arguments& args)
                             result.unfinishedRemoved ? "; the unfinished piece was removed" : ""));
     }
     return kExitFailed;
-}
-
-enum class DigestPrinted { printed, failed, stopped };
-
-// One file's digest through the file layer, read in transfer-sized blocks;
-// a stop request ends it between two blocks.
-// `*done` bytes of all the files' `total` were read before this one; the
-// file's own are added.
-DigestPrinted PrintDigest(const std::string& name, char* buffer, CConsoleOutput& console, uint64_t* done,
-                          uint64_t total)
-{
-    try {
-        CFile file;
-        file.OpenOrThrow(name.c_str(), CFile::modeRead);
-        CMd5Digest digest;
-        digest.Init();
-        while (UINT got = file.Read(buffer, kTransferBufferSize)) {
-            digest.Update(buffer, got);
-            *done += got;
-            console.SetBytesDone(*done, total);
-            if (console.IsStopRequested())
-                return DigestPrinted::stopped;
-        }
-        file.Close();
-        char hex[CMd5Digest::kHexSize];
-        digest.FinalHex(hex);
-        console.PrintLine((std::string(hex) + " *" + name).c_str());
-        return DigestPrinted::printed;
-    } catch (const CFileException& error) {
-        console.EndProgress();
-        WriteErr(error.ReportText() + "\n");
-        return DigestPrinted::failed;
-    }
 }
 
 // The bytes of the files that are there, for the progress line.
@@ -294,33 +262,38 @@ int Verify(const Arguments& args)
     return result.failed == 0 ? kExitOk : kExitFailed;
 }
 
+// Each file's digest, in the order given, as md5sum prints it in binary
+// mode; a file that cannot be read is named on standard error.
+class CConsoleDigestHost : public CConsoleJobHost<IDigestHost> {
+public:
+    explicit CConsoleDigestHost(const std::vector<std::string>& files) : m_files(files) {}
+
+    void DigestDone(int index, const char* hex) override
+    {
+        m_out.PrintLine((std::string(hex) + " *" + m_files[static_cast<size_t>(index)]).c_str());
+    }
+    void DigestFailed(int, const char* text) override
+    {
+        m_out.EndProgress();
+        WriteErr(std::string(text) + "\n");
+    }
+
+private:
+    const std::vector<std::string>& m_files;
+};
+
 int Md5(const Arguments& args)
 {
     if (args.size() < 3)
         return Usage("md5 takes one FILE or more");
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    if (!buffer) {
-        WriteErr("tarv: not enough memory for the 10 MB transfer buffer\n");
+    std::vector<std::string> files(args.begin() + 2, args.end());
+    CConsoleDigestHost host(files);
+    DigestResult result = RunDigests(files, TotalSize(args), host);
+    if (result.stopped) {
+        WriteErr(FormatText("tarv: stopped; %d of %d files done\n", result.done, static_cast<int>(files.size())));
         return kExitFailed;
     }
-    const int argc = static_cast<int>(args.size());
-    CConsoleOutput console;
-    const uint64_t total = TotalSize(args);
-    uint64_t done = 0;
-    int status = kExitOk;
-    for (int i = 2; i < argc; ++i) {
-        DigestPrinted printed = console.IsStopRequested()
-                                    ? DigestPrinted::stopped
-                                    : PrintDigest(args[i], buffer.get(), console, &done, total);
-        if (printed == DigestPrinted::stopped) {
-            console.EndProgress();
-            WriteErr(FormatText("tarv: stopped; %d of %d files done\n", i - 2, argc - 2));
-            return kExitFailed;
-        }
-        if (printed == DigestPrinted::failed)
-            status = kExitFailed;
-    }
-    return status;
+    return result.failed == 0 && result.done == static_cast<int>(files.size()) ? kExitOk : kExitFailed;
 }
 
 int Run(const Arguments& args)

@@ -1,0 +1,130 @@
+#include "engine/DigestWorker.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <new>
+
+#include "engine/LaneCopy.h"
+#include "engine/PathHelpers.h"
+#include "engine/PieceLanes.h"
+#include "engine/SplitWorker.h"
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "pieces/Md5Digest.h"
+
+namespace {
+
+class DigestJob : private ILaneSchedule {
+public:
+    DigestJob(const std::vector<std::string>& files, uint64_t total, IDigestHost& host)
+        : m_files(files), m_nTotal(total), m_host(host) {}
+
+    DigestResult Run(char* buffer)
+    {
+        const int count = static_cast<int>(m_files.size());
+        bool fixed = std::all_of(m_files.begin(), m_files.end(), IsOnFixedDisk);
+        int lanes = fixed && count > 1 ? std::min(LanesForFixedDisks(), count) : 1;
+        CPieceLanes fileLanes(buffer, kTransferBufferSize, lanes);
+        m_result.lanes = fileLanes.LaneCount();
+        if (m_result.lanes == 0) {
+            m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
+            m_result.failed = count;
+            return m_result;
+        }
+        m_result.stopped = fileLanes.Run(count, *this) == CPieceLanes::Ending::stopped;
+        return m_result;
+    }
+
+private:
+    struct FileState {
+        std::unique_ptr<CFileException> error;
+        char hex[CMd5Digest::kHexSize] = "";
+    };
+
+    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    {
+        auto state = std::make_shared<FileState>();
+        m_states[index] = state;
+        std::string name = m_files[static_cast<size_t>(index)];
+        *work = [state, name](CLane& lane) { return DigestOf(lane, name, *state); };
+        return Ready::start;
+    }
+
+    // Read to its end, whatever kind of file it is; an error is kept to be
+    // reported in its turn.
+    static LaneEnd DigestOf(CLane& lane, const std::string& name, FileState& state)
+    {
+        try {
+            CFile file;
+            file.OpenOrThrow(name.c_str(), CFile::modeRead);
+            LaneCopy copy = {&file, 0, nullptr, 0, 0, true};
+            copy.toEnd = true;
+            LaneEnd end = MoveLaneBytes(lane, copy);
+            if (end != LaneEnd::finished)
+                return end;
+            file.Close();
+            lane.Hasher().FinalHex(state.hex);
+        } catch (const CFileException& error) {
+            state.error.reset(new CFileException(error));
+        }
+        return LaneEnd::finished;
+    }
+
+    bool PieceEnded(int index, LaneEnd end, const CFileException*) override
+    {
+        std::shared_ptr<FileState> state = m_states[index];
+        m_states.erase(index);
+        if (end != LaneEnd::finished)
+            return false;
+        ++m_result.done;
+        if (state->error) {
+            ++m_result.failed;
+            m_host.DigestFailed(index, state->error->ReportText().c_str());
+        } else {
+            m_host.DigestDone(index, state->hex);
+        }
+        return true;
+    }
+
+    void BytesDone(uint64_t bytes) override
+    {
+        m_host.SetBytesDone(m_nTotal != 0 && bytes > m_nTotal ? m_nTotal : bytes, m_nTotal);
+    }
+
+    bool StopRequested() override { return m_host.IsStopRequested(); }
+    bool Prepare(int) override { return false; }
+    void NowAt(int) override {}
+    void Discard(int) override {}
+    // Nothing is written.
+    std::string DiskToWatch() override { return std::string(); }
+    bool RoomForBlock(int, uint32_t) override { return true; }
+    bool HoldsFirstWrite() override { return false; }
+    void BeforeFirstWrite() override {}
+    void CutBack(int, uint64_t) override {}
+
+    const std::vector<std::string>& m_files;
+    uint64_t m_nTotal;
+    IDigestHost& m_host;
+    std::map<int, std::shared_ptr<FileState>> m_states;
+    DigestResult m_result = {0, 0, false, 0};
+};
+
+}  // namespace
+
+DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, IDigestHost& host)
+{
+    DigestResult result = {0, 0, false, 0};
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
+    if (!buffer) {
+        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
+        result.failed = static_cast<int>(files.size());
+    } else if (!files.empty()) {
+        DigestJob job(files, total, host);
+        result = job.Run(buffer.get());
+    }
+    host.OnJobEnded();
+    return result;
+}
