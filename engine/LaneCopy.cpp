@@ -56,10 +56,55 @@ private:
     CBlockHasher* m_hasher;
 };
 
+// The two halves of the slice in turn: the next block is read while the
+// last is hashed on the hasher's thread and written on this one.
+LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
+{
+    CBlockHasher& hasher = lane.Hasher();
+    if (copy.hash)
+        hasher.Init();
+    const uint32_t blockSize = lane.SliceSize() / 2;
+    char* halves[2] = {lane.Slice(), lane.Slice() + blockSize};
+    int current = 0;
+    uint64_t done = 0;
+    uint32_t got = copy.size == 0 ? 0 : ReadBlock(copy, 0, halves[0], copy.size < blockSize ? static_cast<uint32_t>(copy.size) : blockSize);
+    while (got > 0) {
+        uint64_t after = done + got;
+        uint64_t left = copy.size - after;
+        uint32_t next = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
+        uint32_t nextGot = 0;
+        {
+            HashingScope hashing(copy.hash ? &hasher : nullptr, halves[current], got);
+            if (copy.to != nullptr && !WriteBlock(lane, copy, done, halves[current], got))
+                return LaneEnd::abandoned;
+            if (next > 0)
+                nextGot = ReadBlock(copy, after, halves[1 - current], next);
+        }
+        lane.AddBytesDone(got);
+        done = after;
+        if (copy.moved != nullptr)
+            *copy.moved = done;
+        if (next == 0)
+            break;
+        if (!lane.GoOn())
+            return LaneEnd::abandoned;
+        current = 1 - current;
+        got = nextGot;
+    }
+    return LaneEnd::finished;
+}
+
 }  // namespace
+
+bool ReadsAhead(uint64_t pieces)
+{
+    return pieces == 1 && LanesForFixedDisks() > 1;
+}
 
 LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
 {
+    if (copy.readAhead && !copy.toEnd)
+        return MoveReadingAhead(lane, copy);
     CBlockHasher& hasher = lane.Hasher();
     if (copy.hash)
         hasher.Init();

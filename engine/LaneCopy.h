@@ -18,7 +18,15 @@ struct LaneCopy {
     // any file it is given; `moved` receives the bytes read.
     bool toEnd = false;
     uint64_t* moved = nullptr;
+    // The next block is read while the last is hashed and written, in the
+    // two halves of the slice: for a job of one piece on fixed disks, whose
+    // one stream can use a second processor only this way.
+    bool readAhead = false;
 };
+
+// True when a job of `pieces` pieces on fixed disks reads ahead: one piece,
+// and a second processor for the lanes to use.
+bool ReadsAhead(uint64_t pieces);
 
 // Finished, or abandoned between blocks (the lane was told to give the
 // piece up, or its watch of the disk gave it up). File errors are thrown.

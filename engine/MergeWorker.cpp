@@ -154,6 +154,7 @@ public:
         CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
         m_pLanes = &pieceLanes;
         m_nLanes = pieceLanes.LaneCount();
+        m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
         CPieceLanes::Ending ending = pieceLanes.Run(m_nCount, *this);
         m_pLanes = nullptr;
         m_pieces.clear();
@@ -229,9 +230,12 @@ private:
         m_pieces[index] = state;
         CFile* output = &m_output;
         bool verifying = m_bVerifying;
-        *work = [state, output, verifying](CLane& lane) {
+        bool readAhead = m_bReadAhead;
+        *work = [state, output, verifying, readAhead](CLane& lane) {
             DWORD t0 = GetTickCount();
-            LaneEnd end = MoveLaneBytes(lane, {&state->file, 0, output, state->offset, state->size, verifying});
+            LaneCopy copy = {&state->file, 0, output, state->offset, state->size, verifying};
+            copy.readAhead = readAhead;
+            LaneEnd end = MoveLaneBytes(lane, copy);
             if (end == LaneEnd::finished && verifying)
                 lane.Hasher().FinalHex(state->hex);
             state->milliseconds = GetTickCount() - t0;
@@ -400,6 +404,7 @@ private:
     CPieceLanes* m_pLanes = nullptr;
     int m_nLanes = 0;
     int m_nUnnamed = -1;  // the piece whose status waits until it is found
+    bool m_bReadAhead = false;
     int m_nCount = 0;
     int m_nStart = 0;
     int m_nFailed = 0;

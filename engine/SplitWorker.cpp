@@ -128,6 +128,7 @@ public:
                         : 1;
         CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
         m_nLanes = pieceLanes.LaneCount();
+        m_bReadAhead = fixed && ReadsAhead(m_nPieceCount);
         if (m_nLanes > 1) {
             std::string first;
             FormatPiecePath(&first, m_strDest, m_base, 1);
@@ -178,21 +179,26 @@ private:
         uint64_t end = begin + m_nPieceSize < m_nLength ? begin + m_nPieceSize : m_nLength;
         std::string source = m_strSource;
         std::atomic<bool>* removed = &m_bUnfinishedRemoved;
-        *work = [=](CLane& lane) { return CopyPiece(lane, source, path, begin, end - begin, removed, *state); };
+        bool readAhead = m_bReadAhead;
+        *work = [=](CLane& lane) {
+            return CopyPiece(lane, source, path, begin, end - begin, readAhead, removed, *state);
+        };
         return Ready::start;
     }
 
     // Copies its range of the source into a new piece, on the piece's lane.
     // A piece left unfinished, given up or by a file error, is removed.
     static LaneEnd CopyPiece(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
-                             uint64_t size, std::atomic<bool>* removed, PieceState& state)
+                             uint64_t size, bool readAhead, std::atomic<bool>* removed, PieceState& state)
     {
         CFile input;
         input.OpenOrThrow(source.c_str(), CFile::modeRead);
         CFile piece;
         piece.OpenOrThrow(path.c_str(), CFile::modeCreate | CFile::modeWrite);
         UnfinishedPiece unfinished(piece, path, *removed);
-        LaneEnd end = MoveLaneBytes(lane, {&input, begin, &piece, 0, size, true});
+        LaneCopy copy = {&input, begin, &piece, 0, size, true};
+        copy.readAhead = readAhead;
+        LaneEnd end = MoveLaneBytes(lane, copy);
         if (end != LaneEnd::finished)
             return end;
         piece.Close();
@@ -267,6 +273,7 @@ private:
     uint64_t m_nPiecesWritten = 0;
     uint32_t m_nPieceSize = 0;
     int m_nLanes = 0;
+    bool m_bReadAhead = false;
     std::atomic<bool> m_bUnfinishedRemoved{false};
     std::string m_strSource, m_strDest, m_strDisk;
     std::string m_base;
