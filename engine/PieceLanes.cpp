@@ -177,9 +177,12 @@ void CLane::Run()
         lock.lock();
         if (end == LaneEnd::failed && !error)
             error.reset(new CFileException(CFileException::generic));
-        // A piece given up to run alone starts again: this run is forgotten.
+        // A piece given up to run alone starts again: this run is forgotten,
+        // and what it finished is the job's to take away first.
         if (!m_bRequeue)
             m_lanes.m_done.push_back({m_nPiece, end, std::move(error)});
+        else if (end == LaneEnd::finished)
+            m_lanes.m_redo.push_back(m_nPiece);
         m_bBusy = false;
         m_bAbandon = false;
         m_bRequeue = false;
@@ -297,6 +300,17 @@ void CPieceLanes::AbandonFrom(int piece, bool requeue)
     m_answered.notify_all();
 }
 
+void CPieceLanes::DiscardRedone(std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule)
+{
+    while (!m_redo.empty()) {
+        int piece = m_redo.back();
+        m_redo.pop_back();
+        lock.unlock();
+        schedule.Discard(piece);
+        lock.lock();
+    }
+}
+
 void CPieceLanes::ReportBytes(std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule)
 {
     uint64_t bytes = 0;
@@ -365,9 +379,11 @@ bool CPieceLanes::ServeRequests(std::unique_lock<std::mutex>& lock, ILaneSchedul
         m_answered.notify_all();
         return false;
     }
-    // Room or a full disk: only once the lowest piece is the one at work.
+    // Room or a full disk: only once the lowest piece is the one at work,
+    // and nothing that the others finished takes room any more.
     if (BusyLanes() > 1)
         return false;
+    DiscardRedone(lock, schedule);
     uint32_t bytes = lowest->m_nAskBytes;
     int piece = lowest->m_nPiece;
     uint64_t written = lowest->m_nWritten;
@@ -399,6 +415,7 @@ CPieceLanes::Ending CPieceLanes::EndWith(Ending ending, std::unique_lock<std::mu
         if (!goOn)
             break;
     }
+    DiscardRedone(lock, schedule);
     std::deque<Done> after = std::move(m_done);
     m_done.clear();
     lock.unlock();
@@ -417,6 +434,7 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
     m_strDisk = disk;
     m_bHoldFirst = holdFirst;
     m_done.clear();
+    m_redo.clear();
     m_nLowest = 0;
     m_nNext = 0;
     m_nStopAt = count;
@@ -474,6 +492,7 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
             lock.lock();
         }
         if (m_bCutPending && BusyLanes() == 0) {
+            DiscardRedone(lock, schedule);
             m_bCutPending = false;
             int piece = m_nLowest;
             lock.unlock();

@@ -110,8 +110,8 @@ public:
     // Piece `index` ended, in piece order; `error` is the lane's error when
     // it failed. False ends the job there.
     virtual bool PieceEnded(int index, LaneEnd end, const CFileException* error) = 0;
-    // A piece after the job's ending that its lane finished: what it left
-    // is not the job's to keep.
+    // A piece that its lane finished after the job's ending, or before it
+    // was given up to start again: what it left is not the job's to keep.
     virtual void Discard(int index) = 0;
     // The bytes read so far, after a lane's block and a few times a second.
     virtual void BytesDone(uint64_t bytes) = 0;
@@ -169,6 +169,7 @@ private:
     void AbandonFrom(int piece, bool requeue);
     bool ServeRequests(std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule);
     void ReportBytes(std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule);
+    void DiscardRedone(std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule);
     Ending EndWith(Ending ending, std::unique_lock<std::mutex>& lock, ILaneSchedule& schedule);
     uint64_t InFlight() const;
 
@@ -178,6 +179,7 @@ private:
     std::condition_variable m_laneChanged;  // a lane ended, or asks
     std::condition_variable m_answered;     // the job answered, or gave a piece up
     std::deque<Done> m_done;                // ended pieces not yet taken
+    std::vector<int> m_redo;                // finished, then given up to start again
     std::string m_strDisk;
     int m_nLowest = 0;  // the lowest piece not yet taken back
     int m_nNext = 0;    // the next piece to start

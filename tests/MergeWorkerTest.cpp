@@ -1158,6 +1158,36 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_EQ("older", ReadFileText(output));
         EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 1)}, host.log);
     }
+    // Pieces side by side fill the disk as one stream fills it: the box
+    // comes at the same piece, and Abort leaves the same whole pieces.
+    // Three pieces fit, the fourth does not.
+    std::vector<std::vector<std::string>> logs;
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        ScratchDir out("W:\\", "merge-lanes");
+        ASSERT_TRUE(out.Ok());
+        uint64_t free = FreeBytes("W:\\");
+        uint32_t size = static_cast<uint32_t>((free - 8192) * 2 / 7);
+        TempDir several;
+        PieceSet six = SplitInto(several / "pieces", several / "movie.avi", 6 * size, size, 8);
+        ASSERT_EQ(6u, six.count);
+        std::string output = out.Path() + "\\movie.avi";
+        ScriptedMergeHost host(six.Path(1), "6", out.Path());
+        LoadDigests(host, six.Descriptor());
+        host.boxAnswers = {IDABORT};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::aborted, result.outcome);
+        EXPECT_EQ(lanes, result.lanes);
+        EXPECT_EQ(std::vector<RecordedBox>{diskFull}, host.boxes);
+        EXPECT_TRUE(Holds(output, six.Pieces(1, 3)));
+        EXPECT_EQ(PiecesLog(six, 1, 3, true).Line(Ending(kAborted, 3, 6)).lines, MaskTimings(host.log, kTiming));
+        EXPECT_EQ(With(Merging(1, 4, false), Ending(kAborted, 3, 6)), host.statuses);
+        logs.push_back(host.statuses);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 }  // namespace

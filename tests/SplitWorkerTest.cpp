@@ -374,6 +374,32 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
     EXPECT_FALSE(FileExists(out.Path() + "\\a.bin.001"));
     EXPECT_FALSE(FileExists(out.Path() + "\\a.bin.002"));
     EXPECT_EQ(SplittingStatuses(1, false), host.statuses);
+
+    // Pieces side by side fill the disk as one stream fills it: the same
+    // whole pieces stay, the same piece is named. Three fit, the fourth not.
+    std::vector<std::vector<std::string>> listings;
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        ScratchDir several("T:\\", "split-lanes");
+        uint64_t free = FreeBytes("T:\\");
+        uint32_t size = static_cast<uint32_t>((free - 16384) * 2 / 7);
+        std::vector<unsigned char> source = PatternBytes(6 * size, 3);
+        WriteFileBytes(dir / "b.bin", source);
+        ScriptedSplitHost lanesHost(dir / "b.bin", several.Path(), size);
+        SplitResult result = RunSplit(lanesHost);
+        EXPECT_EQ(SplitOutcome::fileError, result.outcome);
+        EXPECT_EQ(3u, result.piecesWritten);
+        EXPECT_EQ(lanes, result.lanes);
+        EXPECT_EQ(std::vector<RecordedBox>{Report("當存取 T:\\split-lanes\\b.bin.004 時磁碟空間已滿.")},
+                  lanesHost.boxes);
+        ExpectPieces(several.Path(), "b.bin", source, size, 3);
+        std::string whole = DescriptorText("b.bin", dir.Path(), source, size, 6);
+        EXPECT_EQ(whole.substr(0, whole.find("*b.bin.003\r\n") + 12), ReadFileText(several.Path() + "\\b.bin.tarv.ini"));
+        listings.push_back(ListDirectory(several.Path()));
+        listings.back().push_back(std::to_string(lanesHost.statuses.size()));
+    }
+    EXPECT_EQ(listings[0], listings[1]);
 }
 
 TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
