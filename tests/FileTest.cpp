@@ -2,6 +2,10 @@
 // and name, no sharing, and a real full disk.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "tests/TestFiles.h"
@@ -173,6 +177,49 @@ TEST(File, SetLengthCutsTheFileAndKeepsThePosition)
     EXPECT_EQ(10u, file.GetPosition());
     file.Close();
     EXPECT_EQ("0123", ReadFileText(path));
+}
+
+// Several threads write their own ranges of one file at once, each at its
+// offset, as the lanes of a merge do; what they wrote reads back in place.
+TEST(File, PositionedWritesOfSeveralThreadsAtOnce)
+{
+    TempDir dir;
+    std::string path = dir / "lanes.bin";
+    const UINT block = 64 * 1024;
+    const int threads = 8, blocksEach = 16;
+    std::vector<unsigned char> bytes = PatternBytes(static_cast<size_t>(block) * threads * blocksEach, 13);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeOverlapped));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&, t] {
+            // Thread t writes its blocks from the far end back, so that the
+            // file grows out of order.
+            for (int b = blocksEach - 1; b >= 0; --b) {
+                size_t at = (static_cast<size_t>(b) * threads + t) * block;
+                file.WriteAt(at, bytes.data() + at, block);
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(bytes.size(), file.GetLength());
+    file.SetLength(3 * block + 5);
+    file.Close();
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 3 * block + 5), ReadFileBytes(path));
+
+    // A read at an offset reads there, whatever the position; past the end
+    // it reads nothing.
+    CFile reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), CFile::modeRead));
+    unsigned char got[8];
+    reader.Seek(2 * block, CFile::begin);
+    EXPECT_EQ(8u, reader.ReadAt(block, got, 8));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + block, bytes.begin() + block + 8),
+              std::vector<unsigned char>(got, got + 8));
+    EXPECT_EQ(5u, reader.ReadAt(3 * block, got, 8));
+    EXPECT_EQ(0u, reader.ReadAt(3 * block + 5, got, 8));
+    EXPECT_EQ(0u, reader.ReadAt(1ull << 40, got, 8));
 }
 
 TEST(File, DestructorClosesTheFile)
