@@ -41,17 +41,23 @@ private:
 };
 
 // Makes sure a block handed to the hasher is in the digest before the scope
-// ends, also when a write of the same block throws.
+// ends, also when a write or a read beside it throws. No hasher: nothing is
+// hashed.
 class CBlockHashing {
 public:
-    CBlockHashing(CBlockHasher& hasher, const void* data, uint32_t length) : m_hasher(hasher)
+    CBlockHashing(CBlockHasher* hasher, const void* data, uint32_t length) : m_hasher(hasher)
     {
-        m_hasher.Begin(data, length);
+        if (m_hasher != nullptr)
+            m_hasher->Begin(data, length);
     }
-    ~CBlockHashing() { m_hasher.Finish(); }
+    ~CBlockHashing()
+    {
+        if (m_hasher != nullptr)
+            m_hasher->Finish();
+    }
     CBlockHashing(const CBlockHashing&) = delete;
     CBlockHashing& operator=(const CBlockHashing&) = delete;
 
 private:
-    CBlockHasher& m_hasher;
+    CBlockHasher* m_hasher;
 };

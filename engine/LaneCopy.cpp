@@ -35,27 +35,6 @@ bool WriteBlock(CLane& lane, const LaneCopy& copy, uint64_t done, const char* bl
     }
 }
 
-// A block handed to the hasher is in the digest before the scope ends, also
-// when a write or a read beside it throws.
-class HashingScope {
-public:
-    HashingScope(CBlockHasher* hasher, const void* data, uint32_t length) : m_hasher(hasher)
-    {
-        if (m_hasher != nullptr)
-            m_hasher->Begin(data, length);
-    }
-    ~HashingScope()
-    {
-        if (m_hasher != nullptr)
-            m_hasher->Finish();
-    }
-    HashingScope(const HashingScope&) = delete;
-    HashingScope& operator=(const HashingScope&) = delete;
-
-private:
-    CBlockHasher* m_hasher;
-};
-
 // The two halves of the slice in turn: the next block is read while the
 // last is hashed on the hasher's thread and written on this one.
 LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
@@ -67,14 +46,15 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
     char* halves[2] = {lane.Slice(), lane.Slice() + blockSize};
     int current = 0;
     uint64_t done = 0;
-    uint32_t got = copy.size == 0 ? 0 : ReadBlock(copy, 0, halves[0], copy.size < blockSize ? static_cast<uint32_t>(copy.size) : blockSize);
+    uint32_t first = copy.size < blockSize ? static_cast<uint32_t>(copy.size) : blockSize;
+    uint32_t got = copy.size == 0 ? 0 : ReadBlock(copy, 0, halves[0], first);
     while (got > 0) {
         uint64_t after = done + got;
         uint64_t left = copy.size - after;
         uint32_t next = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
         uint32_t nextGot = 0;
         {
-            HashingScope hashing(copy.hash ? &hasher : nullptr, halves[current], got);
+            CBlockHashing hashing(copy.hash ? &hasher : nullptr, halves[current], got);
             if (copy.to != nullptr && !WriteBlock(lane, copy, done, halves[current], got))
                 return LaneEnd::abandoned;
             if (next > 0)
@@ -121,7 +101,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
         {
             // The block is hashed while it is written, and is in the digest
             // before the slice is read into again.
-            HashingScope hashing(copy.hash ? &hasher : nullptr, block, got);
+            CBlockHashing hashing(copy.hash ? &hasher : nullptr, block, got);
             if (copy.to != nullptr && !WriteBlock(lane, copy, done, block, got))
                 return LaneEnd::abandoned;
         }

@@ -28,7 +28,7 @@ TEST(BlockHasher, GivesThePlainDigestOfEveryPiece)
         for (size_t at = piece.from; at < piece.to; at += piece.block) {
             size_t n = piece.to - at < piece.block ? piece.to - at : piece.block;
             std::copy(bytes.begin() + at, bytes.begin() + at + n, buffer.begin());
-            CBlockHashing hashing(hasher, buffer.data(), static_cast<uint32_t>(n));
+            CBlockHashing hashing(&hasher, buffer.data(), static_cast<uint32_t>(n));
         }
         char hex[CMd5Digest::kHexSize];
         hasher.FinalHex(hex);
@@ -42,7 +42,7 @@ TEST(BlockHasher, ABlockIsInTheDigestWhenItsWriteThrows)
     CBlockHasher hasher;
     hasher.Init();
     try {
-        CBlockHashing hashing(hasher, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        CBlockHashing hashing(&hasher, bytes.data(), static_cast<uint32_t>(bytes.size()));
         throw std::runtime_error("write failed");
     } catch (const std::runtime_error&) {
     }
