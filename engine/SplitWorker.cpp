@@ -140,7 +140,9 @@ public:
         if (ending == CPieceLanes::Ending::stopped)
             return SplitOutcome::stopped;
         if (ending != CPieceLanes::Ending::completed) {
-            m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
+            // Every other ending of a split is a file error, thrown above.
+            if (m_nLanes == 0)
+                m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
             return SplitOutcome::fileError;
         }
         if (!m_descriptor.Close())
