@@ -291,7 +291,11 @@ void CPieceLanes::AbandonFrom(int piece, bool requeue)
         }
     }
     if (requeue) {
-        // Whatever ended after it runs again too.
+        // Whatever ended after it runs again too; what of it is whole is
+        // taken away first, as it would not be there yet for one stream.
+        for (const Done& done : m_done)
+            if (done.piece >= piece && done.end == LaneEnd::finished)
+                m_redo.push_back(done.piece);
         m_done.erase(std::remove_if(m_done.begin(), m_done.end(),
                                     [piece](const Done& done) { return done.piece >= piece; }),
                      m_done.end());
@@ -414,6 +418,9 @@ CPieceLanes::Ending CPieceLanes::EndWith(Ending ending, std::unique_lock<std::mu
         ++m_nLowest;
         if (!goOn)
             break;
+        // Every piece was whole by then: the job is done, not stopped.
+        if (m_nLowest >= m_nCount)
+            ending = Ending::completed;
     }
     DiscardRedone(lock, schedule);
     std::deque<Done> after = std::move(m_done);
@@ -438,6 +445,7 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
     m_nLowest = 0;
     m_nNext = 0;
     m_nStopAt = count;
+    m_nCount = count;
     m_nReported = 0;
     m_nShown = -1;
     // One lane is one stream from the start: its blocks are watched alone.
@@ -491,7 +499,12 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
             schedule.NowAt(piece);
             lock.lock();
         }
-        if (m_bCutPending && BusyLanes() == 0) {
+        // With nothing at work, what the lanes beyond the lowest piece
+        // wrote goes, once the lowest piece, if it ended meanwhile, is taken.
+        bool lowestEnded = false;
+        for (const Done& d : m_done)
+            lowestEnded = lowestEnded || d.piece == m_nLowest;
+        if (m_bCutPending && BusyLanes() == 0 && !lowestEnded) {
             DiscardRedone(lock, schedule);
             m_bCutPending = false;
             int piece = m_nLowest;

@@ -185,6 +185,7 @@ private:
     int m_nNext = 0;    // the next piece to start
     int m_nShown = -1;  // the lowest piece the schedule was told of
     int m_nStopAt = 0;  // no piece from here on starts
+    int m_nCount = 0;
     uint64_t m_nReported = 0;
     uint64_t m_nChanges = 0;      // lanes that ended or asked, counted
     bool m_bAlone = false;        // one lane only from now on: the disk is nearly full

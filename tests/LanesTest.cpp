@@ -273,7 +273,9 @@ TEST(Lanes, AStopWhileSeveralLanesWorkKeepsARunOfWholePieces)
 {
     LaneLimit limit(4);
     TempDir dir;
-    std::vector<unsigned char> bytes = PatternBytes(80 * MiB, 9);
+    // Twenty pieces for four lanes: when the first is taken back, most are
+    // still to come, however slow the machine.
+    std::vector<unsigned char> bytes = PatternBytes(160 * MiB, 9);
     WriteFileBytes(dir / "a.bin", bytes);
     ScratchDir out(dir.Path(), "\\out");
     ScriptedSplitHost host(dir / "a.bin", out.Path(), 8 * MiB);
@@ -281,7 +283,7 @@ TEST(Lanes, AStopWhileSeveralLanesWorkKeepsARunOfWholePieces)
     SplitResult result = RunSplit(host);
     EXPECT_EQ(SplitOutcome::stopped, result.outcome);
     EXPECT_EQ(4, result.lanes);
-    ASSERT_LT(result.piecesWritten, 10u);
+    ASSERT_LT(result.piecesWritten, 20u);
 
     std::vector<std::string> expected = {"a.bin.tarv.ini"};
     std::string lines;
@@ -302,13 +304,13 @@ TEST(Lanes, AStopWhileSeveralLanesWorkKeepsARunOfWholePieces)
     ScratchDir set(dir.Path(), "\\set");
     ASSERT_EQ(SplitOutcome::completed, RunSplitWith(4, dir / "a.bin", set.Path(), 8 * MiB).result.outcome);
     ScratchDir joined(dir.Path(), "\\joined");
-    ScriptedMergeHost merge(set.Path() + "\\a.bin.001", "10", joined.Path());
+    ScriptedMergeHost merge(set.Path() + "\\a.bin.001", "20", joined.Path());
     LoadDigests(merge, set.Path() + "\\a.bin.tarv.ini");
     merge.stopAtLogLines = 2;
     MergeResult merged = RunMerge(merge);
     EXPECT_EQ(MergeOutcome::stopped, merged.outcome);
     ASSERT_GE(merged.piecesJoined, 1);
-    ASSERT_LT(merged.piecesJoined, 10);
+    ASSERT_LT(merged.piecesJoined, 20);
     std::vector<unsigned char> whole(bytes.begin(), bytes.begin() + merged.piecesJoined * 8 * MiB);
     EXPECT_EQ(whole, ReadFileBytes(joined.Path() + "\\a.bin"));
     EXPECT_EQ(static_cast<size_t>(2 * merged.piecesJoined + 1), merge.log.size());
