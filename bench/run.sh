@@ -263,16 +263,20 @@ peak_rss() {
 }
 say "measuring peak memory"
 rss_idle=$(peak_rss md5 empty.bin)
-rss_small=$(peak_rss split small.bin mem-pieces "$piece_arg")
+# The 100 MiB source in pieces of 5M makes 20 pieces, as many lanes as the
+# 2 GiB set's 21 pieces of 100M: the two differ in size alone. In one piece
+# it is one stream, one lane.
+rss_one=$(peak_rss split small.bin mem-pieces "$piece_arg")
+rss_small=$(peak_rss split small.bin mem-pieces 5M)
 rss_big=$(peak_rss split big.bin mem-pieces "$piece_arg")
 mkdir small-set
-"$winerun" "$tarv" split small.bin small-set "$piece_arg" >/dev/null 2>&1 || die "tarv split of the small set failed"
+"$winerun" "$tarv" split small.bin small-set 5M >/dev/null 2>&1 || die "tarv split of the small set failed"
 rss_merge_small=$(peak_rss merge 'small-set\small.bin.tarv.ini' mem-pieces)
 rss_merge_big=$(peak_rss merge 'set\big.bin.tarv.ini' mem-pieces)
 # Wine's loader execs the preloader and then the Windows program in the same
 # process, so the figure is tarv's own; one below its buffer would mean
 # /usr/bin/time saw only a wrapper.
-for kib in "$rss_small" "$rss_big" "$rss_merge_small" "$rss_merge_big"; do
+for kib in "$rss_one" "$rss_small" "$rss_big" "$rss_merge_small" "$rss_merge_big"; do
     [ "$kib" -ge "$buffer_kib" ] ||
         die "a peak RSS of $kib KiB is below tarv's 10 MiB buffer: /usr/bin/time did not measure the Windows process"
 done
@@ -375,14 +379,18 @@ echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
 sign=+
 [ "$diff_kib" -ge 0 ] || sign=-
-printf '  %-40s %s (%d KiB)\n' "tarv split, $((small_size / MiB)) MiB source" "$(mib "$rss_small")" "$rss_small"
-printf '  %-40s %s (%d KiB)\n' "tarv split, $((big_size / MiB)) MiB source" "$(mib "$rss_big")" "$rss_big"
+printf '  %-40s %s (%d KiB)\n' "tarv split, $((small_size / MiB)) MiB in one piece" "$(mib "$rss_one")" "$rss_one"
+printf '  %-40s %s (%d KiB)\n' "tarv split, $((small_size / MiB)) MiB in 20 pieces" "$(mib "$rss_small")" "$rss_small"
+printf '  %-40s %s (%d KiB)\n' "tarv split, $((big_size / MiB)) MiB in 21 pieces" "$(mib "$rss_big")" "$rss_big"
 printf '  %-40s %s%s (%d KiB)   target within 2 MiB   %s\n' "difference" "$sign" \
     "$(mib "${diff_kib#-}")" "$diff_kib" "$(verdict [ "${diff_kib#-}" -le "$rss_slack_kib" ])"
+lanes_kib=$((rss_small - rss_one))
+printf '  %-40s %d KiB (the lanes'"'"' threads; Wine'"'"'s own cost of a thread)\n' \
+    "20 pieces against one piece" "$lanes_kib"
 printf '  %-40s %s (%d KiB)\n' "tarv md5 of an empty file" "$(mib "$rss_idle")" "$rss_idle"
 merge_diff=$((rss_merge_big - rss_merge_small))
-printf '  %-40s %s (%d KiB)\n' "tarv merge, 100 MiB set" "$(mib "$rss_merge_small")" "$rss_merge_small"
-printf '  %-40s %s (%d KiB)\n' "tarv merge, 2048 MiB set" "$(mib "$rss_merge_big")" "$rss_merge_big"
+printf '  %-40s %s (%d KiB)\n' "tarv merge, 100 MiB set of 20 pieces" "$(mib "$rss_merge_small")" "$rss_merge_small"
+printf '  %-40s %s (%d KiB)\n' "tarv merge, 2048 MiB set of 21 pieces" "$(mib "$rss_merge_big")" "$rss_merge_big"
 printf '  %-40s %d KiB   target within 2 MiB   %s\n' "difference" "$merge_diff" \
     "$(verdict [ "${merge_diff#-}" -le "$rss_slack_kib" ])"
 echo
