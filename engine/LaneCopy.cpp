@@ -91,7 +91,12 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
     const uint32_t blockSize = lane.SliceSize();
     char* block = lane.Slice();
     uint64_t done = 0;
-    while (copy.toEnd || done < copy.size) {
+    for (;;) {
+        bool more = copy.toEnd || done < copy.size;
+        if (copy.askBeforeReads && !lane.GoOn())
+            return LaneEnd::abandoned;
+        if (!more)
+            break;
         uint64_t left = copy.size - done;
         uint32_t want = copy.toEnd || left >= blockSize ? blockSize : static_cast<uint32_t>(left);
         uint32_t got = copy.toEnd ? copy.from->ReadAt(copy.fromOffset + done, block, want)
@@ -111,7 +116,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
             *copy.moved = done;
         // Given up between blocks, never after the last (which a read to
         // the end knows only when the next read finds nothing).
-        if ((copy.toEnd || done < copy.size) && !lane.GoOn())
+        if (!copy.askBeforeReads && (copy.toEnd || done < copy.size) && !lane.GoOn())
             return LaneEnd::abandoned;
     }
     return LaneEnd::finished;

@@ -22,6 +22,9 @@ struct LaneCopy {
     // two halves of the slice: for a job of one piece on fixed disks, whose
     // one stream can use a second processor only this way.
     bool readAhead = false;
+    // The lane looks at the job before every read, the first and the one
+    // that finds the end included, as a merge always has.
+    bool askBeforeReads = false;
 };
 
 // True when a job of `pieces` pieces on fixed disks reads ahead: one piece,

@@ -235,6 +235,7 @@ private:
             DWORD t0 = GetTickCount();
             LaneCopy copy = {&state->file, 0, output, state->offset, state->size, verifying};
             copy.readAhead = readAhead;
+            copy.askBeforeReads = true;
             LaneEnd end = MoveLaneBytes(lane, copy);
             if (end == LaneEnd::finished && verifying)
                 lane.Hasher().FinalHex(state->hex);
@@ -324,6 +325,7 @@ private:
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
+    bool LooksBeforeEachRead() override { return true; }
     std::string DiskToWatch() override { return m_strDisk; }
 
     bool RoomForBlock(int, uint32_t bytes) override

@@ -127,6 +127,14 @@ void CLane::AfterWrite(uint32_t, uint32_t written)
     std::lock_guard<std::mutex> lock(m_lanes.m_mutex);
     m_nInFlight = 0;
     m_nWritten += written;
+    // The job's first write is done: the other lanes may write beside it now.
+    if (m_lanes.m_bHoldFirst && m_nPiece == m_lanes.m_nLowest) {
+        m_lanes.m_bHoldFirst = false;
+        for (auto& lane : m_lanes.m_lanes)
+            if (lane.get() != this && lane->m_ask == Ask::first && lane->m_answer == Answer::none)
+                lane->m_answer = Answer::again;
+        m_lanes.m_answered.notify_all();
+    }
 }
 
 bool CLane::RetryAfterDiskFull(uint32_t bytes)
@@ -183,6 +191,10 @@ void CLane::Run()
             m_lanes.m_done.push_back({m_nPiece, end, std::move(error)});
         else if (end == LaneEnd::finished)
             m_lanes.m_redo.push_back(m_nPiece);
+        // A piece that starts again reads its bytes again: they count once.
+        if (m_bRequeue)
+            m_nBytesDone.fetch_sub(m_nRunBytes, std::memory_order_relaxed);
+        m_nRunBytes = 0;
         m_bBusy = false;
         m_bAbandon = false;
         m_bRequeue = false;
@@ -373,12 +385,8 @@ bool CPieceLanes::ServeRequests(std::unique_lock<std::mutex>& lock, ILaneSchedul
         if (room)
             schedule.BeforeFirstWrite();
         lock.lock();
-        if (room) {
-            m_bHoldFirst = false;
-            for (auto& lane : m_lanes)
-                if (lane.get() != lowest && lane->m_ask == CLane::Ask::first)
-                    lane->m_answer = CLane::Answer::again;
-        }
+        // The others wait until that first block is written (AfterWrite):
+        // it is watched and written as one stream writes it.
         lowest->m_answer = room ? CLane::Answer::go : CLane::Answer::giveUp;
         m_answered.notify_all();
         return false;
@@ -408,20 +416,6 @@ CPieceLanes::Ending CPieceLanes::EndWith(Ending ending, std::unique_lock<std::mu
 {
     AbandonFrom(0, false);
     m_laneChanged.wait(lock, [this] { return BusyLanes() == 0; });
-    // A stop keeps the pieces that were whole by then, from the lowest on
-    // without a gap: one stream keeps the piece its last block completed.
-    Done done;
-    while (ending == Ending::stopped && TakeNext(&done) && done.end == LaneEnd::finished) {
-        lock.unlock();
-        bool goOn = schedule.PieceEnded(done.piece, done.end, nullptr);
-        lock.lock();
-        ++m_nLowest;
-        if (!goOn)
-            break;
-        // Every piece was whole by then: the job is done, not stopped.
-        if (m_nLowest >= m_nCount)
-            ending = Ending::completed;
-    }
     DiscardRedone(lock, schedule);
     std::deque<Done> after = std::move(m_done);
     m_done.clear();
@@ -445,7 +439,6 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
     m_nLowest = 0;
     m_nNext = 0;
     m_nStopAt = count;
-    m_nCount = count;
     m_nReported = 0;
     m_nShown = -1;
     // One lane is one stream from the start: its blocks are watched alone.
@@ -454,6 +447,10 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
     if (m_lanes.empty())
         return Ending::ended;
     const int window = LaneCount() * kWindowPerLane;
+    const bool oneLane = m_lanes.size() == 1;
+    lock.unlock();
+    const bool lanesLook = schedule.LooksBeforeEachRead();
+    lock.lock();
     for (;;) {
         const uint64_t seen = m_nChanges;
         // What ended is taken back in piece order.
@@ -474,6 +471,15 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
             ++m_nLowest;
             if (!goOn)
                 return EndWith(Ending::ended, lock, schedule);
+            // One stream looks at the host before each piece: so does the
+            // job before it takes the next one back.
+            if (m_nLowest < count && !(oneLane && lanesLook)) {
+                lock.unlock();
+                bool stop = schedule.StopRequested();
+                lock.lock();
+                if (stop)
+                    return EndWith(Ending::stopped, lock, schedule);
+            }
         }
         if (m_nLowest >= count) {
             while (m_nShown < count - 1) {
@@ -486,9 +492,14 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
         }
         StopAfterFailures();
         ReportBytes(lock, schedule);
-        lock.unlock();
-        bool stop = schedule.StopRequested();
-        lock.lock();
+        // One lane at work looks at the host itself, between its blocks;
+        // looked at from here, it could stop in the middle of a block.
+        bool stop = false;
+        if (!(oneLane && (BusyLanes() > 0 || lanesLook))) {
+            lock.unlock();
+            stop = schedule.StopRequested();
+            lock.lock();
+        }
         if (stop || ServeRequests(lock, schedule))
             return EndWith(Ending::stopped, lock, schedule);
         // Every piece is named in its turn, as one stream names them, also

@@ -56,7 +56,11 @@ public:
     // True when the job has one lane.
     bool Alone() const;
     // Bytes read for the piece, for the job's progress.
-    void AddBytesDone(uint64_t bytes) { m_nBytesDone.fetch_add(bytes, std::memory_order_relaxed); }
+    void AddBytesDone(uint64_t bytes)
+    {
+        m_nBytesDone.fetch_add(bytes, std::memory_order_relaxed);
+        m_nRunBytes += bytes;
+    }
     // Between two blocks of a piece: false when it is to be given up. One
     // lane waits here until the job has reported its block and looked at
     // the host, so that one stream stops exactly where it always stopped.
@@ -85,6 +89,7 @@ private:
     uint32_t m_nAskBytes = 0;
     enum class Answer { none, go, again, giveUp } m_answer = Answer::none;
     std::atomic<uint64_t> m_nBytesDone{0};
+    uint64_t m_nRunBytes = 0;  // of the piece at work, taken back if it starts again
     CBlockHasher m_hasher;
     std::thread m_thread;
 };
@@ -116,6 +121,10 @@ public:
     // The bytes read so far, after a lane's block and a few times a second.
     virtual void BytesDone(uint64_t bytes) = 0;
     virtual bool StopRequested() = 0;
+    // True when the pieces' work looks at the host before each read, the
+    // first and the one that finds the end included (a merge): one lane
+    // then stops only there, after the next piece is named.
+    virtual bool LooksBeforeEachRead() { return false; }
 
     // Writing jobs: the disk to watch (empty: none), and what to do when
     // the lowest piece's next block does not fit with no other lane at work
@@ -185,7 +194,6 @@ private:
     int m_nNext = 0;    // the next piece to start
     int m_nShown = -1;  // the lowest piece the schedule was told of
     int m_nStopAt = 0;  // no piece from here on starts
-    int m_nCount = 0;
     uint64_t m_nReported = 0;
     uint64_t m_nChanges = 0;      // lanes that ended or asked, counted
     bool m_bAlone = false;        // one lane only from now on: the disk is nearly full

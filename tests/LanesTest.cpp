@@ -421,6 +421,67 @@ TEST(Lanes, TheFirstFileErrorInPieceOrderEndsTheJobAsOneStreamEndsIt)
     }
 }
 
+// A stop asked for as the first piece is logged, when the pieces after it
+// were finished long before (they are a byte each, the first 30 MiB):
+// one stream looks at the host before each piece and ends there, stopped.
+TEST(Lanes, AStopAsTheFirstPieceIsLoggedEndsTheMergeThereThoughTheOthersAreDone)
+{
+    TempDir dir;
+    ScratchDir set(dir.Path(), "\\set");
+    std::vector<unsigned char> first = PatternBytes(30 * MiB, 6);
+    WriteFileBytes(set.Path() + "\\movie.avi.001", first);
+    for (unsigned n = 2; n <= 4; ++n)
+        WriteFileBytes(set.Path() + "\\" + PieceName("movie.avi", n), PatternBytes(1, n));
+    std::vector<MergeRun> runs;
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedMergeHost host(set.Path() + "\\movie.avi.001", "4", out.Path());
+        host.stopAtLogLines = 2;
+        MergeResult result = RunMerge(host);
+        runs.push_back(Finish(host, result, out.Path() + "\\movie.avi"));
+        EXPECT_EQ(MergeOutcome::stopped, result.outcome);
+        EXPECT_EQ(1, result.piecesJoined);
+        EXPECT_EQ(lanes, result.lanes);
+        EXPECT_TRUE(first == runs.back().output);
+    }
+    EXPECT_EQ(runs[0].log, runs[1].log);
+}
+
+// The pieces of an earlier split lie where a split fails on its third
+// piece: one stream never reaches the pieces after it, so they stay as they
+// were, and no piece of its own was left unfinished to remove.
+TEST(Lanes, AFileErrorLeavesTheLaterPiecesOfAnEarlierSplitAsOneStreamLeavesThem)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "old.bin", PatternBytes(10 * MiB, 21));
+    WriteFileBytes(dir / "a.bin", PatternBytes(10 * MiB, 22));
+    std::vector<SplitRun> splits;
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedSplitHost earlier(dir / "old.bin", out.Path(), MiB);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(earlier).outcome);
+        for (unsigned n = 1; n <= 10; ++n)
+            ASSERT_TRUE(MoveFileW(Wide(out.Path() + "\\" + PieceName("old.bin", n)).c_str(),
+                                  Wide(out.Path() + "\\" + PieceName("a.bin", n)).c_str()));
+        DeleteFileW(Wide(out.Path() + "\\old.bin.tarv.ini").c_str());
+        std::string third = out.Path() + "\\" + PieceName("a.bin", 3);
+        ASSERT_TRUE(DeleteFileW(Wide(third).c_str()));
+        ASSERT_TRUE(CreateDirectoryW(Wide(third).c_str(), nullptr));
+
+        splits.push_back(RunSplitWith(lanes, dir / "a.bin", out.Path(), MiB));
+        EXPECT_EQ(SplitOutcome::fileError, splits.back().result.outcome);
+        EXPECT_EQ(2u, splits.back().result.piecesWritten);
+        EXPECT_EQ(lanes, splits.back().result.lanes);
+    }
+    EXPECT_EQ(splits[0].files, splits[1].files);
+    EXPECT_TRUE(splits[0].contents == splits[1].contents);
+    EXPECT_EQ(splits[0].boxes, splits[1].boxes);
+    EXPECT_EQ(splits[0].result.unfinishedRemoved, splits[1].result.unfinishedRemoved);
+}
+
 // On a floppy, a CD or a network drive a job takes one stream, as it does
 // for a set of one piece; on fixed disks it takes the lanes it may.
 TEST(Lanes, RemovableCdAndNetworkDrivesTakeOneStream)

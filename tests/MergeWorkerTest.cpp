@@ -1022,8 +1022,40 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
     EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
+    // The next piece is named before the stop that comes before its first block.
+    EXPECT_EQ(With(Merging(1, 2, false), Ending(kStopped, 1, 3)), host.statuses);
     EXPECT_EQ(1, host.endings);
     EXPECT_TRUE(host.boxes.empty());
+}
+
+// A host that asks the job to stop once so many bytes are reported.
+class StopAtBytesHost : public ScriptedMergeHost {
+public:
+    using ScriptedMergeHost::ScriptedMergeHost;
+    uint64_t stopAtBytes = 0;
+    bool IsStopRequested() override { return !bytes.empty() && bytes.back().first >= stopAtBytes; }
+};
+
+TEST(MergeWorker, AStopAfterThePiecesLastBlockComesBeforeItIsJoined)
+{
+    // One stream looks at the host before every read, the one that finds
+    // the piece's end too: stopped there, the piece is not joined.
+    LaneLimit limit(1);
+    TempDir dir;
+    PieceSet set = MoviePieces(dir, 3 * MiB, MiB);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    StopAtBytesHost host(set.Path(1), "3", joined.Path());
+    LoadDigests(host, set.Descriptor());
+    host.stopAtBytes = MiB;
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::stopped, result.outcome);
+    EXPECT_EQ(0, result.piecesJoined);
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_EQ(std::vector<std::string>{EndingRemoved(kStopped, 3)}, MaskTimings(host.log, kTiming));
+    EXPECT_EQ(0, host.steps);
 }
 
 TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
