@@ -16,6 +16,7 @@
 #include "engine/PieceSetPaths.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Path.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
@@ -25,6 +26,8 @@ const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩�
 namespace {
 
 const char kSplitDoneText[] = "分割完成";
+// Added to a piece's name while it is written beside other pieces.
+const char kWritingSuffix[] = ".tarv-part";
 const char kSplittingFormat[] = "分割檔案 %d";
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
 const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
@@ -135,6 +138,8 @@ public:
             m_strDisk = ::DiskToWatch(first, m_strDest);
         }
         CPieceLanes::Ending ending = pieceLanes.Run(static_cast<int>(m_nPieceCount), *this);
+        if (ending != CPieceLanes::Ending::completed)
+            RemoveUnfinished();
         if (m_error)
             throw *m_error;
         if (ending == CPieceLanes::Ending::stopped)
@@ -160,6 +165,10 @@ public:
 private:
     // What a lane hands back of its piece.
     struct PieceState {
+        std::string path;       // the piece's name
+        std::string writePath;  // where its lane writes it: the name, or a name of its own beside it
+        std::atomic<bool> created{false};
+        std::atomic<bool> removed{false};
         char hex[CMd5Digest::kHexSize] = "";
     };
 
@@ -177,27 +186,50 @@ private:
         uint32_t number = static_cast<uint32_t>(index) + 1;
         std::string path;
         FormatPiecePath(&path, m_strDest, m_base, number);
+        state->path = path;
+        state->writePath = path;
+        // Beside other lanes a piece is written under a name of its own and
+        // takes its name in its turn: a piece of the same name, left by an
+        // earlier split, stays as it was until one stream would replace it.
+        // A directory of the name fails the piece as one stream fails it.
+        std::string temporary = path + kWritingSuffix;
+        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (m_nLanes > 1 && !directory && PathFits(temporary))
+            state->writePath = temporary;
+        path = state->writePath;
         uint64_t begin = static_cast<uint64_t>(index) * m_nPieceSize;
         uint64_t end = begin + m_nPieceSize < m_nLength ? begin + m_nPieceSize : m_nLength;
         std::string source = m_strSource;
-        std::atomic<bool>* removed = &m_bUnfinishedRemoved;
         bool readAhead = m_bReadAhead;
-        *work = [=](CLane& lane) {
-            return CopyPiece(lane, source, path, begin, end - begin, readAhead, removed, *state);
-        };
+        *work = [=](CLane& lane) { return CopyPiece(lane, source, path, begin, end - begin, readAhead, *state); };
         return Ready::start;
     }
 
     // Copies its range of the source into a new piece, on the piece's lane.
     // A piece left unfinished, given up or by a file error, is removed.
     static LaneEnd CopyPiece(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
-                             uint64_t size, bool readAhead, std::atomic<bool>* removed, PieceState& state)
+                             uint64_t size, bool readAhead, PieceState& state)
+    {
+        try {
+            return CopyInto(lane, source, path, begin, size, readAhead, state);
+        } catch (CFileException& error) {
+            // The piece's own name is the one the user knows.
+            if (state.writePath != state.path && error.m_strFileName == GetFullPath(state.writePath.c_str()))
+                error.m_strFileName = GetFullPath(state.path.c_str());
+            throw;
+        }
+    }
+
+    static LaneEnd CopyInto(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
+                            uint64_t size, bool readAhead, PieceState& state)
     {
         CFile input;
         input.OpenOrThrow(source.c_str(), CFile::modeRead);
         CFile piece;
         piece.OpenOrThrow(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        UnfinishedPiece unfinished(piece, path, *removed);
+        state.created = true;
+        UnfinishedPiece unfinished(piece, path, state.removed);
         LaneCopy copy = {&input, begin, &piece, 0, size, true};
         copy.readAhead = readAhead;
         LaneEnd end = MoveLaneBytes(lane, copy);
@@ -215,10 +247,18 @@ private:
     bool PieceEnded(int index, LaneEnd end, const CFileException* error) override
     {
         auto state = m_pieces[index];
-        m_pieces.erase(index);
         if (end != LaneEnd::finished) {
             if (error != nullptr)
                 m_error.reset(new CFileException(*error));
+            return false;
+        }
+        m_pieces.erase(index);
+        if (state->writePath != state->path &&
+            !MoveFileExW(Wide(state->writePath).c_str(), Wide(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            LONG os = static_cast<LONG>(GetLastError());
+            DeleteFileW(Wide(state->writePath).c_str());
+            m_error.reset(new CFileException(CFileException::OsErrorToException(os), os,
+                                             GetFullPath(state->path.c_str()).c_str()));
             return false;
         }
         uint32_t number = static_cast<uint32_t>(index) + 1;
@@ -239,12 +279,27 @@ private:
         }
     }
 
+    // What the piece's lane wrote, under the name it wrote it.
     void Discard(int index) override
     {
-        std::string path;
-        FormatPiecePath(&path, m_strDest, m_base, static_cast<uint32_t>(index) + 1);
-        if (DeleteFileW(Wide(path).c_str()))
-            m_bUnfinishedRemoved = true;
+        auto it = m_pieces.find(index);
+        if (it != m_pieces.end())
+            DeleteFileW(Wide(it->second->writePath).c_str());
+    }
+
+    // The piece at which the split ended is gone, as one stream leaves it:
+    // one stream had begun it under its name, replacing what lay there, and
+    // removed it unfinished.
+    void RemoveUnfinished()
+    {
+        auto it = m_pieces.find(static_cast<int>(m_nPiecesWritten));
+        if (it == m_pieces.end() || !it->second->created)
+            return;
+        const PieceState& state = *it->second;
+        if (state.writePath != state.path)
+            m_bUnfinishedRemoved = DeleteFileW(Wide(state.path).c_str()) != FALSE || state.removed;
+        else
+            m_bUnfinishedRemoved = state.removed.load();
     }
 
     void BytesDone(uint64_t bytes) override
@@ -276,7 +331,7 @@ private:
     uint32_t m_nPieceSize = 0;
     int m_nLanes = 0;
     bool m_bReadAhead = false;
-    std::atomic<bool> m_bUnfinishedRemoved{false};
+    bool m_bUnfinishedRemoved = false;
     std::string m_strSource, m_strDest, m_strDisk;
     std::string m_base;
     std::string m_sourceDir;
