@@ -61,10 +61,11 @@ void EndOwnDialogs()
     EnumWindows(EndIfOwnDialog, 0);
 }
 
-// This process's dialog with `caption` once it shows, or null after a few seconds.
+// This process's dialog with `caption` once it shows, or null after half a
+// minute: long enough for a slow, loaded machine, and only a failure waits it out.
 HWND WaitForDialog(const char* caption)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         HWND dlg = FindOwnWindow("#32770", caption);
         if (dlg != nullptr && IsWindowVisible(dlg))
             return dlg;
@@ -73,10 +74,10 @@ HWND WaitForDialog(const char* caption)
     return nullptr;
 }
 
-// True once `dlg` has ended (EndDialog hides it at once), false after a few seconds.
+// True once `dlg` has ended (EndDialog hides it at once), false after half a minute.
 bool WaitUntilEnded(HWND dlg)
 {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (!IsWindow(dlg) || !IsWindowVisible(dlg))
             return true;
         Sleep(10);
@@ -999,7 +1000,7 @@ HWND FindOtherOwnDialog(HWND dlg)
 bool AnswerBoxOf(HWND dlg, WPARAM answer)
 {
     HWND box = nullptr;
-    for (int i = 0; i < 300 && box == nullptr; ++i) {
+    for (int i = 0; i < 3000 && box == nullptr; ++i) {
         box = FindOtherOwnDialog(dlg);
         if (box == nullptr)
             Sleep(10);
@@ -1007,7 +1008,7 @@ bool AnswerBoxOf(HWND dlg, WPARAM answer)
     if (box == nullptr)
         return false;
     PostMessageA(box, WM_COMMAND, answer, 0);
-    for (int i = 0; i < 300 && IsWindow(box) && IsWindowVisible(box); ++i)
+    for (int i = 0; i < 3000 && IsWindow(box) && IsWindowVisible(box); ++i)
         Sleep(10);
     return true;
 }
