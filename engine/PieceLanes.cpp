@@ -58,14 +58,22 @@ bool CLane::GoOn()
     std::unique_lock<std::mutex> lock(m_lanes.m_mutex);
     if (m_bAbandon)
         return false;
-    m_ask = Ask::block;
+    AskJob(lock, Ask::block, 0);
+    return !m_bAbandon;
+}
+
+CLane::Answer CLane::AskJob(std::unique_lock<std::mutex>& lock, Ask ask, uint32_t bytes)
+{
+    m_ask = ask;
+    m_nAskBytes = bytes;
     m_answer = Answer::none;
     ++m_lanes.m_nChanges;
     m_lanes.m_laneChanged.notify_all();
     m_lanes.m_answered.wait(lock, [this] { return m_answer != Answer::none || m_bAbandon; });
+    Answer answer = m_answer;
     m_answer = Answer::none;
     m_ask = Ask::none;
-    return !m_bAbandon;
+    return answer;
 }
 
 bool CLane::BeforeWrite(uint32_t bytes)
@@ -103,15 +111,7 @@ bool CLane::BeforeWrite(uint32_t bytes)
             m_nInFlight = 0;
             ask = Ask::room;
         }
-        m_ask = ask;
-        m_nAskBytes = bytes;
-        m_answer = Answer::none;
-        ++m_lanes.m_nChanges;
-        m_lanes.m_laneChanged.notify_all();
-        m_lanes.m_answered.wait(lock, [this] { return m_answer != Answer::none || m_bAbandon; });
-        Answer answer = m_answer;
-        m_answer = Answer::none;
-        m_ask = Ask::none;
+        Answer answer = AskJob(lock, ask, bytes);
         if (m_bAbandon || answer == Answer::giveUp)
             return false;
         if (answer == Answer::go) {
@@ -145,15 +145,7 @@ bool CLane::RetryAfterDiskFull(uint32_t bytes)
     // stream: the error stands.
     if (m_bWroteAlone || m_bAbandon)
         return false;
-    m_ask = Ask::diskFull;
-    m_nAskBytes = bytes;
-    m_answer = Answer::none;
-    ++m_lanes.m_nChanges;
-    m_lanes.m_laneChanged.notify_all();
-    m_lanes.m_answered.wait(lock, [this] { return m_answer != Answer::none || m_bAbandon; });
-    Answer answer = m_answer;
-    m_answer = Answer::none;
-    m_ask = Ask::none;
+    Answer answer = AskJob(lock, Ask::diskFull, bytes);
     if (m_bAbandon || answer != Answer::go)
         return false;
     m_nInFlight = bytes;

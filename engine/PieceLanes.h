@@ -88,6 +88,9 @@ private:
     enum class Ask { none, room, first, diskFull, block } m_ask = Ask::none;
     uint32_t m_nAskBytes = 0;
     enum class Answer { none, go, again, giveUp } m_answer = Answer::none;
+    // Asks the job's thread and waits, under the lanes' lock, until it
+    // answers or gives the piece up.
+    Answer AskJob(std::unique_lock<std::mutex>& lock, Ask ask, uint32_t bytes);
     std::atomic<uint64_t> m_nBytesDone{0};
     uint64_t m_nRunBytes = 0;  // of the piece at work, taken back if it starts again
     CBlockHasher m_hasher;

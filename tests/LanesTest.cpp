@@ -20,6 +20,7 @@
 #include "tests/LaneLimit.h"
 #include "tests/ScriptedMergeHost.h"
 #include "tests/ScriptedSplitHost.h"
+#include "tests/ScriptedVerifyHost.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -33,23 +34,6 @@ std::string PieceName(const std::string& base, unsigned n)
     std::snprintf(suffix, sizeof suffix, ".%03u", n);
     return base + suffix;
 }
-
-class RecordingVerifyHost : public IVerifyHost {
-public:
-    std::vector<std::string> log;
-    std::vector<RecordedBox> boxes;
-    void AddLogLine(const char* line) override { log.push_back(line); }
-    void SetStatusText(const char*) override {}
-    void SetProgressRange(int) override {}
-    void SetProgressPos(int) override {}
-    void SetBytesDone(uint64_t, uint64_t) override {}
-    void ShowMessageBox(const char* text, MessageKind kind) override
-    {
-        boxes.push_back({text, ScriptedSplitHost::BoxTypeOf(kind)});
-    }
-    void OnJobEnded() override {}
-    bool IsStopRequested() override { return false; }
-};
 
 class RecordingDigestHost : public IDigestHost {
 public:
@@ -149,7 +133,7 @@ std::vector<std::string> VerifyLogWith(int lanes, const std::string& descriptor,
     std::string dir = descriptor.substr(0, descriptor.rfind('\\'));
     VerifyInputs inputs = {dir + "\\" + header.firstPiece, header.pieceCount, dir, count, digests,
                            header.sourceLength};
-    RecordingVerifyHost host;
+    ScriptedVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
     FreeDigestTable(digests);
     *usedLanes = result.lanes;

@@ -11,26 +11,10 @@
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
 #include "tests/ScriptedSplitHost.h"
+#include "tests/ScriptedVerifyHost.h"
 #include "tests/TestFiles.h"
 
 namespace {
-
-class ScriptedVerifyHost : public IVerifyHost {
-public:
-    std::vector<std::string> log;
-    std::vector<RecordedBox> boxes;
-    void AddLogLine(const char* line) override { log.push_back(line); }
-    void SetStatusText(const char*) override {}
-    void SetProgressRange(int) override {}
-    void SetProgressPos(int) override {}
-    void SetBytesDone(uint64_t, uint64_t) override {}
-    void ShowMessageBox(const char* text, MessageKind kind) override
-    {
-        boxes.push_back({text, ScriptedSplitHost::BoxTypeOf(kind)});
-    }
-    void OnJobEnded() override {}
-    bool IsStopRequested() override { return false; }
-};
 
 class VerifyWorkerTest : public ::testing::Test {
 protected:
