@@ -492,16 +492,19 @@ CPieceLanes::Ending CPieceLanes::Run(int count, ILaneSchedule& schedule)
             stop = schedule.StopRequested();
             lock.lock();
         }
-        if (stop || ServeRequests(lock, schedule))
+        if (stop)
             return EndWith(Ending::stopped, lock, schedule);
         // Every piece is named in its turn, as one stream names them, also
-        // when several were done at once.
+        // when several were done at once; and before what its lane asks
+        // (a full disk's box) is answered.
         while (m_nShown < m_nLowest) {
             int piece = ++m_nShown;
             lock.unlock();
             schedule.NowAt(piece);
             lock.lock();
         }
+        if (ServeRequests(lock, schedule))
+            return EndWith(Ending::stopped, lock, schedule);
         // With nothing at work, what the lanes beyond the lowest piece
         // wrote goes, once the lowest piece, if it ended meanwhile, is taken.
         bool lowestEnded = false;
