@@ -49,28 +49,11 @@ private:
         auto state = std::make_shared<FileState>();
         m_states[index] = state;
         std::string name = m_files[static_cast<size_t>(index)];
-        *work = [state, name](CLane& lane) { return DigestOf(lane, name, *state); };
+        // Read to its end, whatever kind of file it is.
+        *work = [state, name](CLane& lane) {
+            return DigestWholeFile(lane, name, state->hex, nullptr, &state->error);
+        };
         return Ready::start;
-    }
-
-    // Read to its end, whatever kind of file it is; an error is kept to be
-    // reported in its turn.
-    static LaneEnd DigestOf(CLane& lane, const std::string& name, FileState& state)
-    {
-        try {
-            CFile file;
-            file.OpenOrThrow(name.c_str(), CFile::modeRead);
-            LaneCopy copy = {&file, 0, nullptr, 0, 0, true};
-            copy.toEnd = true;
-            LaneEnd end = MoveLaneBytes(lane, copy);
-            if (end != LaneEnd::finished)
-                return end;
-            file.Close();
-            lane.Hasher().FinalHex(state.hex);
-        } catch (const CFileException& error) {
-            state.error.reset(new CFileException(error));
-        }
-        return LaneEnd::finished;
     }
 
     bool PieceEnded(int index, LaneEnd end, const CFileException*) override

@@ -76,6 +76,26 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
 
 }  // namespace
 
+LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
+                        std::unique_ptr<CFileException>* error)
+{
+    try {
+        CFile file;
+        file.OpenOrThrow(name.c_str(), CFile::modeRead);
+        LaneCopy copy = {&file, 0, nullptr, 0, 0, true};
+        copy.toEnd = true;
+        copy.moved = size;
+        LaneEnd end = MoveLaneBytes(lane, copy);
+        if (end != LaneEnd::finished)
+            return end;
+        file.Close();
+        lane.Hasher().FinalHex(hex);
+    } catch (const CFileException& caught) {
+        error->reset(new CFileException(caught));
+    }
+    return LaneEnd::finished;
+}
+
 bool ReadsAhead(uint64_t pieces)
 {
     return pieces == 1 && LanesForFixedDisks() > 1;

@@ -3,9 +3,12 @@
 // lane's slice, written (when there is somewhere to write it) and added to
 // the piece's digest (when it has one), block after block.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/PieceLanes.h"
 #include "framework/File.h"
+#include "framework/FileException.h"
 
 struct LaneCopy {
     CFile* from;          // read from `fromOffset` on
@@ -26,6 +29,12 @@ struct LaneCopy {
     // that finds the end included, as a merge always has.
     bool askBeforeReads = false;
 };
+
+// The digest of the file `name`, read to its end in the lane: finished
+// with `hex` and `size` (when given) filled, or with `error` holding why
+// it could not be read, to be reported in its turn; abandoned between blocks.
+LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
+                        std::unique_ptr<CFileException>* error);
 
 // True when a job of `pieces` pieces on fixed disks reads ahead: one piece,
 // and a second processor for the lanes to use.

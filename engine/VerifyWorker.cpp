@@ -92,20 +92,9 @@ private:
     static LaneEnd DigestOfPiece(CLane& lane, PieceState& state)
     {
         DWORD t0 = GetTickCount();
-        try {
-            CFile piece;
-            piece.OpenOrThrow(state.name.c_str(), CFile::modeRead);
-            LaneCopy copy = {&piece, 0, nullptr, 0, 0, true};
-            copy.toEnd = true;
-            copy.moved = &state.size;
-            LaneEnd end = MoveLaneBytes(lane, copy);
-            if (end != LaneEnd::finished)
-                return end;
-            piece.Close();
-            lane.Hasher().FinalHex(state.hex);
-        } catch (const CFileException& error) {
-            state.error.reset(new CFileException(error));
-        }
+        LaneEnd end = DigestWholeFile(lane, state.name, state.hex, &state.size, &state.error);
+        if (end != LaneEnd::finished)
+            return end;
         state.milliseconds = GetTickCount() - t0;
         return LaneEnd::finished;
     }
