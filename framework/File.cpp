@@ -41,8 +41,17 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     // written is its writer's alone until it is closed.
     DWORD share = (openFlags & modeWrite) ? 0 : FILE_SHARE_READ;
     std::wstring name = Wide(fileName);
-    HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL | hints, nullptr);
+    // A file that is not there yet is made new rather than emptied: Wine
+    // empties a created file with ftruncate, and on ext4 a file truncated to
+    // nothing is written out to the disk as it is closed, which for a piece
+    // of a gigabyte costs a third of a second that nobody asked for.
+    // Whatever stops that, the file is opened as it always was, and that
+    // call's error is the one reported.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (disposition == CREATE_ALWAYS)
+        h = CreateFileW(name.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | hints, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        h = CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | hints, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         LONG os = static_cast<LONG>(GetLastError());
         if (error != nullptr) {

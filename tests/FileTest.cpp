@@ -97,6 +97,23 @@ TEST(File, CreateEmptiesAndNoTruncateKeeps)
     ASSERT_TRUE(fresh.Open((dir / "new.bin").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
     fresh.Close();
     EXPECT_TRUE(FileExists(dir / "new.bin"));
+
+    // A file made new, and one that is there but cannot be emptied: the
+    // error is the one of the create over it, and the file stays as it was.
+    CFile made;
+    ASSERT_TRUE(made.Open((dir / "made.bin").c_str(), CFile::modeCreate | CFile::modeWrite));
+    made.Write("xyz", 3);
+    made.Close();
+    EXPECT_EQ("xyz", ReadFileText(dir / "made.bin"));
+    CFile reader;
+    ASSERT_TRUE(reader.Open((dir / "made.bin").c_str(), CFile::modeRead));
+    CFileException error;
+    EXPECT_FALSE(made.Open((dir / "made.bin").c_str(), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, error.m_lOsError);
+    EXPECT_EQ(dir / "made.bin", error.m_strFileName);
+    reader.Close();
+    EXPECT_EQ("xyz", ReadFileText(dir / "made.bin"));
 }
 
 TEST(File, ReadGivesFewerBytesOnlyAtTheEnd)
