@@ -53,7 +53,9 @@ gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
 # command runs), the 100 MiB source with its pieces, and some slack.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-need=$((4 * big_size + 2 * small_size + 2 * one_size + 512 * MiB))
+# The scratch file is as large as the largest output, with some room over.
+scratch_size=$((big_size + 256 * MiB))
+need=$((4 * big_size + 2 * small_size + 2 * one_size + scratch_size + 512 * MiB))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
 [ "$(size_of "$work/one.bin")" -eq "$one_size" ] && need=$((need - one_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
@@ -70,7 +72,7 @@ while read -r key kib _; do
 done </proc/meminfo
 
 cd "$work"
-outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
+outputs="scratch.bin tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
     md5sum-pieces.txt tarv-md5-pieces.txt md5sum-one.txt tarv-one.log
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log"
@@ -153,6 +155,19 @@ gnu_md5_pieces() { md5sum set/big.bin.[0-9][0-9][0-9] >md5sum-pieces.txt; }
 tarv_one_piece() { "$winerun" "$tarv" split one.bin one-piece 1024M >tarv-one.log 2>&1; }
 gnu_md5_one() { md5sum one.bin >md5sum-one.txt; }
 
+# A virtual machine may hand the memory its guest frees back to the host
+# within a second or so (free page reporting: this one does); a program that
+# then writes gigabytes waits for the host to give every page back, and runs
+# at a half or a third of its speed. Whether a command meets that depends on
+# what ran before it and for how long, which would favour whichever tool
+# follows a short command. So every command starts alike, as on an ordinary
+# machine: right after as much memory as the largest output was freed.
+# Writing the scratch file and removing it before writeback costs no disk.
+freshly_freed_memory() {
+    head -c "$scratch_size" /dev/zero >scratch.bin
+    rm -f scratch.bin
+}
+
 declare -A times
 # timed KEY FUNCTION: runs FUNCTION once and adds its wall time (ns) to KEY's list.
 timed() {
@@ -160,6 +175,7 @@ timed() {
     # Pages the previous command left dirty would otherwise be written back
     # on this command's time.
     sync
+    freshly_freed_memory
     t0=$(date +%s%N)
     "$2" || die "$1 failed (exit $?); its output is in $work"
     t1=$(date +%s%N)
