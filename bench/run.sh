@@ -3,7 +3,7 @@
 # 2 GiB file of random bytes, measures its peak memory and checks its output.
 #   bench/run.sh BUILD_DIR        (`make bench` builds, makes the prefix, runs this)
 # TARVELL_BENCH_DIR   work directory, default BUILD_DIR/bench-data. The source
-#                     stays there between runs; about 9 GiB must be free.
+#                     stays there between runs; about 13 GiB must be free.
 # TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
 set -eu
 # Our own tools then print numbers and sort globs the same way everywhere;
