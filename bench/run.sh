@@ -3,7 +3,7 @@
 # 2 GiB file of random bytes, measures its peak memory and checks its output.
 #   bench/run.sh BUILD_DIR        (`make bench` builds, makes the prefix, runs this)
 # TARVELL_BENCH_DIR   work directory, default BUILD_DIR/bench-data. The source
-#                     stays there between runs; about 13 GiB must be free.
+#                     stays there between runs; about 11 GiB must be free.
 # TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
 set -eu
 # Our own tools then print numbers and sort globs the same way everywhere;
@@ -53,9 +53,17 @@ gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
 # command runs), the 100 MiB source with its pieces, and some slack.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-# The scratch file is as large as the largest output, with some room over.
+# The scratch file (see freshly_freed_memory) is as large as the largest
+# output, with some room over. It goes to a memory file system when there is
+# one with room, and otherwise beside the outputs, which are removed before
+# it is written: so it needs no room beyond theirs.
 scratch_size=$((big_size + 256 * MiB))
-need=$((4 * big_size + 2 * small_size + 2 * one_size + scratch_size + 512 * MiB))
+scratch_dir=$work
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+    [ "$(($(df --output=avail -B1 /dev/shm | tail -n 1)))" -gt "$scratch_size" ]; then
+    scratch_dir=/dev/shm
+fi
+need=$((4 * big_size + 2 * small_size + 2 * one_size + 512 * MiB))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
 [ "$(size_of "$work/one.bin")" -eq "$one_size" ] && need=$((need - one_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
@@ -66,13 +74,13 @@ fi
 
 # A warm cache needs the source to fit in memory beside the outputs.
 while read -r key kib _; do
-    if [ "$key" = MemAvailable: ] && [ $((kib * 1024)) -lt $((2 * big_size)) ]; then
+    if [ "$key" = MemAvailable: ] && [ $((kib * 1024)) -lt $((2 * big_size + scratch_size)) ]; then
         say "warning: only $(gib $((kib * 1024))) of memory available; the source may not stay cached"
     fi
 done </proc/meminfo
 
 cd "$work"
-outputs="scratch.bin tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
+outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
     md5sum-pieces.txt tarv-md5-pieces.txt md5sum-one.txt tarv-one.log
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log"
@@ -81,6 +89,7 @@ cleanup() {
     # Only this run's outputs go; the sources stay for the next run.
     # shellcheck disable=SC2086
     (cd "$work" && rm -rf $outputs)
+    rm -f "${scratch:-}"
     if [ -n "$server_started" ]; then
         wineserver -k || true
     fi
@@ -162,20 +171,20 @@ gnu_md5_one() { md5sum one.bin >md5sum-one.txt; }
 # what ran before it and for how long, which would favour whichever tool
 # follows a short command. So every command starts alike, as on an ordinary
 # machine: right after as much memory as the largest output was freed.
-# Writing the scratch file and removing it before writeback costs no disk.
+scratch=$scratch_dir/tarvell-bench-scratch.$$
 freshly_freed_memory() {
-    head -c "$scratch_size" /dev/zero >scratch.bin
-    rm -f scratch.bin
+    head -c "$scratch_size" /dev/zero >"$scratch"
+    rm -f "$scratch"
 }
 
 declare -A times
 # timed KEY FUNCTION: runs FUNCTION once and adds its wall time (ns) to KEY's list.
 timed() {
     local t0 t1
-    # Pages the previous command left dirty would otherwise be written back
-    # on this command's time.
-    sync
     freshly_freed_memory
+    # Pages the previous command left dirty, or the scratch file, would
+    # otherwise be written back on this command's time.
+    sync
     t0=$(date +%s%N)
     "$2" || die "$1 failed (exit $?); its output is in $work"
     t1=$(date +%s%N)

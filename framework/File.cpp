@@ -45,8 +45,8 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     // empties a created file with ftruncate, and on ext4 a file truncated to
     // nothing is written out to the disk as it is closed, which for a piece
     // of a gigabyte costs a third of a second that nobody asked for.
-    // Whatever stops that, the file is opened as it always was, and that
-    // call's error is the one reported.
+    // A file that cannot be made new (it is there, or for any other reason)
+    // is opened as before, and that second call's error is the one reported.
     HANDLE h = INVALID_HANDLE_VALUE;
     if (disposition == CREATE_ALWAYS)
         h = CreateFileW(name.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | hints, nullptr);
