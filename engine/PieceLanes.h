@@ -210,10 +210,11 @@ extern const char kNoLanesText[];
 
 // The lanes a job uses on pieces that all lie on fixed disks: as many as
 // the machine has processors, at most kMaxLanes, unless a test set a limit.
-// Measured on 15 processors, 2 GiB in pieces of 100 MiB: a split took 4.2 s
-// in one lane, 2.5 s in 2, 1.3 s in 4, 0.95 s in 8 and 0.9 s in 12; 15
-// and 16 lanes gained nothing more (the writes to the page cache contend),
-// while a check went on gaining up to 12 (3.6 s, then 0.41 s).
+// Measured on 15 processors, 2 GiB in pieces of 100 MiB: a split took 3.9 s
+// in one lane, 2.7 s in 2, 1.25 s in 4, 0.71 s in 8 and 0.66 s in 12; a
+// check 3.7, 2.0, 0.94, 0.66 and 0.48 s; a merge, whose lanes take turns
+// at the one output, 4.0, 2.9, 1.2, 0.94 and 0.79 s. 15 and 16 lanes
+// gained nothing more.
 int LanesForFixedDisks();
 enum : int { kMaxLanes = 12 };
 // Sets the number LanesForFixedDisks gives (0: as many as the processors).
