@@ -8,13 +8,21 @@ start_tarv() {
     ( set +e; tarv "$@" >out.txt 2>err.txt; echo $? > status.txt ) &
     job=$!
 }
-# Waits (at most 60 s) until the file exists and holds at least $2 bytes.
+# Waits (at most 60 s) until file $1 exists and holds at least $2 bytes, or
+# with "lines" as $3, at least $2 lines.
 wait_for() {
     i=0
-    while [ "$(stat -c %s "$1" 2>/dev/null || echo -1)" -lt "$2" ]; do
-        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 bytes"
+    while [ "$(amount_in "$1" "${3:-bytes}")" -lt "$2" ]; do
+        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 ${3:-bytes}"
         sleep 0.1
     done
+}
+amount_in() {
+    if [ "$2" = lines ]; then
+        wc -l <"$1" 2>/dev/null || echo -1
+    else
+        stat -c %s "$1" 2>/dev/null || echo -1
+    fi
 }
 # Ctrl+C to the Windows program running under the background job (and no
 # other: checks run side by side).
@@ -30,14 +38,7 @@ truncate -s 4G src/big.bin   # sparse: read fast, and far too long to finish fir
 # A split: the descriptor lists only whole pieces, all there; nothing else is.
 start_tarv split 'src\big.bin' set 10M
 # Pieces side by side are all begun at once: wait for a listed one.
-wait_for_line() {
-    i=0
-    until [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ]; do
-        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 lines"
-        sleep 0.1
-    done
-}
-wait_for_line set/big.bin.tarv.ini 4
+wait_for set/big.bin.tarv.ini 4 lines
 interrupt split
 expect_eq "stopped split status" 1 "$status"
 grep -Eq '^tarv: stopped; [0-9]+ of 410 pieces written' err.txt || fail "the split does not say it stopped: $(cat err.txt)"
