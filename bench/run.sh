@@ -83,7 +83,8 @@ cd "$work"
 outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.md5 tarv-md5.txt
     md5sum-pieces.txt tarv-md5-pieces.txt md5sum-one.txt tarv-one.log
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
-    set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log"
+    set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log
+    sha256sum.txt tarv-sha256.txt tarv-sha256.log whole-set merged-whole tarv-merge-whole.log"
 server_started=
 cleanup() {
     # Only this run's outputs go; the sources stay for the next run.
@@ -149,9 +150,16 @@ two_pass() {
         (cd peer-pieces && md5sum big.bin.[0-9][0-9][0-9] >../peer.md5)
 }
 tarv_md5() { "$winerun" "$tarv" md5 big.bin >tarv-md5.txt 2>tarv-md5.log; }
+tarv_sha256() { "$winerun" "$tarv" sha256 big.bin >tarv-sha256.txt 2>tarv-sha256.log; }
+gnu_sha256sum() { sha256sum big.bin >sha256sum.txt; }
 tarv_startup() { "$winerun" "$tarv" md5 empty.bin >startup.log 2>&1; }
 # The merge side, on one piece set made by tarv split before the rounds.
 tarv_merge() { "$winerun" "$tarv" merge 'set\big.bin.tarv.ini' merged >tarv-merge.log 2>&1; }
+# The same set (the same files, linked) with the source's SHA-256 beside it,
+# as a download publishes it: the merge checks the joined file as well.
+tarv_merge_whole() {
+    "$winerun" "$tarv" merge 'whole-set\big.bin.tarv.ini' merged-whole >tarv-merge-whole.log 2>&1
+}
 tarv_verify() { "$winerun" "$tarv" verify 'set\big.bin.tarv.ini' >tarv-verify.log 2>&1; }
 gnu_cat() { cat set/big.bin.[0-9][0-9][0-9] >joined.bin; }
 gnu_check() { (cd set && tail -n +4 big.bin.tarv.ini | md5sum --check --strict --quiet) >check.log 2>&1; }
@@ -213,6 +221,9 @@ check_split() {
 say "splitting once for the merge side"
 mkdir set
 "$winerun" "$tarv" split big.bin set "$piece_arg" >/dev/null 2>&1 || die "tarv split of the merge set failed"
+mkdir whole-set
+ln set/* whole-set/
+sha256sum big.bin >whole-set/big.bin.sha256
 
 for round in $(seq "$runs"); do
     say "round $round of $runs"
@@ -248,6 +259,23 @@ for round in $(seq "$runs"); do
         grep -q '^Success. All Checked OK.' tarv-merge.log || die "tarv merge did not check every digest: $(cat tarv-merge.log)"
     fi
     rm -rf merged
+
+    mkdir merged-whole
+    timed mergewhole tarv_merge_whole
+    if [ "$round" -eq 1 ]; then
+        cmp merged-whole/big.bin big.bin || die "tarv merge's output (with the whole file's digest) differs"
+        grep -q '^SHA256 OK : ' tarv-merge-whole.log && grep -q '^Success. All Checked OK.' tarv-merge-whole.log ||
+            die "tarv merge did not check the whole file's digest: $(cat tarv-merge-whole.log)"
+    fi
+    rm -rf merged-whole
+
+    timed sha256 tarv_sha256
+    timed sha256sum gnu_sha256sum
+    if [ "$round" -eq 1 ]; then
+        read -r tarv_hex _ <tarv-sha256.txt || die "tarv sha256 printed nothing"
+        read -r gnu_hex _ <sha256sum.txt
+        [ "${tarv_hex,,}" = "$gnu_hex" ] || die "tarv sha256 printed '$tarv_hex', sha256sum '$gnu_hex'"
+    fi
 
     timed verify tarv_verify
     if [ "$round" -eq 1 ]; then
@@ -329,7 +357,8 @@ ratio() {
 }
 mib() { printf '%d.%d MiB' $(($1 / 1024)) $(($1 % 1024 * 10 / 1024)); }
 
-for key in startup split md5sum cp peer md5 merge verify cat check catcheck md5pieces md5sumpieces onepiece md5sumone; do
+for key in startup split md5sum cp peer md5 merge mergewhole sha256 sha256sum verify cat check catcheck \
+    md5pieces md5sumpieces onepiece md5sumone; do
     printf -v "med_$key" '%s' "$(median "${times[$key]}")"
 done
 
@@ -361,6 +390,9 @@ row "cp" cp
 row "split -b 100M, then md5sum" peer
 row "tarv md5" md5
 row "tarv merge (checking digests)" merge
+row "tarv merge, with the file's SHA-256" mergewhole
+row "tarv sha256" sha256
+row "sha256sum" sha256sum
 row "tarv verify" verify
 row "cat of the pieces" cat
 row "md5sum -c of the digest lines" check
@@ -383,6 +415,9 @@ printf '  %-40s %s   target <= 1.1   %s\n' "tarv merge / (cat + md5sum -c) time"
     "$(ratio "$med_merge" $((med_cat + med_check)))" \
     "$(verdict [ $((med_merge * 10)) -le $(((med_cat + med_check) * 11)) ])"
 printf '  %-40s %s\n' "tarv merge / (cat, then md5sum -c) time" "$(ratio "$med_merge" "$med_catcheck")"
+printf '  %-40s %s\n' "merge with the file's SHA-256 / merge" "$(ratio "$med_mergewhole" "$med_merge")"
+printf '  %-40s %s\n' "merge with the file's SHA-256 / sha256sum" "$(ratio "$med_mergewhole" "$med_sha256sum")"
+printf '  %-40s %s\n' "tarv sha256 / sha256sum throughput" "$(ratio "$med_sha256sum" "$med_sha256")"
 printf '  %-40s %s   target >= 0.9   %s\n' "tarv verify / md5sum -c throughput" \
     "$(ratio "$med_check" "$med_verify")" \
     "$(verdict [ $((med_check * 10)) -ge $((med_verify * 9)) ])"
@@ -423,3 +458,4 @@ echo "Correctness (checked once, untimed)"
 echo "  tarv split wrote $split_checked; md5sum -c accepts every digest line of its descriptor"
 echo "  the pieces joined equal the source (cmp); tarv md5 prints the digest md5sum prints"
 echo "  tarv merge's output equals the source (cmp) with every digest checked; tarv verify passes"
+echo "  with the source's SHA-256 beside the set, tarv merge checks it too; tarv sha256 prints what sha256sum prints"

@@ -1,5 +1,6 @@
 #include "engine/BlockHasher.h"
 
+#include <cstring>
 #include <system_error>
 
 CBlockHasher::CBlockHasher(bool ownThread)
@@ -26,9 +27,9 @@ CBlockHasher::~CBlockHasher()
     m_thread.join();
 }
 
-void CBlockHasher::Init()
+void CBlockHasher::Init(unsigned kinds)
 {
-    m_digest.Init();
+    m_digest.Init(kinds);
 }
 
 void CBlockHasher::Begin(const void* data, uint32_t length)
@@ -54,8 +55,15 @@ void CBlockHasher::Finish()
 
 void CBlockHasher::FinalHex(char* text)
 {
+    Final();
+    std::strcpy(text, m_digest.Hex(DigestKind::md5));
+}
+
+const CMultiDigest& CBlockHasher::Final()
+{
     Finish();
-    m_digest.FinalHex(text);
+    m_digest.Final();
+    return m_digest;
 }
 
 void CBlockHasher::Run()

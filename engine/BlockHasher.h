@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pieces/Md5Digest.h"
+#include "pieces/MultiDigest.h"
 
 class CBlockHasher {
 public:
@@ -19,18 +19,24 @@ public:
     CBlockHasher(const CBlockHasher&) = delete;
     CBlockHasher& operator=(const CBlockHasher&) = delete;
 
-    void Init();
+    // Starts a new message in the kinds of `kinds` (bits of KindBit).
+    void Init(unsigned kinds = KindBit(DigestKind::md5));
     // Starts adding `length` bytes at `data` to the digest; they must stay
     // unchanged until Finish. Without a thread the bytes are added at once.
     void Begin(const void* data, uint32_t length);
     // Waits until the block of the last Begin is in the digest.
     void Finish();
+    // Completes the message: `text` receives the MD5 hex text.
     void FinalHex(char* text);
+    // Completes the message in every kind it was started in.
+    const CMultiDigest& Final();
+    // What the last Final completed.
+    const CMultiDigest& Result() const { return m_digest; }
 
 private:
     void Run();
 
-    CMd5Digest m_digest;
+    CMultiDigest m_digest;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     const void* m_pData = nullptr;

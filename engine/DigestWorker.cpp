@@ -13,14 +13,13 @@
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
-#include "pieces/Md5Digest.h"
 
 namespace {
 
 class DigestJob : private ILaneSchedule {
 public:
-    DigestJob(const std::vector<std::string>& files, uint64_t total, IDigestHost& host)
-        : m_files(files), m_nTotal(total), m_host(host) {}
+    DigestJob(const std::vector<std::string>& files, uint64_t total, DigestKind kind, IDigestHost& host)
+        : m_files(files), m_nTotal(total), m_kind(kind), m_host(host) {}
 
     DigestResult Run(char* buffer)
     {
@@ -41,7 +40,7 @@ public:
 private:
     struct FileState {
         std::unique_ptr<CFileException> error;
-        char hex[CMd5Digest::kHexSize] = "";
+        std::string hex;
     };
 
     Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
@@ -49,9 +48,13 @@ private:
         auto state = std::make_shared<FileState>();
         m_states[index] = state;
         std::string name = m_files[static_cast<size_t>(index)];
+        DigestKind kind = m_kind;
         // Read to its end, whatever kind of file it is.
-        *work = [state, name](CLane& lane) {
-            return DigestWholeFile(lane, name, state->hex, nullptr, &state->error);
+        *work = [state, name, kind](CLane& lane) {
+            LaneEnd end = DigestWholeFile(lane, name, KindBit(kind), nullptr, &state->error);
+            if (end == LaneEnd::finished && !state->error)
+                state->hex = lane.Hasher().Result().Hex(kind);
+            return end;
         };
         return Ready::start;
     }
@@ -67,7 +70,7 @@ private:
             ++m_result.failed;
             m_host.DigestFailed(index, state->error->ReportText().c_str());
         } else {
-            m_host.DigestDone(index, state->hex);
+            m_host.DigestDone(index, state->hex.c_str());
         }
         return true;
     }
@@ -90,6 +93,7 @@ private:
 
     const std::vector<std::string>& m_files;
     uint64_t m_nTotal;
+    DigestKind m_kind;
     IDigestHost& m_host;
     std::map<int, std::shared_ptr<FileState>> m_states;
     DigestResult m_result = {0, 0, false, 0};
@@ -97,7 +101,8 @@ private:
 
 }  // namespace
 
-DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, IDigestHost& host)
+DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, IDigestHost& host,
+                        DigestKind kind)
 {
     DigestResult result = {0, 0, false, 0};
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
@@ -105,7 +110,7 @@ DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, I
         host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
         result.failed = static_cast<int>(files.size());
     } else if (!files.empty()) {
-        DigestJob job(files, total, host);
+        DigestJob job(files, total, kind, host);
         result = job.Run(buffer.get());
     }
     host.OnJobEnded();

@@ -1,11 +1,13 @@
 #pragma once
-// The MD5 digests of files given one by one (the console's md5 command),
+// The digests of files given one by one (the console's md5 and sha
+// commands),
 // each file read once, several side by side on fixed disks, reported in
 // the order given.
 #include <string>
 #include <vector>
 
 #include "engine/JobHost.h"
+#include "pieces/DigestKind.h"
 
 // Every call comes from the thread that runs RunDigests.
 class IDigestHost : public IJobHost {
@@ -27,4 +29,5 @@ struct DigestResult {
 };
 
 // `total` is the bytes the files hold (0 when unknown), for the progress.
-DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, IDigestHost& host);
+DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, IDigestHost& host,
+                        DigestKind kind = DigestKind::md5);

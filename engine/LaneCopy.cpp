@@ -1,5 +1,7 @@
 #include "engine/LaneCopy.h"
 
+#include <cstring>
+
 #include "framework/FileException.h"
 
 namespace {
@@ -41,7 +43,7 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
 {
     CBlockHasher& hasher = lane.Hasher();
     if (copy.hash)
-        hasher.Init();
+        hasher.Init(copy.kinds);
     const uint32_t blockSize = lane.SliceSize() / 2;
     char* halves[2] = {lane.Slice(), lane.Slice() + blockSize};
     int current = 0;
@@ -76,24 +78,34 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
 
 }  // namespace
 
-LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
+LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
                         std::unique_ptr<CFileException>* error)
 {
     try {
         CFile file;
         file.OpenOrThrow(name.c_str(), CFile::modeRead);
         LaneCopy copy = {&file, 0, nullptr, 0, 0, true};
+        copy.kinds = kinds;
         copy.toEnd = true;
         copy.moved = size;
         LaneEnd end = MoveLaneBytes(lane, copy);
         if (end != LaneEnd::finished)
             return end;
         file.Close();
-        lane.Hasher().FinalHex(hex);
+        lane.Hasher().Final();
     } catch (const CFileException& caught) {
         error->reset(new CFileException(caught));
     }
     return LaneEnd::finished;
+}
+
+LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
+                        std::unique_ptr<CFileException>* error)
+{
+    LaneEnd end = DigestWholeFile(lane, name, KindBit(DigestKind::md5), size, error);
+    if (end == LaneEnd::finished && !*error)
+        std::strcpy(hex, lane.Hasher().Result().Hex(DigestKind::md5));
+    return end;
 }
 
 bool ReadsAhead(uint64_t pieces)
@@ -107,7 +119,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
         return MoveReadingAhead(lane, copy);
     CBlockHasher& hasher = lane.Hasher();
     if (copy.hash)
-        hasher.Init();
+        hasher.Init(copy.kinds);
     const uint32_t blockSize = lane.SliceSize();
     char* block = lane.Slice();
     uint64_t done = 0;

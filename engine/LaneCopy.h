@@ -17,6 +17,7 @@ struct LaneCopy {
     uint64_t toOffset;
     uint64_t size;        // exactly this many bytes: the file ending sooner is an error
     bool hash;            // into the lane's hasher, initialised here
+    unsigned kinds = KindBit(DigestKind::md5);  // the digests computed when hashing
     // Read only, to the file's end whatever `size` says, as a check reads
     // any file it is given; `moved` receives the bytes read.
     bool toEnd = false;
@@ -34,6 +35,9 @@ struct LaneCopy {
 // with `hex` and `size` (when given) filled, or with `error` holding why
 // it could not be read, to be reported in its turn; abandoned between blocks.
 LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
+                        std::unique_ptr<CFileException>* error);
+// The same in the kinds of `kinds`: the lane's hasher then holds them.
+LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
                         std::unique_ptr<CFileException>* error);
 
 // True when a job of `pieces` pieces on fixed disks reads ahead: one piece,

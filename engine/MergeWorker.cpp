@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
 #include "engine/PieceLanes.h"
 #include "engine/PathHelpers.h"
@@ -35,6 +36,21 @@ const char kNothingJoinedRemovedFormat[] = "%s: 沒有合併任何分割檔 (共
 const char kMergeStoppedText[] = "合併已停止";
 const char kMergeCancelledText[] = "合併已取消";
 const char kMergeAbortedText[] = "合併已中止";
+const char kUnfinishedNothingFormat[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 第 %d 個起沒有可合併的分割檔.";
+const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 %d 個起沒有可合併的分割檔.";
+
+// Why a merge from piece `start` has nothing of the set to join.
+std::string NoPiecesOfSetText(const PieceSet& set, int start)
+{
+    char text[kPathBytes + 160];
+    if (set.unfinished)
+        std::snprintf(text, sizeof text, kUnfinishedNothingFormat, set.descriptor.c_str(), set.listed, set.count,
+                      start);
+    else
+        std::snprintf(text, sizeof text, kPastSetFormat, set.count, NamePart(set.PiecePath(set.Last())).c_str(),
+                      start);
+    return text;
+}
 
 // The output's fate when a merge ends other than whole: an output this
 // merge created and joined no whole piece into is removed; otherwise what
@@ -102,26 +118,36 @@ public:
             return MergeOutcome::refused;
         }
         PathParts parts = DividePath(firstPiece);
+        const PieceSet& set = m_host.GetPieceSet();
+        m_pSet = &set;
 
         m_strOutput = OutputPathFor(dest, parts);
         m_strPrefix = PiecePrefixFor(parts, m_host.GetDescriptorDir());
+        m_strSetPrefix = m_strPrefix;
         if (!PathFits(m_strOutput))
             CFileException::ThrowPathTooLong(m_strOutput);
         if (!PathFits(m_strPrefix))
             CFileException::ThrowPathTooLong(m_strPrefix);
         m_nStart = StartNumberFor(parts);
-        // The whole set's length is known when the merge is of it.
-        int64_t sourceLength = m_host.GetSourceLength();
-        m_nWholeLength = sourceLength >= 0 && m_nStart == 1 ? static_cast<uint64_t>(sourceLength) : 0;
-        m_bVerifying = m_host.GetDigestCount() != 0;
+        m_nWidth = set.width;
+        if (!LimitToSet())
+            return MergeOutcome::refused;
+        // The whole set: its length and the joined file's digests apply.
+        m_bWholeSet = set.count > 0 && m_nStart == set.first && m_nCount == set.count && !set.unfinished;
+        m_nWholeLength = m_bWholeSet && set.sourceLength >= 0 ? static_cast<uint64_t>(set.sourceLength) : 0;
+        m_nKinds = set.digests.PieceKinds();
         m_strDisk = ::DiskToWatch(m_strOutput, dest);
 
         // Written at the pieces' offsets, by several lanes at once.
         OutputGuard guard(m_output, m_bOutputRemoved);
         m_pGuard = &guard;
         bool existed = GetFileAttributesW(Wide(m_strOutput).c_str()) != INVALID_FILE_ATTRIBUTES;
-        m_output.OpenOrThrow(m_strOutput.c_str(),
-                             CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeOverlapped);
+        // The joined file's digests are computed from what it holds, read
+        // back behind the lanes.
+        bool wholeDigests = m_bWholeSet && !set.digests.ForWholeFile().empty();
+        m_output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
+                                                      CFile::modeOverlapped |
+                                                      (wholeDigests ? static_cast<UINT>(CFile::modeReadBack) : 0u));
         uint64_t existing = m_output.GetLength();
         // Until the user says otherwise, what the output held stays whole.
         guard.Opened(m_strOutput, !existed, existing);
@@ -141,6 +167,13 @@ public:
             }
         }
         m_nOffset = m_bEmptyFirst ? 0 : existing;
+        // Added to an output that held data, the set is not the whole file.
+        std::unique_ptr<CInOrderDigest> whole;
+        if (wholeDigests && m_nOffset == 0) {
+            whole.reset(new CInOrderDigest(set.digests.WholeFileKinds()));
+            m_pWhole = whole.get();
+        }
+        m_bVerifying = set.digests.HasPieceDigests() || m_pWhole != nullptr;
 
         // The bar counts pieces; beyond its 16 bits it stays full rather
         // than wrapping round.
@@ -170,21 +203,40 @@ public:
         // Overwritten by pieces that held no byte at all.
         if (m_bEmptyFirst)
             m_output.SetLength(0);
+        std::vector<std::string> wholeLines;
+        if (m_pWhole != nullptr) {
+            std::unique_ptr<CFileException> readError;
+            if (!m_pWhole->Finish(&readError))
+                throw *readError;
+            m_tally.wholeChecked = true;
+            m_tally.wholeFailed = !CheckWholeFile(set.digests.ForWholeFile(), m_pWhole->Result(), m_strOutput,
+                                                  &wholeLines);
+        }
         m_output.Close();
         guard.Complete();
 
-        // A set joined from its first piece must come out as long as its
-        // source was.
-        int64_t expected = m_host.GetSourceLength();
-        bool lengthFailed = expected >= 0 && m_nStart == 1 &&
-                            m_nBytesJoined != static_cast<uint64_t>(expected);
+        // The whole set must come out as long as its source was.
+        bool lengthFailed = m_bWholeSet && set.sourceLength >= 0 &&
+                            m_nBytesJoined != static_cast<uint64_t>(set.sourceLength);
         if (lengthFailed)
-            m_host.AddLogLine(LengthMismatchLine(m_nBytesJoined, static_cast<uint64_t>(expected)).c_str());
-        if (m_bVerifying)
-            m_host.AddLogLine(SummaryLine(m_nFailed, m_nCount, lengthFailed).c_str());
-        else
-            m_host.AddLogLine(kNothingCheckedLine);
+            m_host.AddLogLine(LengthMismatchLine(m_nBytesJoined, static_cast<uint64_t>(set.sourceLength)).c_str());
+        for (const std::string& line : wholeLines)
+            m_host.AddLogLine(line.c_str());
+        m_tally.verifying = m_bVerifying;
+        m_tally.count = m_nCount;
+        m_tally.lengthFailed = lengthFailed;
+        if (!m_bWholeSet && set.count > 0) {
+            m_tally.partial = true;
+            m_tally.from = NamePart(PieceName(m_nStart));
+            m_tally.to = NamePart(PieceName(m_nStart + m_nCount - 1));
+            m_tally.setCount = set.count;
+        }
+        if (set.descriptor.empty() && set.countKnown && !set.extra.empty())
+            m_tally.notNamed = NamePart(set.extra.front());
+        m_host.AddLogLine(ClosingLine(m_tally).c_str());
         if (lengthFailed)
+            ++m_nFailed;
+        if (m_tally.wholeFailed)
             ++m_nFailed;
         m_host.AddLogLine(("File \"" + m_strOutput + "\" Saved.\n").c_str());
         m_host.SetStatusText(kMergeDoneText);
@@ -192,6 +244,7 @@ public:
     }
 
     int Failed() const { return m_nFailed; }
+    const CheckTally& Checks() const { return m_tally; }
     int Joined() const { return m_nJoined; }
     int Count() const { return m_nCount; }
     bool OutputRemoved() const { return m_bOutputRemoved; }
@@ -205,8 +258,59 @@ private:
         uint64_t offset = 0;
         uint64_t size = 0;
         DWORD milliseconds = 0;
-        char hex[CMd5Digest::kHexSize] = "";
+        CMultiDigest digest;
     };
+
+    // The path of piece `number` where the set lies; empty when too long.
+    std::string PieceName(int number) const
+    {
+        std::string name;
+        FormPieceName(&name, m_strSetPrefix, number, m_nWidth);
+        return name;
+    }
+
+    // Where piece `number` is: where the user last said, else where the set
+    // lies. False, with `name` where the user last said, when it is in
+    // neither (empty when that name is too long).
+    bool LocatePiece(int number, std::string* name) const
+    {
+        auto there = [](const std::string& path) {
+            return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+        };
+        std::string own;
+        if (m_strPrefix != m_strSetPrefix && FormPieceName(&own, m_strSetPrefix, number, m_nWidth) && there(own)) {
+            // Looked for where the user said first.
+            if (!FormPieceName(name, m_strPrefix, number, m_nWidth) || !there(*name))
+                *name = own;
+            return true;
+        }
+        return FormPieceName(name, m_strPrefix, number, m_nWidth) && there(*name);
+    }
+
+    // A merge takes no piece that the set does not have: none past the
+    // pieces that a split which did not finish listed, none past a known
+    // end. False when nothing is left to join.
+    bool LimitToSet()
+    {
+        const PieceSet& set = *m_pSet;
+        if (!set.countKnown || set.count < 1)
+            return true;
+        int64_t last = set.unfinished ? static_cast<int64_t>(set.first) + set.listed - 1 : set.Last();
+        int64_t asked = static_cast<int64_t>(m_nStart) + m_nCount - 1;
+        if (asked <= last)
+            return true;
+        if (last < m_nStart) {
+            m_host.ShowMessageBox(NoPiecesOfSetText(set, m_nStart).c_str(), IJobHost::MessageKind::report);
+            m_nCount = 0;
+            return false;
+        }
+        m_nCount = static_cast<int>(last - m_nStart + 1);
+        m_host.AddLogLine(("Pieces after " + NamePart(PieceName(static_cast<int>(last))) +
+                           (set.unfinished ? " are not listed by the descriptor: left out."
+                                           : " are not of the set: left out."))
+                              .c_str());
+        return true;
+    }
 
     // The piece's file opens here, on the job's thread, so that the next
     // piece's offset is known; a piece that is not there waits until every
@@ -214,8 +318,7 @@ private:
     Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException* error) override
     {
         auto state = std::make_shared<PieceState>();
-        if (!FormPieceName(&state->name, m_strPrefix, m_nStart + index) ||
-            GetFileAttributesW(Wide(state->name).c_str()) == INVALID_FILE_ATTRIBUTES)
+        if (!LocatePiece(m_nStart + index, &state->name))
             return Ready::wait;
         if (!state->file.Open(state->name.c_str(), CFile::modeRead, error))
             return Ready::failed;
@@ -229,16 +332,18 @@ private:
         state->offset = before != m_pieces.end() ? before->second->offset + before->second->size : m_nOffset;
         m_pieces[index] = state;
         CFile* output = &m_output;
-        bool verifying = m_bVerifying;
+        // Without digests of pieces nothing is compared, so nothing is hashed.
+        unsigned kinds = m_nKinds;
         bool readAhead = m_bReadAhead;
-        *work = [state, output, verifying, readAhead](CLane& lane) {
+        *work = [state, output, kinds, readAhead](CLane& lane) {
             DWORD t0 = GetTickCount();
-            LaneCopy copy = {&state->file, 0, output, state->offset, state->size, verifying};
+            LaneCopy copy = {&state->file, 0, output, state->offset, state->size, kinds != 0};
+            copy.kinds = kinds;
             copy.readAhead = readAhead;
             copy.askBeforeReads = true;
             LaneEnd end = MoveLaneBytes(lane, copy);
-            if (end == LaneEnd::finished && verifying)
-                lane.Hasher().FinalHex(state->hex);
+            if (end == LaneEnd::finished && kinds != 0)
+                state->digest = lane.Hasher().Final();
             state->milliseconds = GetTickCount() - t0;
             return end;
         };
@@ -265,9 +370,7 @@ private:
     void NowAt(int index) override
     {
         std::string name;
-        if (m_pieces.count(index) == 0 &&
-            (!FormPieceName(&name, m_strPrefix, m_nStart + index) ||
-             GetFileAttributesW(Wide(name).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        if (m_pieces.count(index) == 0 && !LocatePiece(m_nStart + index, &name)) {
             m_nUnnamed = index;
             return;
         }
@@ -294,19 +397,21 @@ private:
         m_nBytesJoined += state->size;
         m_nOffset += state->size;
 
-        // Without a digest table nothing is compared, so nothing is hashed.
-        bool matched = false;
+        if (m_pWhole != nullptr)
+            m_pWhole->Add(&m_output, state->offset, state->size);
+        // Each piece is compared with the digests of its own number.
+        std::string prefix;
         if (m_bVerifying) {
-            // A piece beyond the table has no digest to be compared with:
-            // it is not reported as checked.
-            matched = index < m_host.GetDigestCount() &&
-                      DigestsMatch(state->hex, m_host.GetDigests() + static_cast<size_t>(index) * 32);
-            if (!matched)
+            PieceCheck check = CheckPiece(m_pSet->digests.ForPiece(m_nStart + index), state->digest, &prefix);
+            // A piece without a digest is proved only by the joined file's.
+            if (check == PieceCheck::failed || (check == PieceCheck::noDigest && m_pWhole == nullptr)) {
                 ++m_nFailed;
+                ++m_tally.failed;
+            } else if (check == PieceCheck::noDigest) {
+                ++m_tally.unchecked;
+            }
         }
-        m_host.AddLogLine(PieceLogLine(CheckPrefix(m_bVerifying, matched, state->hex), state->name, state->size,
-                                       state->milliseconds)
-                              .c_str());
+        m_host.AddLogLine(PieceLogLine(prefix, state->name, state->size, state->milliseconds).c_str());
         m_host.AddLogLine("");
         m_nJoined = index + 1;
         m_pGuard->PieceJoined(m_nOffset);
@@ -358,8 +463,7 @@ private:
     {
         for (;;) {
             // A prefix that makes too long a name finds nothing, and is asked for again.
-            if (FormPieceName(&pieceName, m_strPrefix, m_nStart + j) &&
-                GetFileAttributesW(Wide(pieceName).c_str()) != INVALID_FILE_ATTRIBUTES)
+            if (LocatePiece(m_nStart + j, &pieceName))
                 return true;
             if (m_host.IsStopRequested()) {
                 *ending = MergeOutcome::stopped;
@@ -399,7 +503,15 @@ private:
     IMergeHost& m_host;
     char* m_buffer;
     CFile m_output;
-    std::string m_strOutput, m_strPrefix, m_strDisk;
+    // Pieces are looked for where the user last said they are (m_strPrefix),
+    // then where the set lies.
+    std::string m_strOutput, m_strPrefix, m_strSetPrefix, m_strDisk;
+    const PieceSet* m_pSet = nullptr;
+    int m_nWidth = kOwnPieceWidth;
+    unsigned m_nKinds = 0;    // the digests computed of each piece
+    bool m_bWholeSet = false; // the merge joins the whole set
+    CInOrderDigest* m_pWhole = nullptr;  // the joined file's digests, when the set has any
+    CheckTally m_tally;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
     MergeOutcome m_ending = MergeOutcome::fileError;
@@ -468,9 +580,9 @@ MergeResult RunMerge(IMergeHost& host)
     if (!buffer) {
         host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
         host.OnJobEnded();
-        return {MergeOutcome::refused, 0, 0, 0, false, 0};
+        return {MergeOutcome::refused, 0, 0, 0, false, 0, CheckTally()};
     }
-    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0};
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
         MergeJob job(host, buffer.get());
         try {
@@ -484,6 +596,7 @@ MergeResult RunMerge(IMergeHost& host)
         result.pieceCount = job.Count();
         result.outputRemoved = job.OutputRemoved();
         result.lanes = job.Lanes();
+        result.checks = job.Checks();
     }
     // A merge that did not end whole says how far it came, in the log and
     // on the status line.

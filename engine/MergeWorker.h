@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/JobHost.h"
+#include "engine/PieceChecks.h"
+#include "pieces/PieceSet.h"
 
 // The inputs, prompts and log of a merge, as the main dialog and the merge
 // progress dialog hold them. Every call comes from the merge's own thread.
@@ -20,14 +22,12 @@ public:
     virtual std::string GetDestDir() = 0;
     // The descriptor's directory, where pieces named without a drive lie.
     virtual std::string GetDescriptorDir() = 0;
-    // The length of the whole source that the descriptor gives, or -1 when
-    // it gives none or the merge is not of the descriptor's whole set. A
-    // merge from piece 1 compares the bytes it joined with it.
-    virtual int64_t GetSourceLength() = 0;
-    // The digest table: GetDigestCount() entries of 32 characters; a count
-    // of 0 means the merge does not verify.
-    virtual int GetDigestCount() = 0;
-    virtual const char* GetDigests() = 0;
+    // The set that the pieces belong to: how its pieces are numbered, how
+    // many it has, the digests that its files give each piece (by number,
+    // wherever the merge starts) and the joined file, and the source's
+    // length. A set without digests means the merge does not verify. The
+    // set stays as it is until the merge has ended.
+    virtual const PieceSet& GetPieceSet() = 0;
     // Advances the progress bar by one piece.
     virtual void StepProgress() = 0;
     virtual void AddLogLine(const char* line) = 0;
@@ -62,6 +62,7 @@ struct MergeResult {
     int pieceCount;
     bool outputRemoved;  // the merge created the output and joined nothing into it
     int lanes;           // pieces joined side by side (1: one after the other)
+    CheckTally checks;   // what the checks of a completed merge came to
 };
 
 // The piece count as the count field gives it: 1 to 2,147,483,647 in

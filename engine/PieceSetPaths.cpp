@@ -14,29 +14,6 @@ std::string OutputPathFor(const std::string& dest, const PathParts& firstPiece)
     return path + firstPiece.fname;
 }
 
-std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir)
-{
-    std::string prefix = firstPiece.drive.empty() ? descriptorDir : firstPiece.drive;
-    return prefix + firstPiece.dir + firstPiece.fname;
-}
-
-int StartNumberFor(const PathParts& firstPiece)
-{
-    return firstPiece.ext.empty() ? 0 : std::atoi(firstPiece.ext.c_str() + 1);
-}
-
-bool FormPieceName(std::string* name, const std::string& prefix, int number)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03d", number);
-    *name = prefix + suffix;
-    if (!PathFits(*name)) {
-        name->clear();
-        return false;
-    }
-    return true;
-}
-
 std::string PrefixOfAnswer(const std::string& answer)
 {
     if (answer.empty())

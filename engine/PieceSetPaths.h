@@ -6,21 +6,11 @@
 #include <string>
 
 #include "framework/Path.h"
+#include "pieces/PieceNames.h"
 
 // The merged file: the destination, a '\\' unless the destination already
 // ends in '\\' or ':', and the first piece's name without its extension.
 std::string OutputPathFor(const std::string& dest, const PathParts& firstPiece);
-
-// The prefix that "%s.%03d" completes to each piece's path: the first piece's
-// drive or, without one, the descriptor's directory; then its directory and
-// file name.
-std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir);
-
-// The number of the first piece: its extension's digits (0 without one).
-int StartNumberFor(const PathParts& firstPiece);
-
-// The path of piece `number`; false when it would exceed 259 characters.
-bool FormPieceName(std::string* name, const std::string& prefix, int number);
 
 // The prefix that a path typed for a missing piece stands for: the text
 // before its last '.' (the first character never counts), or the empty text.

@@ -46,11 +46,8 @@ void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t
         CFileException::ThrowPathTooLong(dest + "\\" + base + ".tarv.ini");
     std::string piecePath;
     uint32_t last = static_cast<uint32_t>(pieceCount);
-    if (!FormatPiecePath(&piecePath, dest, base, last)) {
-        char number[16];
-        std::snprintf(number, sizeof number, ".%03u", last);
-        CFileException::ThrowPathTooLong(dest + "\\" + base + number);
-    }
+    if (!FormatPiecePath(&piecePath, dest, base, last))
+        CFileException::ThrowPathTooLong(dest + "\\" + base + PieceSuffix(last));
 }
 
 // A piece this job created or emptied and has not finished: removed when

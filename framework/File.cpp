@@ -30,6 +30,8 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     m_strFilePath = GetFullPath(fileName);
 
     DWORD access = (openFlags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
+    if ((openFlags & modeWrite) && (openFlags & modeReadBack))
+        access |= GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
     if (openFlags & modeCreate)
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;

@@ -23,6 +23,9 @@ public:
         // several threads at once: the system then serialises none of the
         // calls, as it does those on an ordinary handle.
         modeOverlapped = 0x4000,
+        // With modeWrite: what was written may be read back through the
+        // same handle (a check of the written file behind the writers).
+        modeReadBack = 0x8000,
     };
     enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };
 

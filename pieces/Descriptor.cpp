@@ -13,6 +13,7 @@
 
 #include "framework/Path.h"
 #include "framework/Utf8.h"
+#include "pieces/PieceNames.h"
 
 LineRead ReadDescriptorLine(FILE* stream, std::string* line)
 {
@@ -451,9 +452,7 @@ bool CDescriptorWriter::AppendDigestLine(const char* hex, const std::string& bas
 {
     _doserrno = 0;
     errno = 0;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03" PRIu32, number);
-    return Check(Put(std::string(hex) + " *" + Encoded(baseName + suffix)));
+    return Check(Put(std::string(hex) + " *" + Encoded(baseName + PieceSuffix(number))));
 }
 
 bool CDescriptorWriter::Close()

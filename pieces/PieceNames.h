@@ -1,10 +1,17 @@
 #pragma once
 // Names of a piece set: the pieces "<base>.001", "<base>.002", ... and the
-// descriptor "<base>.tarv.ini", side by side in one directory.
+// descriptor "<base>.tarv.ini", side by side in one directory. Every piece
+// name of the program is formed here. Sets made by other tools number their
+// pieces with another width (GNU split's "-a 2" gives ".00", ".01", ...);
+// a number that outgrows its width is written with all its digits, as
+// ".1000" follows ".999".
 #include <cstdint>
 #include <string>
 
 #include "framework/Path.h"
+
+// The width of the numbers that Tarvell writes.
+enum { kOwnPieceWidth = 3 };
 
 // Divides a source path at its last '\\', '/' or ':'. The base name is what
 // follows; the directory what precedes, without the separator unless it is
@@ -12,9 +19,38 @@
 // separator or it is the first character.
 void SplitSourcePath(const std::string& sourcePath, std::string* baseName, std::string* sourceDir);
 
-// "<dir>\\<base>.<nnn>" with the number written as "%03d". Returns false,
-// leaving `out` empty, when the path would exceed 259 characters.
+// "." and `number` in at least `width` digits, zeros in front.
+std::string PieceSuffix(uint32_t number, int width = kOwnPieceWidth);
+
+// The number that a piece's extension (".001", ".1000") gives, with the
+// digits it is written in; false for an extension that is not a dot and 1
+// to 9 digits.
+bool ParsePieceSuffix(const std::string& ext, int* number, int* digits);
+
+// Whether the extension is the one `PieceSuffix` writes for its own number
+// in `width` digits: ".001" and ".1000" are of width 3, ".01" and ".0001"
+// are not.
+bool IsSuffixOfWidth(const std::string& ext, int width);
+
+// "<dir>\\<base>.<nnn>" with the number written as PieceSuffix writes it.
+// Returns false, leaving `out` empty, when the path would exceed 259
+// characters.
 bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number);
 
 // "<dir>\\<base>.tarv.ini", with the same limit.
 bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base);
+
+// The path of piece `number`: `prefix` and its suffix; false, leaving `name`
+// empty, when it would exceed 259 characters.
+bool FormPieceName(std::string* name, const std::string& prefix, int number, int width = kOwnPieceWidth);
+
+// The prefix that a piece's suffix completes to its path: the first piece's
+// drive or, without one, the descriptor's directory; then its directory and
+// file name.
+std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir);
+
+// The number of the first piece: its extension's digits (0 without one).
+int StartNumberFor(const PathParts& firstPiece);
+
+// True when the last extension of `path` is all digits (".001", ".1000").
+bool IsPiecePath(const std::string& path);

@@ -127,15 +127,13 @@ std::vector<std::string> VerifyLogWith(int lanes, const std::string& descriptor,
     LaneLimit limit(lanes);
     DescriptorHeader header;
     EXPECT_EQ(DescriptorStatus::ok, ReadDescriptorHeader(descriptor, &header));
-    int count = 0;
-    char* digests = nullptr;
-    LoadDigestTable(descriptor, &count, &digests);
+    PieceSet set;
+    std::string problem;
+    EXPECT_EQ(SetStatus::ok, FindPieceSet(descriptor, &set, &problem)) << problem;
     std::string dir = descriptor.substr(0, descriptor.rfind('\\'));
-    VerifyInputs inputs = {dir + "\\" + header.firstPiece, header.pieceCount, dir, count, digests,
-                           header.sourceLength};
+    VerifyInputs inputs = {dir + "\\" + header.firstPiece, header.pieceCount, dir, &set};
     ScriptedVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
-    FreeDigestTable(digests);
     *usedLanes = result.lanes;
     return MaskTimings(host.log, kTiming);
 }

@@ -150,7 +150,7 @@ TEST_F(MergeFromTheWindow, AWholeMerge)
     EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
     EXPECT_EQ("", d.Text(IDC_STATUS));
     EXPECT_EQ(0, d.ProgressPos());
-    EXPECT_EQ(0, main->Object().m_nDigestCount);
+    EXPECT_TRUE(main->Object().m_set.digests.Empty());
 }
 
 TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
@@ -217,7 +217,9 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
 TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
 {
     CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir / "third").c_str(), nullptr);
     MoveFileW(Wide(Piece(2)).c_str(), Wide(dir / "other\\movie.avi.002").c_str());
+    MoveFileW(Wide(Piece(3)).c_str(), Wide(dir / "third\\movie.avi.003").c_str());
     std::unique_ptr<MainDialog> main = Open();
     DialogDriver& d = main->Driver();
     ASSERT_NE(nullptr, d.Dialog());
@@ -234,7 +236,8 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ(IDOK, LOWORD(SendMessageA(prompt, DM_GETDEFID, 0, 0)));
     PressEnter(prompt);
 
-    // Piece 3 is now looked for beside piece 2, where it is not: cancel.
+    // Piece 3 is now looked for beside piece 2, then in the set's folder,
+    // and is in neither: the prompt names it beside piece 2. Cancel.
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
     prompt = WaitForDialog(kNextPieceCaption);
     ASSERT_NE(nullptr, prompt);
@@ -319,14 +322,14 @@ TEST_F(MergeFromTheWindow, WithoutDigestsTheBoxIsClearAndTheLogSaysSo)
         ASSERT_NE(nullptr, main->Driver().Dialog());
         EXPECT_TRUE(main->Driver().Checked(IDC_MD5_CHECK));
     }
-    // The descriptor's header alone, its line 3 empty as a split of a source
-    // named without a directory writes it.
-    WriteFileText(dir / "set\\movie.avi.tarv.ini", "movie.avi.001\r\n3 2500000 1048576 402848\r\n\r\n");
-    std::unique_ptr<MainDialog> main(new MainDialog(dir / "set\\movie.avi.tarv.ini", dir / "set\\"));
+    // Pieces without a descriptor or a check file beside them.
+    DeleteFileW(Wide(dir / "set\\movie.avi.tarv.ini").c_str());
+    std::unique_ptr<MainDialog> main(new MainDialog(Piece(2), dir / "set\\"));
     DialogDriver& d = main->Driver();
     ASSERT_NE(nullptr, d.Dialog());
     EXPECT_FALSE(d.Checked(IDC_MD5_CHECK));
-    EXPECT_EQ("", d.Text(IDC_DEST));  // an empty line reads as an empty text
+    EXPECT_EQ(Piece(1), d.Text(IDC_SOURCE));
+    EXPECT_EQ("3", d.Text(IDC_PIECES));
     d.Type(IDC_DEST, dir / "out");
     d.Click(IDC_START);
     HWND merge = WaitForDialog(kMergeCaption);
@@ -423,6 +426,130 @@ TEST_F(MergeFromTheWindow, APieceWithoutDescriptorIsMergedWithTheDigestsBesideIt
     std::vector<std::string> log = MergeLog(d);
     ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
     EXPECT_EQ("沒有 MD5 資料: 未做任何檢查.", log[6]);
+}
+
+// Each piece is checked against its own number's digest wherever the merge
+// starts, and a merge of part of the set never reads as the whole file.
+TEST_F(MergeFromTheWindow, PartOfTheSetIsCheckedByNumberAndSaysItIsPart)
+{
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    // The first piece lies beside the descriptor, wherever the current folder is.
+    EXPECT_EQ("1048576 bytes", d.Text(IDC_FILE_SIZE));
+    const struct {
+        const char* first;
+        const char* count;
+        int from, to;
+        const char* closing;
+    } cases[] = {
+        {"movie.avi.002", "2", 2, 3,
+         "Pieces movie.avi.002 to movie.avi.003 joined, 2 of the set's 3, all checked OK: not the whole file."},
+        {"movie.avi.001", "2", 1, 2,
+         "Pieces movie.avi.001 to movie.avi.002 joined, 2 of the set's 3, all checked OK: not the whole file."},
+        {"movie.avi.001", "3", 1, 3, "Success. All Checked OK."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + std::string(" ") + c.count);
+        RemoveTree(dir / "out");
+        d.Type(IDC_SOURCE, c.first);
+        d.Type(IDC_PIECES, c.count);
+        std::vector<std::string> log = MergeLog(d);
+        std::vector<std::string> expected;
+        for (int n = c.from; n <= c.to; ++n) {
+            expected.push_back("MD5 OK : " + Piece(n) + (n < 3 ? " , 1048576 bytes [T]" : " , 402848 bytes [T]"));
+            expected.push_back("");
+        }
+        expected.push_back(c.closing);
+        expected.push_back("File \"" + (dir / "out\\movie.avi") + "\" Saved.\n");
+        EXPECT_EQ(expected, log);
+    }
+
+    // A count past the set's end is refused before anything is made.
+    RemoveTree(dir / "out");
+    d.Type(IDC_SOURCE, "movie.avi.002");
+    d.Type(IDC_PIECES, "3");
+    d.Click(IDC_START);
+    EXPECT_EQ("分割檔組只有 3 個分割檔 (到 movie.avi.003): 分割檔數目最多為 2.",
+              DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_FALSE(FileExists(dir / "out"));
+    EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
+}
+
+// Typing, dropping or choosing a piece, a descriptor or a check file in
+// merge mode fills the count (and, for a descriptor or a check file, the
+// first piece) from the set.
+TEST_F(MergeFromTheWindow, TheFieldsFollowTheSetTyped)
+{
+    MainDialog main;
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_MODE_MERGE);
+    ASSERT_TRUE(WaitUntil([&] { return d.Checked(IDC_MODE_MERGE); }));
+    const struct {
+        std::string typed, first, count;
+    } cases[] = {
+        {Piece(2), Piece(2), "2"},
+        {Piece(1), Piece(1), "3"},
+        {dir / "set\\movie.avi.tarv.ini", Piece(1), "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.Type(IDC_PIECES, "");
+        d.Type(IDC_SOURCE, c.typed);
+        EXPECT_TRUE(WaitUntil([&] { return d.Text(IDC_PIECES) == c.count; })) << d.Text(IDC_PIECES);
+        EXPECT_EQ(c.first, d.Text(IDC_SOURCE));
+        EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+    }
+    // The user may still change them.
+    d.Type(IDC_PIECES, "1");
+    EXPECT_EQ("1", d.Text(IDC_PIECES));
+}
+
+// A descriptor whose split did not finish lists fewer pieces than its
+// count: the merge says so first, joins only those, and is no success;
+// one that lists none joins nothing, whatever pieces lie beside it.
+TEST_F(MergeFromTheWindow, AnUnfinishedSplitIsNeverTakenForASetWithoutDigests)
+{
+    std::string text = ReadFileText(dir / "set\\movie.avi.tarv.ini");
+    std::string header = text.substr(0, text.find("\r\n", text.find("\r\n", text.find("\r\n") + 2) + 2) + 2);
+    std::string firstLine = text.substr(header.size(), text.find("\r\n", header.size()) + 2 - header.size());
+    const std::string descriptor = dir / "set\\movie.avi.tarv.ini";
+
+    WriteFileText(descriptor, header + firstLine);
+    {
+        std::unique_ptr<MainDialog> main = Open();
+        DialogDriver& d = main->Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        d.Click(IDC_START);
+        EXPECT_EQ("分割未完成: 描述檔 " + descriptor + " 只列出 1 / 3 個分割檔. 只合併列出的分割檔.",
+                  DialogDriver::AnswerBox(AfxGetAppName()));
+        HWND merge = WaitForDialog(kMergeCaption);
+        ASSERT_NE(nullptr, merge);
+        ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+        EXPECT_EQ((std::vector<std::string>{
+                      "Pieces after movie.avi.001 are not listed by the descriptor: left out.",
+                      "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
+                      "Pieces movie.avi.001 to movie.avi.001 joined, 1 of the set's 3, all checked OK: not the "
+                      "whole file.",
+                      "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
+                  }),
+                  MaskTimings(LogOf(merge), "[T]"));
+        PressButton(merge, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+    }
+
+    RemoveTree(dir / "out");
+    WriteFileText(descriptor, header);
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_FALSE(d.Checked(IDC_MD5_CHECK));
+    d.Click(IDC_START);
+    EXPECT_EQ("分割未完成: 描述檔 " + descriptor + " 只列出 0 / 3 個分割檔, 沒有可合併的分割檔.",
+              DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_FALSE(FileExists(dir / "out"));
+    EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
 }
 
 // The first-piece field changed to another set: the check is that set's own,
@@ -553,7 +680,7 @@ protected:
     void SetUp() override
     {
         WriteFileText(dir / "x.001", "");
-        WriteFileText(dir / "x.tarv.ini", "x.001\r\n1 0 1 0\r\n\r\n");
+        WriteFileText(dir / "x.tarv.ini", "x.001\r\n1 0 1 0\r\n\r\nd41d8cd98f00b204e9800998ecf8427e *x.001\r\n");
         main.reset(new MainDialog(dir / "x.tarv.ini", dir.Path() + "\\"));
         main->Driver().Type(IDC_DEST, dir / "out");
         main->Driver().Click(IDC_START);

@@ -73,7 +73,7 @@ std::string FileExistsText(const std::string& output, const std::string& size)
 
 // A piece set as the real split writes it, with the source's bytes kept
 // for the comparisons (the source file itself is gone).
-struct PieceSet {
+struct MovieSet {
     std::string dir;  // where the pieces and the descriptor lie
     std::string base;
     std::vector<unsigned char> source;
@@ -93,10 +93,10 @@ struct PieceSet {
     uint64_t PieceSize(unsigned n) const { return Piece(n).size(); }
 };
 
-PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, size_t length,
+MovieSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, size_t length,
                    uint32_t size, uint32_t seed)
 {
-    PieceSet set;
+    MovieSet set;
     set.dir = piecesDir;
     set.base = sourcePath.substr(sourcePath.rfind('\\') + 1);
     set.source = PatternBytes(length, seed);
@@ -112,7 +112,7 @@ PieceSet SplitInto(const std::string& piecesDir, const std::string& sourcePath, 
 }
 
 // The default piece set of most tests: "movie.avi" in <dir>\pieces.
-PieceSet MoviePieces(const TempDir& dir, size_t length, uint32_t size, uint32_t seed = 3)
+MovieSet MoviePieces(const TempDir& dir, size_t length, uint32_t size, uint32_t seed = 3)
 {
     return SplitInto(dir / "pieces", dir / "movie.avi", length, size, seed);
 }
@@ -149,7 +149,7 @@ struct ExpectedLog {
 };
 
 // Every piece of `set` from `from` to `to`, as logged when joined from its own directory.
-ExpectedLog PiecesLog(const PieceSet& set, unsigned from, unsigned to, bool verifying)
+ExpectedLog PiecesLog(const MovieSet& set, unsigned from, unsigned to, bool verifying)
 {
     ExpectedLog log;
     for (unsigned n = from; n <= to; ++n)
@@ -222,7 +222,7 @@ TEST(MergeWorker, RoundTripsGiveTheSourceBackWithTheirReports)
     for (const RoundTrip& trip : trips) {
         SCOPED_TRACE(trip.what);
         TempDir dir;
-        PieceSet set = MoviePieces(dir, trip.length, trip.pieceSize);
+        MovieSet set = MoviePieces(dir, trip.length, trip.pieceSize);
         for (bool verifying : {false, true}) {
             SCOPED_TRACE(verifying ? "verifying" : "not verifying");
             ScratchDir joined(dir.Path(), "\\joined");
@@ -290,7 +290,7 @@ public:
 TEST(MergeWorker, RunsOnItsOwnThread)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 25 * MiB, 12 * MiB, 9);
+    MovieSet set = MoviePieces(dir, 25 * MiB, 12 * MiB, 9);
     ScratchDir joined(dir.Path(), "\\joined");
     SignallingMergeHost host(set.Path(1), "3", joined.Path());
     LoadDigests(host, set.Descriptor());
@@ -311,7 +311,7 @@ TEST(MergeWorker, RunsOnItsOwnThread)
 TEST(MergeWorker, AWholeMergeOnTheCallingThreadReturnsZero)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 3000, 1000);
+    MovieSet set = MoviePieces(dir, 3000, 1000);
     ScratchDir joined(dir.Path(), "\\joined");
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
     EXPECT_EQ(0u, MergeWorker(static_cast<IMergeHost*>(&host)));
@@ -332,7 +332,7 @@ struct ExistsCase {
 TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     const std::string older = "older content";
     const std::vector<unsigned char> olderBytes(older.begin(), older.end());
     const ExistsCase cases[] = {
@@ -376,7 +376,7 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
 TEST(MergeWorker, OverwriteLeavesTheOutputAsItWasUntilABlockIsWritten)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ASSERT_TRUE(MoveFileW(Wide(set.Path(1)).c_str(), Wide(dir / "away.001").c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
@@ -399,7 +399,7 @@ TEST(MergeWorker, OverwriteLeavesTheOutputAsItWasUntilABlockIsWritten)
 TEST(MergeWorker, AnEmptySetOverwritesWithNothing)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 0, 1000);
+    MovieSet set = MoviePieces(dir, 0, 1000);
     ASSERT_EQ(1u, set.count);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
@@ -417,7 +417,7 @@ TEST(MergeWorker, AnEmptySetOverwritesWithNothing)
 TEST(MergeWorker, AnEmptyOrMissingOutputIsNeverAskedAbout)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     for (bool present : {false, true}) {
         SCOPED_TRACE(present ? "empty output" : "no output");
         ScratchDir joined(dir.Path(), "\\joined");
@@ -434,7 +434,7 @@ TEST(MergeWorker, AnEmptyOrMissingOutputIsNeverAskedAbout)
 TEST(MergeWorker, TheFileExistsTextGivesSizesAbove4GiB)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     // A sparse file: 5 GiB + 3 bytes of length, next to nothing on the disk.
@@ -474,7 +474,7 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
     for (const char* ending : endings) {
         SCOPED_TRACE(ending);
         TempDir dir;
-        PieceSet set = MoviePieces(dir, 2500, 1000);
+        MovieSet set = MoviePieces(dir, 2500, 1000);
         std::string other = dir / "other";
         ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
         for (unsigned n : {2u, 3u})
@@ -508,7 +508,7 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
 TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     std::string other = dir / "other";
     ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
     ASSERT_TRUE(MoveFileW(Wide(set.Path(3)).c_str(), Wide(other + "\\movie.avi.003").c_str()));
@@ -533,7 +533,7 @@ TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
 TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     std::string other = dir / "other";
     ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
     ASSERT_TRUE(MoveFileW(Wide(set.Path(2)).c_str(), Wide(other + "\\movie.avi.002").c_str()));
@@ -563,7 +563,7 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
 TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ASSERT_TRUE(DeleteFileW(Wide(set.Path(3)).c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
@@ -590,7 +590,7 @@ TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
 TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ASSERT_TRUE(DeleteFileW(Wide(set.Path(2)).c_str()));
     ASSERT_TRUE(CreateDirectoryW(Wide(set.Path(2)).c_str(), nullptr));
     ScratchDir joined(dir.Path(), "\\joined");
@@ -612,7 +612,7 @@ TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
 TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 4500, 1000);
+    MovieSet set = MoviePieces(dir, 4500, 1000);
     ASSERT_EQ(5u, set.count);
 
     struct Table {
@@ -621,10 +621,12 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
         int failed;
     };
     const Table tables[] = {
-        // Entry 0 belongs to the first piece joined, whatever its number.
-        {"the digests of pieces 3 to 5", {Md5Hex(set.Piece(3)), Md5Hex(set.Piece(4)), Md5Hex(set.Piece(5))}, 0},
+        // Entry j belongs to piece j + 1, wherever the merge starts.
         {"the whole set's digests, 1 to 5",
          {Md5Hex(set.Piece(1)), Md5Hex(set.Piece(2)), Md5Hex(set.Piece(3)), Md5Hex(set.Piece(4)), Md5Hex(set.Piece(5))},
+         0},
+        {"the digests of pieces 3 to 5 in the places of 1 to 3", {Md5Hex(set.Piece(3)), Md5Hex(set.Piece(4)),
+                                                                    Md5Hex(set.Piece(5))},
          3},
     };
     for (const Table& table : tables) {
@@ -640,9 +642,14 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
         EXPECT_EQ(table.failed, result.failedChecks);
         EXPECT_TRUE(Holds(output, set.Pieces(3, 5)));
         ExpectedLog log;
-        for (unsigned n = 3; n <= 5; ++n)
-            log.Piece(table.failed == 0 ? kOk : Failed(Md5Hex(set.Piece(n))), set.Path(n), set.PieceSize(n));
-        log.Line(table.failed == 0 ? kAllOk : "3 of 3 file(s) MD5 Check failed.").Line(Saved(output));
+        log.Piece(table.failed == 0 ? kOk : Failed(Md5Hex(set.Piece(3))), set.Path(3), set.PieceSize(3));
+        for (unsigned n = 4; n <= 5; ++n)
+            log.Piece(table.failed == 0 ? kOk : "NO DIGEST : ", set.Path(n), set.PieceSize(n));
+        // Joined from piece 3, the output is never called the whole file.
+        const char* part = "Pieces movie.avi.003 to movie.avi.005 joined, 3 of the set's 5";
+        log.Line(table.failed == 0 ? std::string(part) + ", all checked OK: not the whole file."
+                                   : "3 of 3 file(s) MD5 Check failed. " + std::string(part) + ": not the whole file.")
+            .Line(Saved(output));
         EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
         EXPECT_EQ(Merging(3, 5, true), host.statuses);
         EXPECT_EQ(std::vector<int>{3}, host.ranges);
@@ -652,7 +659,7 @@ TEST(MergeWorker, AFirstPieceNumbered003StartsThere)
 TEST(MergeWorker, AFirstPieceWithoutExtensionStartsAtZero)
 {
     TempDir dir;
-    PieceSet set = SplitInto(dir / "pieces", dir / "movie", 2500, 1000, 5);
+    MovieSet set = SplitInto(dir / "pieces", dir / "movie", 2500, 1000, 5);
     // Renumbered 000 to 002, in an order that never overwrites.
     for (unsigned n = 1; n <= 3; ++n)
         ASSERT_TRUE(MoveFileW(Wide(set.Path(n)).c_str(), Wide(set.Path(n - 1)).c_str()));
@@ -686,7 +693,7 @@ struct PlaceCase {
 TEST(MergeWorker, PiecesWithoutADriveLieInTheDescriptorsDirectory)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     const PlaceCase cases[] = {
         {"a bare name", "movie.avi.001", set.dir + "\\"},
         {"a directory below the descriptor's", "pieces\\movie.avi.001", dir.Path() + "\\"},
@@ -715,7 +722,7 @@ TEST(MergeWorker, ACountBelowOneOrNoNumberIsRefused)
     const char* const counts[] = {"0", "", "abc", "-2", "-1", "3x", "4294967299", "2147483648",
                                   "99999999999999999999"};
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     for (const char* count : counts) {
         SCOPED_TRACE(std::string("count \"") + count + "\"");
         ScratchDir joined(dir.Path(), "\\joined");
@@ -737,7 +744,7 @@ TEST(MergeWorker, ACountBelowOneOrNoNumberIsRefused)
 TEST(MergeWorker, ACountBeyondTheProgressBarsRangeDoesNotWrap)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     for (const char* count : {"65535", "65536", "70000", "2147483647"}) {
         SCOPED_TRACE(count);
         ScratchDir joined(dir.Path(), "\\joined");
@@ -801,7 +808,7 @@ TEST(MergeWorker, AJoinedLengthThatDiffersFromTheSourceIsAFailure)
         {"a merge that starts at piece 2 is not the whole set", 3000000, "movie.avi.002", false, false},
     };
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir joined(dir.Path(), "\\joined");
@@ -820,7 +827,10 @@ TEST(MergeWorker, AJoinedLengthThatDiffersFromTheSourceIsAFailure)
         if (c.fails)
             log.Line("長度不符: 各分割檔共 2500 位元組, 來源檔案應為 " +
                      std::to_string(c.sourceLength) + " 位元組.");
-        if (c.verifying)
+        if (c.firstPiece != nullptr)
+            log.Line("Pieces movie.avi.002 to movie.avi.003 joined, 2 of the set's 3, nothing checked: not the "
+                     "whole file.");
+        else if (c.verifying)
             log.Line(c.fails ? "3 file(s) MD5 OK, but the length check failed." : kAllOk);
         else
             log.Line(kNothingChecked);
@@ -835,7 +845,7 @@ TEST(MergeWorker, AJoinedLengthThatDiffersFromTheSourceIsAFailure)
 TEST(MergeWorker, ACorruptedPieceFailsItsCheckAndIsStillJoined)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     std::vector<unsigned char> corrupted = set.Piece(2);
     corrupted[617] ^= 0x20;
     WriteFileBytes(set.Path(2), corrupted);
@@ -863,7 +873,7 @@ TEST(MergeWorker, ACorruptedPieceFailsItsCheckAndIsStillJoined)
 TEST(MergeWorker, UppercaseDigestsMatch)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -887,7 +897,7 @@ TEST(MergeWorker, UppercaseDigestsMatch)
 TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -899,7 +909,7 @@ TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
     EXPECT_EQ(1, result.failedChecks);
     EXPECT_TRUE(Holds(output, set.source));
     ExpectedLog log = PiecesLog(set, 1, 2, true);
-    log.Piece(Failed(Md5Hex(set.Piece(3))), set.Path(3), 500)
+    log.Piece("NO DIGEST : ", set.Path(3), 500)
         .Line("1 of 3 file(s) MD5 Check failed.")
         .Line(Saved(output));
     EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
@@ -911,7 +921,7 @@ TEST(MergeWorker, APieceBeyondTheTableCountsAsFailed)
 TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -938,7 +948,7 @@ TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
 TEST(MergeWorker, AnOutputInAMissingDirectoryIsAFileError)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ScriptedMergeHost host(set.Path(1), "3", dir / "missing");
 
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
@@ -1009,7 +1019,7 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     // One stream stops right after the piece the host stopped it at.
     LaneLimit limit(1);
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 3 * MiB, MiB);
+    MovieSet set = MoviePieces(dir, 3 * MiB, MiB);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
@@ -1042,7 +1052,7 @@ TEST(MergeWorker, AStopAfterThePiecesLastBlockComesBeforeItIsJoined)
     // the piece's end too: stopped there, the piece is not joined.
     LaneLimit limit(1);
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 3 * MiB, MiB);
+    MovieSet set = MoviePieces(dir, 3 * MiB, MiB);
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     StopAtBytesHost host(set.Path(1), "3", joined.Path());
@@ -1061,7 +1071,7 @@ TEST(MergeWorker, AStopAfterThePiecesLastBlockComesBeforeItIsJoined)
 TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
 {
     TempDir dir;
-    PieceSet set = MoviePieces(dir, 2500, 1000);
+    MovieSet set = MoviePieces(dir, 2500, 1000);
     ASSERT_TRUE(DeleteFileW(Wide(set.Path(2)).c_str()));
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
@@ -1098,7 +1108,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         ASSERT_TRUE(out.Ok());
         uint64_t free = FreeBytes("W:\\");
         ASSERT_GT(free, 64u << 10);
-        PieceSet set = SplitInto(dir / "exact", dir / "movie.avi", static_cast<size_t>(free),
+        MovieSet set = SplitInto(dir / "exact", dir / "movie.avi", static_cast<size_t>(free),
                                  static_cast<uint32_t>(free), 5);
         ASSERT_EQ(1u, set.count);
         std::string output = out.Path() + "\\movie.avi";
@@ -1118,7 +1128,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         // does not fit (Retry, Retry, then Abort).
         uint64_t free = FreeBytes("W:\\");
         ASSERT_GT(free, 64u << 10);
-        PieceSet set = SplitInto(dir / "retry", dir / "movie.avi", static_cast<size_t>(free - 1) + 1000,
+        MovieSet set = SplitInto(dir / "retry", dir / "movie.avi", static_cast<size_t>(free - 1) + 1000,
                                  static_cast<uint32_t>(free - 1), 6);
         ASSERT_EQ(2u, set.count);
         std::string output = out.Path() + "\\movie.avi";
@@ -1138,7 +1148,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
     }
 
     TempDir large;
-    PieceSet set = SplitInto(large / "pieces", large / "movie.avi", 2 * MiB, 2 * MiB, 7);
+    MovieSet set = SplitInto(large / "pieces", large / "movie.avi", 2 * MiB, 2 * MiB, 7);
     {
         // An output this merge created and wrote nothing whole into is removed.
         SCOPED_TRACE("Abort at once");
@@ -1202,7 +1212,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         uint64_t free = FreeBytes("W:\\");
         uint32_t size = static_cast<uint32_t>((free - 8192) * 2 / 7);
         TempDir several;
-        PieceSet six = SplitInto(several / "pieces", several / "movie.avi", 6 * size, size, 8);
+        MovieSet six = SplitInto(several / "pieces", several / "movie.avi", 6 * size, size, 8);
         ASSERT_EQ(6u, six.count);
         std::string output = out.Path() + "\\movie.avi";
         ScriptedMergeHost host(six.Path(1), "6", out.Path());

@@ -9,7 +9,27 @@
 #include <vector>
 
 #include "engine/MergeWorker.h"
+#include "pieces/PieceSet.h"
 #include "tests/ScriptedSplitHost.h"  // RecordedBox
+
+// A set of `count` pieces from number `first` (the set's extent known
+// only as the pieces given: no more, no fewer), with MD5 digests for the
+// first `tableSize` of them from a table of 32-character entries
+// (kDamagedDigest for a damaged line), and a source length (-1: none).
+inline PieceSet TableSet(int first, int count, const char* table, int tableSize, int64_t sourceLength)
+{
+    PieceSet set;
+    set.first = first;
+    set.count = count;
+    set.sourceLength = sourceLength;
+    for (int i = 0; i < tableSize; ++i) {
+        std::string hex(table + static_cast<size_t>(i) * 32, 32);
+        if (hex == kDamagedDigest)
+            hex.clear();
+        set.digests.AddPiece(first + i, {DigestKind::md5, hex, "table entry " + std::to_string(i)});
+    }
+    return set;
+}
 
 class ScriptedMergeHost : public IMergeHost {
 public:
@@ -57,9 +77,21 @@ public:
     }
     std::string GetDestDir() override { return dest; }
     std::string GetDescriptorDir() override { return descriptorDir; }
-    int GetDigestCount() override { return digestCount; }
-    const char* GetDigests() override { return digests.c_str(); }
-    int64_t GetSourceLength() override { return sourceLength; }
+    // The test's own set when it gave one; else a set whose table entry j
+    // is the digest of piece j + 1, as a descriptor's are.
+    const PieceSet& GetPieceSet() override
+    {
+        if (useSet)
+            return set;
+        // As a descriptor's set: from piece 1 (or 0, for a first piece
+        // without a number) to the last piece the host names.
+        int start = StartNumberFor(DividePath(firstPiece));
+        int first = start == 0 ? 0 : 1;
+        built = TableSet(first, start - first + GetPieceCount(), digests.c_str(), digestCount, sourceLength);
+        return built;
+    }
+    PieceSet set;
+    bool useSet = false;
     void StepProgress() override { ++steps; }
     void AddLogLine(const char* line) override { log.push_back(line); }
     FileExistsAnswer AskFileExists(const char* text) override
@@ -105,6 +137,7 @@ public:
     bool IsStopRequested() override { return stopAtLogLines != 0 && log.size() >= stopAtLogLines; }
 
 private:
+    PieceSet built;
     static int Take(std::deque<int>& answers, int otherwise)
     {
         if (answers.empty())

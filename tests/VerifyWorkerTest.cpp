@@ -10,6 +10,7 @@
 #include "engine/VerifyWorker.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "tests/ScriptedMergeHost.h"  // TableSet
 #include "tests/ScriptedSplitHost.h"
 #include "tests/ScriptedVerifyHost.h"
 #include "tests/TestFiles.h"
@@ -31,7 +32,8 @@ protected:
 
     VerifyResult Verify(int count, int tableSize, int64_t sourceLength = 2500)
     {
-        VerifyInputs inputs = {"a.bin.001", count, dir.Path() + "\\", tableSize, digests, sourceLength};
+        PieceSet set = TableSet(1, count, digests, tableSize, sourceLength);
+        VerifyInputs inputs = {"a.bin.001", count, dir.Path() + "\\", &set};
         return RunVerify(inputs, host);
     }
     std::string Piece(int n) { return dir / ("a.bin.00" + std::to_string(n)); }
@@ -77,7 +79,7 @@ TEST_F(VerifyWorkerTest, BadMissingAndUncheckedPieces)
                   "MISSING : " + Piece(2),
                   // Intact, so its digest is the descriptor's own, yet
                   // it counts as failed: it was not compared with one.
-                  "MD5 FAILED : " + std::string(digests + 64, 32) + " *" + Piece(3) + " , 500 bytes [T]",
+                  "NO DIGEST : " + Piece(3) + " , 500 bytes [T]",
                   "3 of 3 file(s) MD5 Check failed.",
               }),
               MaskTimings(host.log, "[T]"));

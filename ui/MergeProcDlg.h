@@ -26,7 +26,7 @@ public:
 
     bool m_bReady = false;
     // How the merge ended; set by its thread before its end message.
-    MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false, 0};
+    MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     CSplitterDlg* m_pMain = nullptr;
     CListBox m_listLog;
 

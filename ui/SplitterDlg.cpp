@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/LooseSet.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceSetPaths.h"
 #include "framework/FileDialog.h"
@@ -36,6 +35,10 @@ const UINT WM_SPLIT_ENDED = WM_APP + 1;
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
 const char kDescriptorDamaged[] = "描述檔 %s 已損壞, 無法依它合併.";
 const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小";
+const char kDigestsContradict[] = "檢查碼互相矛盾, 無法合併:\n%s";
+const char kUnfinished[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔. 只合併列出的分割檔.";
+const char kUnfinishedNothing[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 沒有可合併的分割檔.";
+const char kPastTheSet[] = "分割檔組只有 %d 個分割檔 (到 %s): 分割檔數目最多為 %d.";
 
 // The controls that a running split depends on, besides Start and the modes.
 const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BROWSE_DEST,
@@ -113,58 +116,47 @@ BOOL CSplitterDlg::OnInitDialog()
     m_editSize.SetWindowText("1");  // runs RecalcPieces
     m_nPieceSize = 1 << 20;
 
-    if (OpenPiece()) {
+    if (m_szDescPath[0] != '\0' && OpenSet(m_szDescPath)) {
         ShowMd5Check();
         return TRUE;
     }
     DescriptorHeader header;
-    DescriptorStatus status = ReadDescriptorHeader(m_szDescPath, &header);
-    if (status == DescriptorStatus::ok) {
-        SetMergeMode();
-        m_editSource.SetWindowText(header.firstPiece.c_str());
-        CWnd pieces = GetDlgItem(IDC_PIECES);
-        SetItemTextF(pieces, "%d", header.pieceCount);
-        m_editDest.SetWindowText(header.sourceDir.c_str());
-        // The box says whether this merge will check anything.
-        int digestCount = 0;
-        char* digests = nullptr;
-        LoadDigestTable(m_szDescPath, &digestCount, &digests);
-        m_bDescriptorHasDigests = digestCount != 0;
-        FreeDigestTable(digests);
-    } else {
-        if (status == DescriptorStatus::damaged)
-            ShowDescriptorDamaged();
-        SetSplitMode();
-    }
+    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged)
+        ShowDescriptorDamaged();
+    SetSplitMode();
     ShowMd5Check();
     return TRUE;
 }
 
-bool CSplitterDlg::OpenPiece()
+bool CSplitterDlg::OpenSet(const std::string& given)
 {
-    std::string piece = m_szDescPath;
-    if (!IsPiecePath(piece))
+    PieceSet set;
+    std::string problem;
+    SetStatus status = FindPieceSet(given, &set, &problem);
+    if (status == SetStatus::descriptorDamaged)
+        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);  // named in the box that follows
+    if (status != SetStatus::ok)
         return false;
-    std::string descriptor;
-    if (DescriptorBeside(piece, &descriptor)) {
-        Utf8Copy(m_szDescPath, sizeof m_szDescPath, descriptor);
-        Utf8Copy(m_szDescDir, sizeof m_szDescDir, GetDirPart(descriptor));
-        return false;  // opened as the descriptor
-    }
-    // No descriptor: the pieces in a row from this one, merged beside them.
-    m_szDescPath[0] = '\0';
-    m_szDescDir[0] = '\0';
     SetMergeMode();
-    m_editSource.SetWindowText(piece.c_str());
-    int count = ConsecutivePieces(piece);
+    m_bFilling = true;
     CWnd pieces = GetDlgItem(IDC_PIECES);
-    SetItemTextF(pieces, "%d", count);
-    m_editDest.SetWindowText(WithoutTrailingSlashes(DirectoryPart(piece)).c_str());
-    int digestCount = 0;
-    char* digests = nullptr;
-    std::string md5File;
-    m_bDescriptorHasDigests = LoadMd5Digests(piece, count, &digestCount, &digests, &md5File);
-    FreeDigestTable(digests);
+    if (!set.descriptor.empty()) {
+        // The first piece as the descriptor names it, found beside it.
+        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
+        Utf8Copy(m_szDescDir, sizeof m_szDescDir, GetDirPart(set.descriptor));
+        m_editSource.SetWindowText(set.header.firstPiece.c_str());
+        SetItemTextF(pieces, "%d", set.header.pieceCount);
+        m_editDest.SetWindowText(set.header.sourceDir.c_str());
+    } else {
+        // No descriptor: the set's pieces, merged beside them.
+        m_szDescPath[0] = '\0';
+        m_szDescDir[0] = '\0';
+        m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
+        SetItemTextF(pieces, "%d", set.count);
+        m_editDest.SetWindowText(WithoutTrailingSlashes(DirectoryPart(set.prefix)).c_str());
+    }
+    m_bFilling = false;
+    m_bDescriptorHasDigests = set.Checkable();
     return true;
 }
 
@@ -173,20 +165,88 @@ std::string CSplitterDlg::PiecePath(const std::string& piece) const
     return DividePath(piece).drive.empty() ? m_szDescDir + piece : piece;
 }
 
-DescriptorStatus CSplitterDlg::LoadDigestsOfSet(const std::string& firstPiece, int count)
+void CSplitterDlg::FillFromSet(const std::string& typed)
 {
+    if (m_bFilling || typed.empty() || !PathFits(typed))
+        return;
+    std::string path = PiecePath(typed);
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    PieceSet set;
+    std::string problem;
+    if (FindPieceSet(path, &set, &problem) != SetStatus::ok || set.count < 1)
+        return;
+    m_bFilling = true;
+    int number = set.first;
+    if (IsPiecePath(typed) && SameSet(path, set.PiecePath(set.first))) {
+        number = StartNumberFor(DividePath(typed));
+    } else {
+        // A descriptor or a check file stands for the set's first piece.
+        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
+        Utf8Copy(m_szDescDir, sizeof m_szDescDir, set.descriptor.empty() ? "" : GetDirPart(set.descriptor));
+        m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
+    }
+    int last = set.unfinished ? set.first + set.listed - 1 : set.Last();
+    if (number >= set.first && number <= last) {
+        CWnd pieces = GetDlgItem(IDC_PIECES);
+        SetItemTextF(pieces, "%d", last - number + 1);
+    }
+    m_bDescriptorHasDigests = set.Checkable();
+    ShowMd5Check();
+    m_bFilling = false;
+}
+
+bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
+{
+    m_set = PieceSet();
     DescriptorHeader header;
+    std::string given = PiecePath(firstPiece);
+    // The descriptor's own set, or another one typed or dropped: its own
+    // digests, never the descriptor's, which would fail every good piece.
     if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::ok &&
-        SameSet(PiecePath(firstPiece), PiecePath(header.firstPiece)))
-        return LoadDigestTable(m_szDescPath, &m_nDigestCount, &m_pDigests);
-    // Another set than the descriptor's (typed or dropped): its own digests,
-    // never the descriptor's, which would fail every good piece.
-    std::string piece = PiecePath(firstPiece);
-    std::string descriptor, md5File;
-    if (DescriptorBeside(piece, &descriptor))
-        return LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
-    LoadMd5Digests(piece, count, &m_nDigestCount, &m_pDigests, &md5File);
-    return DescriptorStatus::ok;
+        SameSet(given, PiecePath(header.firstPiece)))
+        given = m_szDescPath;
+    std::string problem;
+    SetStatus status = FindPieceSet(given, &m_set, &problem);
+    if (status == SetStatus::descriptorDamaged) {
+        // Damaged since it was read a moment ago.
+        ShowDescriptorDamaged();
+        return false;
+    }
+    if (status != SetStatus::ok) {
+        // No set to be found (its first piece is on a disc not yet in the
+        // drive): the merge asks for the pieces, and checks nothing.
+        m_set = PieceSet();
+        m_set.first = StartNumberFor(DividePath(firstPiece));
+        return true;
+    }
+    char text[2 * kPathBytes + 256];
+    if (!m_set.digests.Contradictions().empty()) {
+        std::string lines;
+        for (const std::string& line : m_set.digests.Contradictions())
+            lines += line + "\n";
+        std::snprintf(text, sizeof text, kDigestsContradict, lines.c_str());
+        AfxMessageBox(text, MB_OK);
+        return false;
+    }
+    int start = StartNumberFor(DividePath(firstPiece));
+    if (m_set.unfinished) {
+        if (m_set.listed == 0 || start > m_set.first + m_set.listed - 1) {
+            std::snprintf(text, sizeof text, kUnfinishedNothing, m_set.descriptor.c_str(), m_set.listed,
+                          m_set.count);
+            AfxMessageBox(text, MB_OK);
+            return false;
+        }
+        std::snprintf(text, sizeof text, kUnfinished, m_set.descriptor.c_str(), m_set.listed, m_set.count);
+        AfxMessageBox(text, MB_OK);
+    } else if (m_set.countKnown && static_cast<int64_t>(start) + count - 1 > m_set.Last()) {
+        std::snprintf(text, sizeof text, kPastTheSet, m_set.count, NamePart(m_set.PiecePath(m_set.Last())).c_str(),
+                      m_set.Contains(start) ? m_set.Last() - start + 1 : 0);
+        AfxMessageBox(text, MB_OK);
+        return false;
+    }
+    return true;
 }
 
 void CSplitterDlg::ShowDescriptorDamaged()
@@ -217,6 +277,11 @@ int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
 void CSplitterDlg::OnChangeSource()
 {
     std::string name = m_editSource.GetWindowText();
+    if (m_nMode == 2) {
+        FillFromSet(name);
+        // The first piece lies where the merge will look for it.
+        name = PiecePath(m_editSource.GetWindowText());
+    }
     if (m_fileProbe.Open(name.c_str(), CFile::modeRead)) {
         try {
             m_nTotalSize = m_fileProbe.GetLength();
@@ -387,8 +452,9 @@ void CSplitterDlg::OnStart()
         AfxMessageBox(kPieceSizeInvalid, MB_OK);
         return;
     }
-    // A merge that has no count of pieces, or a damaged descriptor, is
-    // refused before anything is made, the destination included.
+    // A merge that has no count of pieces, a damaged descriptor or a set
+    // that cannot be joined is refused before anything is made, the
+    // destination included.
     int count = 0;
     DescriptorHeader header;
     if (m_nMode == 2) {
@@ -398,6 +464,11 @@ void CSplitterDlg::OnStart()
             refused = true;
         } else if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
             ShowDescriptorDamaged();
+            refused = true;
+        } else if (!LoadSetOfField(source, count)) {
+            // The set the merge would join: refused when its digests
+            // contradict each other, its split listed none of the pieces
+            // asked for, or the count goes past its end.
             refused = true;
         }
         if (refused) {
@@ -421,24 +492,11 @@ void CSplitterDlg::OnStart()
         return;
     }
     // Merge: the merge window runs the merge worker and stays until the
-    // user closes it; the digest table lives as long as the window.
-    if (LoadDigestsOfSet(source, count) == DescriptorStatus::damaged) {
-        // Damaged since it was read a moment ago.
-        ShowDescriptorDamaged();
-        RecalcPieces();
-        return;
-    }
-    m_bDescriptorHasDigests = m_nDigestCount != 0;
+    // user closes it; the set lives as long as the window.
+    m_bDescriptorHasDigests = m_set.Checkable();
     ShowMd5Check();
-    // The length of the source holds for the descriptor's own set only.
-    m_nSourceLength = -1;
-    std::wstring typed = Wide(source), named = Wide(header.firstPiece);
-    if (header.damage == DescriptorDamage::none && count == header.pieceCount &&
-        CompareStringOrdinal(typed.c_str(), static_cast<int>(typed.size()), named.c_str(),
-                             static_cast<int>(named.size()), TRUE) == CSTR_EQUAL)
-        m_nSourceLength = header.sourceLength;
     m_bStopRequested = false;
-    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0};
+    MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
         CMergeProcDlg merge(this);
         m_pMergeDlg = &merge;
@@ -447,10 +505,7 @@ void CSplitterDlg::OnStart()
         m_pMergeDlg = nullptr;
         result = merge.m_result;
     }
-    if (m_nDigestCount != 0)
-        FreeDigestTable(m_pDigests);
-    m_nDigestCount = 0;
-    m_pDigests = nullptr;
+    m_set = PieceSet();
     RecalcPieces();
     // A merge that ended part-way keeps saying so until the next edit.
     if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused)

@@ -16,6 +16,7 @@
 #include "framework/Thread.h"
 #include "framework/Path.h"
 #include "pieces/Descriptor.h"
+#include "pieces/PieceSet.h"
 #include "ui/DropEdit.h"
 
 // The main window: it collects one job (split or merge), shows the source's
@@ -52,9 +53,9 @@ public:
     // UTF-8, as every text of the program.
     char m_szDescDir[kPathBytes] = "";
     char m_szDescPath[kPathBytes] = "";
-    int m_nDigestCount = 0;
-    char* m_pDigests = nullptr;
-    int64_t m_nSourceLength = -1;  // of the set being merged, when it is the descriptor's
+    // The set of the merge under way, from Start until the merge window
+    // has closed: its naming, its digests by piece number, its length.
+    PieceSet m_set;
     CMergeProcDlg* m_pMergeDlg = nullptr;
     int m_nMode = 0;          // 0 before initialisation, 1 split, 2 merge
     uint64_t m_nPieceCount = 0;
@@ -96,13 +97,19 @@ private:
     void OnSplitEnded();
     void ApplyMode(int mode);  // 1 split, 2 merge
     void ShowDescriptorDamaged();
-    // Started with a piece: the descriptor beside it takes its place, or the
-    // merge is of the pieces in a row from it; false when it is no piece.
-    bool OpenPiece();
-    // The digests of the set that the first-piece field names, into
-    // m_nDigestCount and m_pDigests: the descriptor's when the piece is of
-    // its set, else the set's own descriptor or md5sum file, or none.
-    DescriptorStatus LoadDigestsOfSet(const std::string& firstPiece, int count);
+    // Opens the set of `given` (a descriptor, a piece or a check file) in
+    // merge mode, its first piece, count and destination filled in; false,
+    // leaving the dialog as it was, when it names no set.
+    bool OpenSet(const std::string& given);
+    // In merge mode, a descriptor or a check file typed, dropped or chosen
+    // in the first-piece field is replaced by the set's first piece, and a
+    // piece fills the count with the pieces from it to the set's end.
+    void FillFromSet(const std::string& typed);
+    // The set that the first-piece field names, for the merge: the
+    // descriptor's when the piece is of its set, else the one its own
+    // files describe (none: no digests). False, after saying why, when the
+    // merge must not start.
+    bool LoadSetOfField(const std::string& firstPiece, int count);
     // A piece's path as the merge finds it: as it stands with a drive, else
     // in the descriptor's directory.
     std::string PiecePath(const std::string& piece) const;
@@ -132,9 +139,7 @@ private:
     std::string GetFirstPiecePath() override;
     int GetPieceCount() override;
     std::string GetDescriptorDir() override { return m_szDescDir; }
-    int64_t GetSourceLength() override { return m_nSourceLength; }
-    int GetDigestCount() override { return m_nDigestCount; }
-    const char* GetDigests() override { return m_pDigests; }
+    const PieceSet& GetPieceSet() override { return m_set; }
     void StepProgress() override;
     void AddLogLine(const char* line) override;
     FileExistsAnswer AskFileExists(const char* text) override;
@@ -154,6 +159,8 @@ private:
     // False while the size and unit give no piece size (the count label
     // says overflow): Start then refuses to split.
     bool m_bPieceSizeValid = false;
-    // The descriptor has digest lines: a merge of its set checks them.
+    // The set has digests: a merge of it checks them.
     bool m_bDescriptorHasDigests = false;
+    // The first-piece field is being filled from a set, not typed.
+    bool m_bFilling = false;
 };

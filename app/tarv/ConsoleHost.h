@@ -84,20 +84,17 @@ private:
 // stands for no answer given).
 class CConsoleMergeHost : public CConsoleJobHost<IMergeHost> {
 public:
-    CConsoleMergeHost(const std::string& firstPiece, int count, const std::string& dest,
-                      const std::string& descDir, int digestCount, const char* digests,
-                      int64_t sourceLength, FileExistsAnswer fileExistsAnswer)
-        : m_strFirstPiece(firstPiece), m_nCount(count), m_strDest(dest), m_strDescDir(descDir),
-          m_nDigestCount(digestCount), m_pDigests(digests), m_nSourceLength(sourceLength),
+    CConsoleMergeHost(const std::string& firstPiece, int count, const std::string& dest, const PieceSet& set,
+                      FileExistsAnswer fileExistsAnswer)
+        : m_strFirstPiece(firstPiece), m_nCount(count), m_strDest(dest), m_set(set),
           m_fileExistsAnswer(fileExistsAnswer) {}
 
     std::string GetFirstPiecePath() override { return m_strFirstPiece; }
     int GetPieceCount() override { return m_nCount; }
     std::string GetDestDir() override { return m_strDest; }
-    std::string GetDescriptorDir() override { return m_strDescDir; }
-    int GetDigestCount() override { return m_nDigestCount; }
-    const char* GetDigests() override { return m_pDigests; }
-    int64_t GetSourceLength() override { return m_nSourceLength; }
+    // The first piece's path is whole.
+    std::string GetDescriptorDir() override { return std::string(); }
+    const PieceSet& GetPieceSet() override { return m_set; }
     void StepProgress() override { m_out.SetProgressPos(++m_nDone); }
     void AddLogLine(const char* line) override { m_out.PrintLine(line); }
     FileExistsAnswer AskFileExists(const char* text) override;
@@ -109,10 +106,8 @@ public:
 private:
     std::string m_strFirstPiece;
     int m_nCount;
-    std::string m_strDest, m_strDescDir;
-    int m_nDigestCount;
-    const char* m_pDigests;
-    int64_t m_nSourceLength;
+    std::string m_strDest;
+    const PieceSet& m_set;
     FileExistsAnswer m_fileExistsAnswer;
     int m_nDone = 0;
 };

@@ -1,8 +1,8 @@
 // tarv: the console companion of Tarvell, on the same engine.
 //   tarv split SOURCE DESTDIR SIZE
-//   tarv merge DESCRIPTOR DESTDIR [--overwrite | --append]
-//   tarv verify DESCRIPTOR
-//   tarv md5 FILE...
+//   tarv merge SET DESTDIR [--overwrite | --append] [--no-check]
+//   tarv verify SET
+//   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -14,7 +14,6 @@
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/DigestWorker.h"
-#include "engine/LooseSet.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
 #include "engine/SplitWorker.h"
@@ -25,25 +24,30 @@
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "pieces/PieceSet.h"
 
 namespace {
 
-enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+// 3: a merge joined the set, but nothing could check it.
+enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 
 const char kUsage[] =
     "usage: tarv split SOURCE DESTDIR SIZE\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
-    "       tarv merge DESCRIPTOR|PIECE DESTDIR [--overwrite | --append]\n"
-    "           joins the pieces that DESCRIPTOR lists into DESTDIR, checking\n"
-    "           every digest; an output that holds data needs one of the options\n"
-    "       tarv verify DESCRIPTOR|PIECE\n"
-    "           checks every piece against its digest, writing nothing\n"
-    "           (a PIECE such as movie.avi.001 stands for the descriptor beside\n"
-    "           it, or else for the pieces in a row from it, checked with the\n"
-    "           digests of an md5sum file beside them)\n"
-    "       tarv md5 FILE...\n"
-    "           prints each FILE's MD5 digest as md5sum does\n";
+    "       tarv merge SET DESTDIR [--overwrite | --append] [--no-check]\n"
+    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
+    "           output that holds data needs --overwrite or --append\n"
+    "       tarv verify SET\n"
+    "           checks every piece against its digests, writing nothing\n"
+    "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
+    "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
+    "       the set is what its descriptor or its check files name\n"
+    "       tarv md5|sha1|sha256|sha512 FILE...\n"
+    "           prints each FILE's digest as md5sum, sha1sum, ... do\n"
+    "exit status: 0 done and proved whole; 1 a check failed, or the set is not\n"
+    "whole; 2 a usage error, a stop, a missing piece or another failure;\n"
+    "3 merged, but nothing could check it (--no-check asks for that: 0)\n";
 
 // The arguments, in UTF-8 as every text of the program.
 using Arguments = std::vector<std::string>;
@@ -126,140 +130,163 @@ uint64_t TotalSize(const Arguments& args)
     return total;
 }
 
-// The piece set a descriptor describes, with its digest table.
-class CDescribedSet {
-public:
-    ~CDescribedSet() { FreeDigestTable(m_pDigests); }
+// What the console says of a set before a merge or a check: what it is,
+// what it is checked with, and what is wrong with it.
+std::string KindsText(unsigned kinds)
+{
+    std::string text;
+    for (DigestKind kind : {DigestKind::md5, DigestKind::sha1, DigestKind::sha256, DigestKind::sha512})
+        if (kinds & KindBit(kind))
+            text += (text.empty() ? "" : "+") + std::string(NameOf(kind));
+    return text;
+}
 
-    // The set that `given` names: a descriptor, or a piece (".001"), whose
-    // set is then the descriptor's beside it, or else the pieces that follow
-    // it with the digests of an md5sum file beside them. False, with the
-    // reason on standard error, when nothing may be joined or checked.
-    bool Load(const std::string& given)
-    {
-        std::string descriptor;
-        if (IsPiecePath(given) && !DescriptorBeside(given, &descriptor))
-            return LoadLoose(given);
-        return LoadDescriptor(descriptor.empty() ? given : descriptor);
+std::string NamesOf(const std::vector<std::string>& files)
+{
+    std::string text;
+    for (const std::string& file : files)
+        text += (text.empty() ? "" : ", ") + file;
+    return text;
+}
+
+// The set that `given` names, described on standard error; false, with
+// the reason there, when nothing may be joined or checked from it.
+bool LoadSet(const std::string& given, PieceSet* set, const char* verb)
+{
+    std::string problem;
+    SetStatus status = FindPieceSet(given, set, &problem);
+    if (status != SetStatus::ok) {
+        WriteErr("tarv: " + problem + "\n");
+        return false;
     }
-
-    // What to call the set in a message.
-    std::string m_strName;
-
-private:
-    // A path that fits and opens, opened through the file layer first for
-    // the cause of a failure; false, with the reason on standard error.
-    static bool Readable(const std::string& path, const char* what)
-    {
-        if (!FitsPath(path)) {
-            WriteErr(std::string("tarv: a ") + what + "'s path has 1 to 259 characters: [" + path + "]\n");
-            return false;
-        }
-        CFile probe;
-        CFileException error;
-        if (!probe.Open(path.c_str(), CFile::modeRead, &error)) {
-            WriteErr(std::string("tarv: cannot read the ") + what + ": " + error.ReportText() + "\n");
-            return false;
-        }
-        return true;
+    std::string from = !set->descriptor.empty() ? "the descriptor " + set->descriptor
+                       : set->countKnown       ? "the pieces that " + NamesOf(set->digestFiles) + " name"
+                                               : "the pieces on the disk";
+    std::string digests;
+    if (set->digests.HasPieceDigests())
+        digests += KindsText(set->digests.PieceKinds()) + " of the pieces";
+    if (!set->digests.ForWholeFile().empty())
+        digests += (digests.empty() ? "" : ", ") + KindsText(set->digests.WholeFileKinds()) + " of " + set->baseName;
+    if (digests.empty())
+        digests = "no digests";
+    else
+        digests = "digests: " + digests + (set->digestFiles.empty() ? "" : " (" + NamesOf(set->digestFiles) + ")");
+    // A descriptor's set goes without saying, unless check files beside it
+    // add to what is checked.
+    if (set->descriptor.empty() || !set->digestFiles.empty())
+        WriteErr(FormatText("tarv: %s to %s, %d piece(s), from %s; %s\n",
+                            NamePart(set->PiecePath(set->first)).c_str(), NamePart(set->PiecePath(set->Last())).c_str(),
+                            set->count, from.c_str(), digests.c_str()));
+    if (!set->digests.Contradictions().empty()) {
+        for (const std::string& line : set->digests.Contradictions())
+            WriteErr("tarv: " + line + "\n");
+        WriteErr("tarv: the digests contradict each other: nothing is " + std::string(verb) + "\n");
+        return false;
     }
-
-    bool LoadDescriptor(const std::string& descriptor)
-    {
-        m_strName = "the descriptor " + descriptor;
-        if (!Readable(descriptor, "descriptor"))
+    if (set->unfinished) {
+        std::string only = set->listed > 0 ? std::string("; only those are ") + verb : std::string();
+        WriteErr(FormatText("tarv: the split that wrote %s did not finish: it lists %d of %d pieces%s\n",
+                            set->descriptor.c_str(), set->listed, set->count, only.c_str()));
+        if (set->listed == 0)
             return false;
-        DescriptorStatus status = ReadDescriptorHeader(descriptor, &m_header);
-        if (status == DescriptorStatus::ok)
-            status = LoadDigestTable(descriptor, &m_nDigestCount, &m_pDigests);
-        if (status != DescriptorStatus::ok) {
-            // A header that was sound a moment ago and is not on the second
-            // reading: the file changed, or cannot be read twice (a pipe).
-            const char* why = status != DescriptorStatus::damaged ? "it no longer opens"
-                              : m_header.damage != DescriptorDamage::none
-                                  ? DescribeDamage(m_header.damage)
-                                  : "it reads differently the second time (it changed, or cannot be read twice)";
-            WriteErr("tarv: the descriptor " + descriptor + " is damaged: " + why + "\n");
-            return false;
-        }
-        m_strDescDir = GetDirPart(descriptor);
-        return true;
     }
+    const char* unnamed = set->descriptor.empty() && set->countKnown ? ", and no check file names it" : "";
+    for (const std::string& extra : set->extra)
+        WriteErr(FormatText("tarv: %s lies beside the set but is not one of its %d pieces%s: left out\n",
+                            extra.c_str(), set->count, unnamed));
+    return true;
+}
 
-    bool LoadLoose(const std::string& piece)
-    {
-        m_strName = "the piece " + piece;
-        if (!Readable(piece, "piece"))
-            return false;
-        m_header.firstPiece = piece;  // found as it stands
-        m_header.pieceCount = ConsecutivePieces(piece);
-        m_header.sourceLength = -1;
-        m_header.damage = DescriptorDamage::none;
-        std::string md5File;
-        LoadMd5Digests(piece, m_header.pieceCount, &m_nDigestCount, &m_pDigests, &md5File);
-        WriteErr(FormatText("tarv: no descriptor beside %s: %d piece(s) one after another from it, %s\n",
-                            piece.c_str(), m_header.pieceCount,
-                            md5File.empty() ? "no digests (no .md5 file names it)"
-                                            : ("checked with " + md5File).c_str()));
-        return m_header.pieceCount > 0;
-    }
-
-public:
-    DescriptorHeader m_header;
-    std::string m_strDescDir;
-    int m_nDigestCount = 0;
-    char* m_pDigests = nullptr;
-};
+// The pieces of the set that a job takes: all of them, or the ones that an
+// unfinished split listed.
+int PiecesToTake(const PieceSet& set)
+{
+    return set.unfinished ? set.listed : set.count;
+}
 
 int Merge(const Arguments& args)
 {
     using Answer = IMergeHost::FileExistsAnswer;
     Answer answer = Answer::cancel;  // none given
-    if (args.size() == 5 && args[4] == "--overwrite")
-        answer = Answer::overwrite;
-    else if (args.size() == 5 && args[4] == "--append")
-        answer = Answer::append;
-    else if (args.size() != 4)
-        return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append");
-    const std::string& dest = args[3];
+    bool noCheck = false;
+    std::vector<std::string> paths;
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--overwrite" || arg == "--append") {
+            if (answer != Answer::cancel)
+                return Usage("merge takes at most one of --overwrite, --append");
+            answer = arg == "--overwrite" ? Answer::overwrite : Answer::append;
+        } else if (arg == "--no-check") {
+            noCheck = true;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() != 2)
+        return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append, and --no-check");
+    const std::string& dest = paths[1];
     if (!FitsPath(dest))
         return Usage("DESTDIR must have 1 to 259 characters");
-    CDescribedSet set;
-    if (!set.Load(args[2]))
+    PieceSet set;
+    if (!LoadSet(paths[0], &set, "joined"))
         return kExitUsage;
+    int count = PiecesToTake(set);
+    // A console cannot wait for a disc: a piece that is not there ends the
+    // merge before anything is written.
+    int missing = 0;
+    for (int number : set.FirstMissing(count)) {
+        if (number >= set.first + count)
+            break;
+        if (missing++ < 10)
+            WriteErr("tarv: missing piece: " + set.PiecePath(number) + "\n");
+    }
+    if (missing != 0) {
+        WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n",
+                            set.MissingCount(), set.count));
+        return kExitUsage;
+    }
+    if (noCheck)
+        set.digests = CSetDigests();
 
     if (!AcceptDestination(dest))
         return kExitUsage;
-    CConsoleMergeHost host(set.m_header.firstPiece, set.m_header.pieceCount, dest, set.m_strDescDir,
-                           set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength, answer);
+    CConsoleMergeHost host(set.PiecePath(set.first), count, dest, set, answer);
     MergeResult result = RunMerge(host);
     if (result.outcome == MergeOutcome::stopped)
         WriteErr("tarv: stopped\n");
     if (result.outcome != MergeOutcome::completed)
         return kExitUsage;
-    return result.failedChecks == 0 ? kExitOk : kExitFailed;
+    const CheckTally& checks = result.checks;
+    if (!checks.verifying) {
+        if (checks.partial)
+            return kExitFailed;
+        if (noCheck)
+            return kExitOk;
+        WriteErr("tarv: nothing was checked: no digests name the set (--no-check asks for that)\n");
+        return kExitUnchecked;
+    }
+    return ProvedWhole(checks) ? kExitOk : kExitFailed;
 }
 
 int Verify(const Arguments& args)
 {
     if (args.size() != 3)
         return Usage("verify takes one DESCRIPTOR");
-    CDescribedSet set;
-    if (!set.Load(args[2]))
+    PieceSet set;
+    if (!LoadSet(args[2], &set, "checked"))
         return kExitUsage;
-    if (set.m_nDigestCount == 0) {
-        WriteErr("tarv: " + set.m_strName + " has no digests: nothing to check\n");
-        return kExitUsage;
-    }
-    VerifyInputs inputs = {set.m_header.firstPiece, set.m_header.pieceCount, set.m_strDescDir,
-                           set.m_nDigestCount, set.m_pDigests, set.m_header.sourceLength};
+    VerifyInputs inputs = {set.PiecePath(set.first), PiecesToTake(set), std::string(), &set};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
-    if (result.stopped) {
-        WriteErr(FormatText("tarv: stopped after %d of %d pieces\n", result.checked, set.m_header.pieceCount));
+    if (result.nothingToCheck) {
+        WriteErr("tarv: no digests name the set: nothing to check\n");
         return kExitUsage;
     }
-    return result.failed == 0 ? kExitOk : kExitFailed;
+    if (result.stopped) {
+        WriteErr(FormatText("tarv: stopped after %d of %d pieces\n", result.checked, inputs.pieceCount));
+        return kExitUsage;
+    }
+    return ProvedWhole(result.checks) ? kExitOk : kExitFailed;
 }
 
 // Each file's digest, in the order given, as md5sum prints it in binary
@@ -282,13 +309,13 @@ private:
     const std::vector<std::string>& m_files;
 };
 
-int Md5(const Arguments& args)
+int Digests(const Arguments& args, DigestKind kind)
 {
     if (args.size() < 3)
-        return Usage("md5 takes one FILE or more");
+        return Usage((args[1] + " takes one FILE or more").c_str());
     std::vector<std::string> files(args.begin() + 2, args.end());
     CConsoleDigestHost host(files);
-    DigestResult result = RunDigests(files, TotalSize(args), host);
+    DigestResult result = RunDigests(files, TotalSize(args), host, kind);
     if (result.stopped) {
         WriteErr(FormatText("tarv: stopped; %d of %d files done\n", result.done, static_cast<int>(files.size())));
         return kExitFailed;
@@ -305,8 +332,18 @@ int Run(const Arguments& args)
         return Merge(args);
     if (command == "verify")
         return Verify(args);
-    if (command == "md5")
-        return Md5(args);
+    const struct {
+        const char* command;
+        DigestKind kind;
+    } digestCommands[] = {
+        {"md5", DigestKind::md5},
+        {"sha1", DigestKind::sha1},
+        {"sha256", DigestKind::sha256},
+        {"sha512", DigestKind::sha512},
+    };
+    for (const auto& digest : digestCommands)
+        if (command == digest.command)
+            return Digests(args, digest.kind);
     return Usage(args.size() >= 2 ? "unknown command" : nullptr);
 }
 

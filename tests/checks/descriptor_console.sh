@@ -27,7 +27,7 @@ a first line longer than a path|$(printf '%0300d' 0)\r\n3\r\n\r\n|2|2
 the writer's own text|=|0|0
 a count alone, by hand|data.bin.001\r\n3\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|0|0
 a negative length from a 32-bit writer|data.bin.001\r\n3 -1294967296 1000 500\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|0|0
-no digest lines|data.bin.001\r\n3 2500 1000 500\r\n\r\n|2|0
+no digest lines (a split that did not finish)|data.bin.001\r\n3 2500 1000 500\r\n\r\n|2|2
 a digest line cut short|data.bin.001\r\n3 2500 1000 500\r\n\r\n$d1\r\n0123456789abcdef\r\n$d3\r\n|1|1
 a blank among the digest lines|data.bin.001\r\n3 2500 1000 500\r\n\r\n$d1\r\n\r\n$d3\r\n|1|1
 a length that is no number|data.bin.001\r\n3 2500000x 1000 500\r\n\r\n$d1\r\n$d2\r\n$d3\r\n|2|2
@@ -62,22 +62,31 @@ printf "%s\n" "$cases" | while IFS='|' read -r name text verify merge; do
     fi
 done
 
-# A merge without digests says that it checked nothing.
+# A descriptor without digest lines is a split that was killed before its
+# first piece was whole: never a set without digests. Nothing is joined from
+# it, whatever pieces lie beside it, and both commands say why.
 printf 'data.bin.001\r\n3 2500 1000 500\r\n\r\n' > set/nodigest.tarv.ini
 run_tarv merge 'set\nodigest.tarv.ini' outnd
-expect_eq "merge without digests" 0 "$status"
-utf8 out.txt | grep -q '^沒有 MD5 資料: 未做任何檢查.' || fail "no line says nothing was checked: $(utf8 out.txt)"
+expect_eq "merge of an unfinished split" 2 "$status"
+[ -e outnd ] && fail "a merge of an unfinished split made its destination"
+grep -q 'did not finish: it lists 0 of 3 pieces' err.txt || fail "the merge does not say the split did not finish: $(cat err.txt)"
 run_tarv verify 'set\nodigest.tarv.ini'
-grep -q 'nothing to check' err.txt || fail "verify without digests gives no reason: $(cat err.txt)"
+expect_eq "verify of an unfinished split" 2 "$status"
+grep -q 'did not finish: it lists 0 of 3 pieces' err.txt || fail "verify does not say the split did not finish: $(cat err.txt)"
 
-# A count far beyond the set ends at once.
+# A count far beyond the digest lines is a split that did not finish: the
+# pieces it lists are checked, at once, and the ending says they are part.
 printf "data.bin.001\r\n2147483647\r\n\r\n$d1\r\n$d2\r\n$d3\r\n" > set/huge.tarv.ini
 start=$(date +%s)
 run_tarv verify 'set\huge.tarv.ini'
 expect_eq "verify of a huge count" 1 "$status"
 [ $(( $(date +%s) - start )) -lt 20 ] || fail "verify of a huge count took too long"
-expect_eq "huge count: lines" 5 "$(wc -l < out.txt)"
-expect_eq "huge count: summary" "2147483644 of 2147483647 file(s) MD5 Check failed." "$(tail -n 1 out.txt | tr -d '\r')"
+expect_eq "huge count: lines" 4 "$(wc -l < out.txt)"
+expect_eq "huge count: summary" \
+    "Pieces data.bin.001 to data.bin.003 checked, 3 of the set's 2147483647, all checked OK: not the whole file." \
+    "$(tail -n 1 out.txt | tr -d '\r')"
+grep -q 'did not finish: it lists 3 of 2147483647 pieces; only those are checked' err.txt ||
+    fail "verify of a huge count does not say the split did not finish: $(cat err.txt)"
 
 # Endless lines and devices are refused at once.
 head -c 50000000 /dev/zero | tr '\0' a > set/endless.tarv.ini

@@ -59,7 +59,9 @@ grep -q '^MISSING : set\\data\.bin\.004' out.txt || fail "the missing piece is n
 run_tarv merge "$desc" 'out\short'
 expect_eq "merge with a missing piece" 2 "$status"
 grep -q 'missing piece: set\\data\.bin\.004' err.txt || fail "the missing piece is not named: $(cat err.txt)"
-cat set/data.bin.00[1-3] | cmp - out/short/data.bin || fail "the pieces joined before the missing one are not kept"
+# Known missing before the merge, it is named before anything is written.
+[ -e out/short/data.bin ] && fail "a merge with a missing piece wrote an output"
+mv data.bin.004 set/data.bin.004
 
 run_tarv merge missing.tarv.ini out
 expect_eq "missing descriptor" 2 "$status"

@@ -27,7 +27,7 @@ run_tarv verify 'gnu\movie.avi.001'
 expect_eq "verify without digests" 2 "$status"
 grep -q 'nothing to check' err.txt || fail "verify without digests gives no reason: $(utf8 err.txt)"
 run_tarv merge 'gnu\movie.avi.001' out0
-expect_eq "merge without digests" 0 "$status"
+expect_eq "merge without digests" 3 "$status"
 utf8 out.txt | grep -q '^沒有 MD5 資料: 未做任何檢查.' || fail "the merge does not say it checked nothing: $(utf8 out.txt)"
 cmp out0/movie.avi movie.avi || fail "the merge without digests differs"
 

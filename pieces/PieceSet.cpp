@@ -1,0 +1,412 @@
+#include "pieces/PieceSet.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <map>
+
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "framework/Utf8.h"
+#include "pieces/DigestFile.h"
+
+namespace {
+
+// Windows names match without regard to letter case.
+bool SameName(const std::string& a, const std::string& b)
+{
+    std::wstring wa = Wide(a), wb = Wide(b);
+    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The extension of `name` when it is `base` and a piece number: ".001" of
+// "movie.avi.001" for the base "movie.avi"; empty otherwise.
+std::string PieceExtOf(const std::string& name, const std::string& base)
+{
+    std::string ext = DividePath(name).ext;
+    int number = 0, digits = 0;
+    if (!ParsePieceSuffix(ext, &number, &digits) || !SameName(name.substr(0, name.size() - ext.size()), base))
+        return std::string();
+    return ext;
+}
+
+// What one look at the set's directory finds: the extensions of the files
+// named as the set's pieces are, and the check files.
+struct DirectoryLook {
+    std::vector<std::string> pieceExts;
+    std::vector<std::string> checkFiles;
+};
+
+DirectoryLook LookAt(const std::string& dir, const std::string& base)
+{
+    DirectoryLook look;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(dir + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return look;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        std::string name = Utf8(found.cFileName);
+        if (IsDigestFileName(name))
+            look.checkFiles.push_back(dir + name);
+        std::string ext = PieceExtOf(name, base);
+        if (!ext.empty())
+            look.pieceExts.push_back(ext);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(look.checkFiles.begin(), look.checkFiles.end());
+    return look;
+}
+
+// A line of a check file that names the set: a piece (its extension) or,
+// with an empty extension, the joined file.
+struct NamingLine {
+    std::string ext;
+    ExpectedDigest digest;
+};
+
+std::string Origin(const std::string& file, int line)
+{
+    char number[24];
+    std::snprintf(number, sizeof number, " line %d", line);
+    return file + number;
+}
+
+// The lines of the check files that name the set's pieces or its joined
+// file; `named` receives the files that have any.
+std::vector<NamingLine> LinesNamingSet(const std::vector<std::string>& files, const std::string& base,
+                                       std::vector<std::string>* named)
+{
+    std::vector<NamingLine> found;
+    for (const std::string& file : files) {
+        std::vector<DigestLine> lines;
+        unsigned long osError = 0;
+        if (ReadDigestFile(file, &lines, &osError) != DigestFileStatus::ok)
+            continue;
+        bool names = false;
+        for (const DigestLine& line : lines) {
+            std::string name = DigestLineBaseName(line.name);
+            std::string ext = SameName(name, base) ? std::string() : PieceExtOf(name, base);
+            if (ext.empty() && !SameName(name, base))
+                continue;
+            found.push_back({ext, {line.kind, line.hex, Origin(file, line.lineNumber)}});
+            names = true;
+        }
+        if (names)
+            named->push_back(file);
+    }
+    return found;
+}
+
+// The width of a set without a descriptor: the one that the most of the
+// names found are written in, among those that the given piece's name is
+// written in (every width when no piece was given); on a tie 3, as Tarvell
+// and 7-Zip number, else the given name's own.
+int WidthOf(const std::string& givenExt, const std::vector<std::string>& exts)
+{
+    int givenDigits = static_cast<int>(givenExt.size()) - 1;
+    int best = kOwnPieceWidth, bestScore = -1;
+    for (int width = 1; width <= 9; ++width) {
+        if (!givenExt.empty() && !IsSuffixOfWidth(givenExt, width))
+            continue;
+        int score = 0;
+        for (const std::string& ext : exts)
+            score += IsSuffixOfWidth(ext, width) ? 1 : 0;
+        bool preferred = width == kOwnPieceWidth || (best != kOwnPieceWidth && width == givenDigits);
+        if (score > bestScore || (score == bestScore && preferred)) {
+            best = width;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+int NumberOf(const std::string& ext)
+{
+    int number = 0, digits = 0;
+    ParsePieceSuffix(ext, &number, &digits);
+    return number;
+}
+
+// The pieces on the disk, in the set's naming, inside and outside it.
+void SortPresent(PieceSet* set, const std::vector<std::string>& exts, const std::string& dir)
+{
+    set->present.clear();
+    set->extra.clear();
+    std::set<int> outside;
+    for (const std::string& ext : exts) {
+        if (!IsSuffixOfWidth(ext, set->width))
+            continue;
+        int number = NumberOf(ext);
+        if (set->Contains(number))
+            set->present.insert(number);
+        else
+            outside.insert(number);
+    }
+    for (int number : outside)
+        set->extra.push_back(dir + set->baseName + PieceSuffix(static_cast<uint32_t>(number), set->width));
+}
+
+void AddCheckFileDigests(PieceSet* set, const std::vector<NamingLine>& lines, const std::string& dir)
+{
+    for (const NamingLine& line : lines) {
+        if (line.ext.empty()) {
+            set->digests.AddWholeFile(line.digest);
+        } else if (IsSuffixOfWidth(line.ext, set->width) && set->Contains(NumberOf(line.ext))) {
+            set->digests.AddPiece(NumberOf(line.ext), line.digest, dir + set->baseName + line.ext);
+        }
+    }
+}
+
+bool Opens(const std::string& path, std::string* problem)
+{
+    if (!PathFits(path) || path.empty()) {
+        *problem = "the path has 1 to 259 characters: [" + path + "]";
+        return false;
+    }
+    CFile probe;
+    CFileException error;
+    if (!probe.Open(path.c_str(), CFile::modeRead, &error)) {
+        *problem = error.ReportText();
+        return false;
+    }
+    return true;
+}
+
+SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::string* problem)
+{
+    if (!Opens(descriptor, problem))
+        return SetStatus::notOpened;
+    set->descriptor = descriptor;
+    DescriptorStatus status = ReadDescriptorHeader(descriptor, &set->header);
+    int digestCount = 0;
+    char* table = nullptr;
+    if (status == DescriptorStatus::ok)
+        status = LoadDigestTable(descriptor, &digestCount, &table);
+    if (status != DescriptorStatus::ok) {
+        // A header that was sound a moment ago and is not on the second
+        // reading: the file changed, or cannot be read twice (a pipe).
+        const char* why = status != DescriptorStatus::damaged ? "it no longer opens"
+                          : set->header.damage != DescriptorDamage::none
+                              ? DescribeDamage(set->header.damage)
+                              : "it reads differently the second time (it changed, or cannot be read twice)";
+        *problem = "the descriptor " + descriptor + " is damaged: " + why;
+        return SetStatus::descriptorDamaged;
+    }
+    std::string dir = DirectoryPart(descriptor);
+    PathParts first = DividePath(set->header.firstPiece);
+    set->prefix = PiecePrefixFor(first, dir);
+    set->baseName = first.fname;
+    set->width = IsSuffixOfWidth(first.ext, kOwnPieceWidth) || first.ext.size() < 2
+                     ? kOwnPieceWidth
+                     : static_cast<int>(first.ext.size() - 1);
+    set->first = StartNumberFor(first);
+    set->count = set->header.pieceCount;
+    if (static_cast<int64_t>(set->first) + set->count - 1 > INT_MAX) {
+        FreeDigestTable(table);
+        *problem = "the descriptor " + descriptor + " is damaged: its pieces would be numbered past 2147483647";
+        return SetStatus::descriptorDamaged;
+    }
+    set->countKnown = true;
+    set->sourceLength = set->header.sourceLength;
+    set->listed = digestCount;
+    set->unfinished = digestCount < set->count;
+    for (int i = 0; i < digestCount; ++i) {
+        std::string hex(table + static_cast<size_t>(i) * 32, 32);
+        if (hex == kDamagedDigest)
+            hex.clear();
+        for (char& c : hex)
+            c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+        set->digests.AddPiece(set->first + i, {DigestKind::md5, hex, Origin(descriptor, 4 + i)},
+                              set->PiecePath(set->first + i));
+    }
+    FreeDigestTable(table);
+
+    std::string pieceDir = DirectoryPart(set->prefix);
+    DirectoryLook look = LookAt(pieceDir, set->baseName);
+    SortPresent(set, look.pieceExts, pieceDir);
+    AddCheckFileDigests(set, LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles), pieceDir);
+    return SetStatus::ok;
+}
+
+// A set without a descriptor, in `dir`, named `base`; `givenExt` is the
+// extension of the piece given, or empty.
+SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const std::string& givenExt, PieceSet* set,
+                       std::string* problem)
+{
+    // A piece that is not there tells the naming, but not where the set ends.
+    bool givenThere = !givenExt.empty() && Exists(dir + base + givenExt);
+    set->prefix = dir + base;
+    set->baseName = base;
+    DirectoryLook look = LookAt(dir, base);
+    std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, base, &set->digestFiles);
+
+    std::vector<std::string> exts = look.pieceExts;
+    for (const NamingLine& line : lines)
+        if (!line.ext.empty())
+            exts.push_back(line.ext);
+    if (!givenExt.empty())
+        exts.push_back(givenExt);
+    set->width = WidthOf(givenExt, exts);
+
+    int lowest = INT_MAX, highestOnDisk = -1, highestNamed = -1;
+    for (const std::string& ext : look.pieceExts) {
+        if (!IsSuffixOfWidth(ext, set->width))
+            continue;
+        lowest = std::min(lowest, NumberOf(ext));
+        highestOnDisk = std::max(highestOnDisk, NumberOf(ext));
+    }
+    for (const NamingLine& line : lines) {
+        if (line.ext.empty() || !IsSuffixOfWidth(line.ext, set->width))
+            continue;
+        lowest = std::min(lowest, NumberOf(line.ext));
+        highestNamed = std::max(highestNamed, NumberOf(line.ext));
+    }
+    if (givenThere)
+        highestOnDisk = std::max(highestOnDisk, NumberOf(givenExt));
+    if (highestOnDisk < 0 && highestNamed < 0) {
+        *problem = "no piece of " + dir + base + " is there or named";
+        return SetStatus::notASet;
+    }
+    // Numbering starts at 0 (GNU split) or 1 (Tarvell, 7-Zip).
+    set->first = lowest == 0 ? 0 : 1;
+    int last = highestNamed >= 0 ? highestNamed : highestOnDisk;
+    if (last < set->first)
+        last = set->first;
+    set->count = last - set->first + 1;
+    set->countKnown = highestNamed >= 0;
+    SortPresent(set, look.pieceExts, dir);
+    AddCheckFileDigests(set, lines, dir);
+    return SetStatus::ok;
+}
+
+// The set that a check file names: the one whose pieces its lines name
+// or, when they name only whole files, the one whose pieces lie beside it.
+SetStatus ReadSetOfCheckFile(const std::string& file, PieceSet* set, std::string* problem)
+{
+    std::vector<DigestLine> lines;
+    unsigned long osError = 0;
+    DigestFileStatus status = ReadDigestFile(file, &lines, &osError);
+    if (status == DigestFileStatus::notOpened) {
+        Opens(file, problem);
+        return SetStatus::notOpened;
+    }
+    if (status == DigestFileStatus::notText) {
+        *problem = file + " is no check file (it is not text)";
+        return SetStatus::notASet;
+    }
+    std::string dir = DirectoryPart(file);
+    std::vector<std::string> bases;
+    auto addBase = [&bases](const std::string& base) {
+        for (const std::string& known : bases)
+            if (SameName(known, base))
+                return;
+        bases.push_back(base);
+    };
+    for (const DigestLine& line : lines) {
+        std::string name = DigestLineBaseName(line.name);
+        int number = 0, digits = 0;
+        if (ParsePieceSuffix(DividePath(name).ext, &number, &digits))
+            addBase(name.substr(0, name.size() - DividePath(name).ext.size()));
+    }
+    if (bases.empty()) {
+        for (const DigestLine& line : lines) {
+            std::string base = DigestLineBaseName(line.name);
+            if (!LookAt(dir, base).pieceExts.empty()) {
+                addBase(base);
+                break;
+            }
+        }
+    }
+    if (bases.empty()) {
+        *problem = file + " names no piece, and no pieces of a file it names lie beside it";
+        return SetStatus::notASet;
+    }
+    if (bases.size() > 1) {
+        *problem = file + " names the pieces of more than one file (" + bases[0] + ", " + bases[1] +
+                   "): give one of the pieces instead";
+        return SetStatus::notASet;
+    }
+    std::string descriptor = dir + bases[0] + ".tarv.ini";
+    if (PathFits(descriptor) && Exists(descriptor))
+        return ReadDescriptorSet(descriptor, set, problem);
+    return ReadLooseSet(dir, bases[0], std::string(), set, problem);
+}
+
+}  // namespace
+
+std::string PieceSet::PiecePath(int number) const
+{
+    std::string name;
+    FormPieceName(&name, prefix, number, width);
+    return name;
+}
+
+int PieceSet::MissingCount() const
+{
+    return count - static_cast<int>(present.size());
+}
+
+std::vector<int> PieceSet::FirstMissing(int limit) const
+{
+    std::vector<int> missing;
+    for (int number = first; number <= Last() && static_cast<int>(missing.size()) < limit; ++number) {
+        // Runs of pieces that are there are passed over at once.
+        auto at = present.find(number);
+        while (at != present.end() && *at == number && number < Last()) {
+            ++at;
+            ++number;
+        }
+        if (present.count(number) == 0)
+            missing.push_back(number);
+        if (number == INT_MAX)
+            break;
+    }
+    return missing;
+}
+
+bool DescriptorBeside(const std::string& piece, std::string* descriptor)
+{
+    descriptor->clear();
+    if (!IsPiecePath(piece))
+        return false;
+    PathParts parts = DividePath(piece);
+    std::string path = parts.drive + parts.dir + parts.fname + ".tarv.ini";
+    if (!PathFits(path) || !Exists(path))
+        return false;
+    *descriptor = path;
+    return true;
+}
+
+bool SameSet(const std::string& pieceA, const std::string& pieceB)
+{
+    PathParts a = DividePath(pieceA), b = DividePath(pieceB);
+    return SameName(a.drive + a.dir + a.fname, b.drive + b.dir + b.fname);
+}
+
+SetStatus FindPieceSet(const std::string& given, PieceSet* set, std::string* problem)
+{
+    *set = PieceSet();
+    problem->clear();
+    if (IsDigestFileName(NamePart(given)))
+        return ReadSetOfCheckFile(given, set, problem);
+    if (!IsPiecePath(given))
+        return ReadDescriptorSet(given, set, problem);
+    std::string descriptor;
+    if (DescriptorBeside(given, &descriptor))
+        return ReadDescriptorSet(descriptor, set, problem);
+    PathParts parts = DividePath(given);
+    SetStatus status = ReadLooseSet(parts.drive + parts.dir, parts.fname, parts.ext, set, problem);
+    if (status == SetStatus::notASet && !Opens(given, problem))
+        return SetStatus::notOpened;
+    return status;
+}

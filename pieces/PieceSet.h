@@ -1,0 +1,77 @@
+#pragma once
+// The one reader of piece sets, for the window and the console alike.
+// Given a descriptor, any piece of a set, or a check file beside one, it
+// finds the set: how its pieces are named (the prefix, the width of the
+// numbers, the first number), which of them lie on the disk, the digests
+// that the descriptor and every check file beside it give each piece and
+// the joined file, and what is missing, extra or contradictory.
+//
+// The set is what its digests name: a descriptor gives the count; check
+// files without a descriptor give the pieces they name, from the first
+// number of the naming (0 when a piece 0 is there or named, else 1) to the
+// highest one named. Without any digests of pieces the set runs from the
+// first number to the highest piece on the disk, and its end cannot be
+// known.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pieces/Descriptor.h"
+#include "pieces/PieceNames.h"
+#include "pieces/SetDigests.h"
+
+struct PieceSet {
+    std::string descriptor;   // its path, or empty for a set without one
+    DescriptorHeader header;  // of the descriptor, when there is one
+    std::string prefix;       // what a piece's suffix completes to its path
+    std::string baseName;     // the joined file's name
+    int width = kOwnPieceWidth;  // digits of a piece number, at least
+    int first = 1;            // the number of the set's first piece
+    int count = 0;            // pieces in the set
+    // The count is the set's own (a descriptor's, or what its digests
+    // name), not only what lies on the disk.
+    bool countKnown = false;
+    // A descriptor that lists fewer pieces than its count: the split that
+    // wrote it was stopped or killed. `listed` is how many it lists.
+    bool unfinished = false;
+    int listed = 0;
+    int64_t sourceLength = -1;  // the descriptor's, or -1
+    CSetDigests digests;
+    std::vector<std::string> digestFiles;  // the check files that name the set
+    std::set<int> present;                 // numbers of the set's pieces on the disk
+    std::vector<std::string> extra;        // pieces on the disk, named as the set's, outside it
+
+    // The reader keeps every number of a set within 32 bits.
+    int Last() const { return static_cast<int>(static_cast<int64_t>(first) + count - 1); }
+    bool Contains(int number) const { return count > 0 && number >= first && number <= Last(); }
+    // The path of piece `number`, or empty when it would be too long.
+    std::string PiecePath(int number) const;
+    // How many of the set's pieces are not on the disk, and the first
+    // `limit` of their numbers.
+    int MissingCount() const;
+    std::vector<int> FirstMissing(int limit) const;
+    // Every piece has a digest or the joined file has one: a merge of the
+    // whole set can prove it.
+    bool Checkable() const { return !digests.Empty(); }
+};
+
+enum class SetStatus {
+    ok,
+    notOpened,         // the given file does not open: `problem` says why
+    descriptorDamaged, // the descriptor (given, or beside the piece) is damaged
+    notASet,           // no piece of a set is named by or lies beside what was given
+};
+
+// Finds the set of `given` (a descriptor, a piece, or a check file).
+// `problem` receives an English sentence for anything but ok.
+SetStatus FindPieceSet(const std::string& given, PieceSet* set, std::string* problem);
+
+// The descriptor of the set that `piece` ("<dir>\\movie.avi.001") belongs to
+// when it lies beside it ("<dir>\\movie.avi.tarv.ini"); false without one,
+// and for a path whose last extension is not a piece number.
+bool DescriptorBeside(const std::string& piece, std::string* descriptor);
+
+// Whether two pieces' paths are of the same set: the same path before the
+// number, without regard to letter case.
+bool SameSet(const std::string& pieceA, const std::string& pieceB);
