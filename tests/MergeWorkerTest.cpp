@@ -505,6 +505,37 @@ TEST(MergeWorker, AMissingPieceIsLookedForWhereTheAnswerSays)
     }
 }
 
+// A piece given a new place is one place to look: the next is looked for
+// there, then where the set lies, before anyone is asked.
+TEST(MergeWorker, AfterAnAnswerThePiecesAreLookedForThereThenWhereTheSetLies)
+{
+    TempDir dir;
+    MovieSet set = MoviePieces(dir, 4500, 1000);
+    std::string moved = dir / "moved";
+    ASSERT_TRUE(CreateDirectoryW(Wide(moved).c_str(), nullptr));
+    for (unsigned n : {2u, 4u})
+        ASSERT_TRUE(MoveFileW(Wide(set.Path(n)).c_str(), Wide(moved + "\\" + PieceName("movie.avi", n)).c_str()));
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ScriptedMergeHost host(set.Path(1), "5", joined.Path());
+    LoadDigests(host, set.Descriptor());
+    host.nextPieceAnswers = {{IDOK, moved + "\\movie.avi.002"}};
+
+    EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+
+    EXPECT_EQ(std::vector<std::string>{set.Path(2)}, host.nextPieceAsked);
+    EXPECT_TRUE(Holds(output, set.source));
+    ExpectedLog log;
+    log.Piece(kOk, set.Path(1), 1000)
+        .Piece(kOk, moved + "\\movie.avi.002", 1000)
+        .Piece(kOk, set.Path(3), 1000)
+        .Piece(kOk, moved + "\\movie.avi.004", 1000)
+        .Piece(kOk, set.Path(5), 500)
+        .Line(kAllOk)
+        .Line(Saved(output));
+    EXPECT_EQ(log.lines, MaskTimings(host.log, kTiming));
+}
+
 TEST(MergeWorker, AnAnswerWhereThePieceIsNotEitherAsksAgain)
 {
     TempDir dir;

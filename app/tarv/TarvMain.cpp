@@ -233,16 +233,21 @@ int Merge(const Arguments& args)
     int count = PiecesToTake(set);
     // A console cannot wait for a disc: a piece that is not there ends the
     // merge before anything is written.
+    // What the look at the folder did not find is looked for once more by
+    // name, so that a folder that cannot be listed hides no piece.
     int missing = 0;
     for (int number : set.FirstMissing(count)) {
         if (number >= set.first + count)
             break;
+        std::string path = set.PiecePath(number);
+        if (!path.empty() && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
         if (missing++ < 10)
-            WriteErr("tarv: missing piece: " + set.PiecePath(number) + "\n");
+            WriteErr("tarv: missing piece: " + (path.empty() ? set.prefix + PieceSuffix(number, set.width) : path) +
+                     "\n");
     }
     if (missing != 0) {
-        WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n",
-                            set.MissingCount(), set.count));
+        WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n", missing, count));
         return kExitUsage;
     }
     if (noCheck)
