@@ -97,59 +97,18 @@ void CSha1Digest::Init()
     m_state[2] = 0x98badcfe;
     m_state[3] = 0x10325476;
     m_state[4] = 0xc3d2e1f0;
-    m_length = 0;
+    m_message.Reset();
 }
 
 void CSha1Digest::Update(const void* data, size_t length)
 {
-    if (length == 0)
-        return;
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    const size_t used = static_cast<size_t>(m_length & 63);
-    m_length += length;
-
-    if (used != 0) {
-        const size_t room = 64 - used;
-        if (length < room) {
-            std::memcpy(m_buffer + used, in, length);
-            return;
-        }
-        std::memcpy(m_buffer + used, in, room);
-        Compress(m_state, m_buffer, 1);
-        in += room;
-        length -= room;
-    }
-    // Whole blocks straight from the caller's buffer.
-    if (length >= 64) {
-        Compress(m_state, in, length / 64);
-        in += length & ~static_cast<size_t>(63);
-        length &= 63;
-    }
-    if (length != 0)
-        std::memcpy(m_buffer, in, length);
+    auto compress = [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); };
+    m_message.Feed(data, length, compress);
 }
 
 void CSha1Digest::FinalHex(char* text)
 {
-    // The message length in bits, as a 64-bit big-endian number. Counting
-    // bytes in 64 bits covers every file size; the bit count wraps only past
-    // 2^61 bytes, beyond the 2^64-bit limit of SHA-1 itself.
-    const uint64_t bits = m_length << 3;
-    unsigned char lengthBytes[8];
-    for (int i = 0; i < 8; ++i)
-        lengthBytes[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-
-    // 0x80 then zeros up to 56 bytes into a block, leaving room for the length.
-    static const unsigned char kPadding[64] = {0x80};
-    const size_t used = static_cast<size_t>(m_length & 63);
-    Update(kPadding, used < 56 ? 56 - used : 120 - used);
-    Update(lengthBytes, 8);
-
-    static const char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < 20; ++i) {
-        const unsigned byte = (m_state[i / 4] >> (24 - 8 * (i % 4))) & 0xff;
-        text[2 * i] = kHex[byte >> 4];
-        text[2 * i + 1] = kHex[byte & 15];
-    }
-    text[40] = '\0';
+    auto compress = [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); };
+    m_message.Pad(compress);
+    WriteStateHex(m_state, 20, text);
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pieces/ShaMessage.h"
+
 // SHA-1 of FIPS 180-4, fed in any number of pieces, giving the 40-digit
 // lowercase hex text that sha1sum prints.
 class CSha1Digest {
@@ -17,6 +19,5 @@ public:
 
 private:
     uint32_t m_state[5];
-    uint64_t m_length;  // bytes so far; the bit count is this times 8
-    unsigned char m_buffer[64];  // the partial block, m_length % 64 bytes
+    CShaMessage<64> m_message;
 };

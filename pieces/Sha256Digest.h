@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pieces/ShaMessage.h"
+
 // SHA-256 of FIPS 180-4, fed in any number of pieces, giving the 64-digit
 // lowercase hex text that sha256sum prints.
 //
@@ -29,8 +31,7 @@ private:
 
     Compressor m_compress;
     uint32_t m_state[8];
-    uint64_t m_length;  // bytes so far; the bit count is this times 8
-    unsigned char m_buffer[64];  // the partial block, m_length % 64 bytes
+    CShaMessage<64> m_message;
 };
 
 // Whether this processor has the SHA extensions and the SSSE3 and SSE4.1

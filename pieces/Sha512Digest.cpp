@@ -137,63 +137,18 @@ void CSha512Digest::Init()
         0x1f83d9abfb41bd6bull, 0x5be0cd19137e2179ull,
     };
     std::memcpy(m_state, kInitial, sizeof m_state);
-    m_length = 0;
+    m_message.Reset();
 }
 
 void CSha512Digest::Update(const void* data, size_t length)
 {
-    if (length == 0)
-        return;
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    const size_t used = static_cast<size_t>(m_length & 127);
-    m_length += length;
-
-    if (used != 0) {
-        const size_t room = 128 - used;
-        if (length < room) {
-            std::memcpy(m_buffer + used, in, length);
-            return;
-        }
-        std::memcpy(m_buffer + used, in, room);
-        Compress(m_state, m_buffer, 1);
-        in += room;
-        length -= room;
-    }
-    // Whole blocks straight from the caller's buffer.
-    if (length >= 128) {
-        Compress(m_state, in, length / 128);
-        in += length & ~static_cast<size_t>(127);
-        length &= 127;
-    }
-    if (length != 0)
-        std::memcpy(m_buffer, in, length);
+    auto compress = [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); };
+    m_message.Feed(data, length, compress);
 }
 
 void CSha512Digest::FinalHex(char* text)
 {
-    // The message length in bits, as a 128-bit big-endian number: the byte
-    // count times 8, its top three bits carried into the high half. A 64-bit
-    // byte count holds any file size, so the high half is exact for every
-    // message this can be fed.
-    const uint64_t bitsHigh = m_length >> 61;
-    const uint64_t bitsLow = m_length << 3;
-    unsigned char lengthBytes[16];
-    for (int i = 0; i < 8; ++i) {
-        lengthBytes[i] = static_cast<unsigned char>(bitsHigh >> (56 - 8 * i));
-        lengthBytes[8 + i] = static_cast<unsigned char>(bitsLow >> (56 - 8 * i));
-    }
-
-    // 0x80 then zeros up to 112 bytes into a block, leaving room for the length.
-    static const unsigned char kPadding[128] = {0x80};
-    const size_t used = static_cast<size_t>(m_length & 127);
-    Update(kPadding, used < 112 ? 112 - used : 240 - used);
-    Update(lengthBytes, 16);
-
-    static const char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < 64; ++i) {
-        const unsigned byte = static_cast<unsigned>(m_state[i / 8] >> (56 - 8 * (i % 8))) & 0xff;
-        text[2 * i] = kHex[byte >> 4];
-        text[2 * i + 1] = kHex[byte & 15];
-    }
-    text[128] = '\0';
+    auto compress = [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); };
+    m_message.Pad(compress);
+    WriteStateHex(m_state, 64, text);
 }

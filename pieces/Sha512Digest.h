@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pieces/ShaMessage.h"
+
 // SHA-512 of FIPS 180-4, fed in any number of pieces, giving the 128-digit
 // lowercase hex text that sha512sum prints.
 class CSha512Digest {
@@ -17,6 +19,5 @@ public:
 
 private:
     uint64_t m_state[8];
-    uint64_t m_length;  // bytes so far (the 128-bit bit count derives from it)
-    unsigned char m_buffer[128];  // the partial block, m_length % 128 bytes
+    CShaMessage<128> m_message;
 };
