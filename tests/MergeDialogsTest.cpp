@@ -17,6 +17,7 @@
 #include "framework/MessageBox.h"
 #include "res/resource.h"
 #include "tests/MainDialogRunner.h"
+#include "pieces/Sha256Digest.h"
 #include "tests/OwnWindows.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -550,6 +551,70 @@ TEST_F(MergeFromTheWindow, AnUnfinishedSplitIsNeverTakenForASetWithoutDigests)
               DialogDriver::AnswerBox(AfxGetAppName()));
     EXPECT_FALSE(FileExists(dir / "out"));
     EXPECT_EQ(nullptr, FindOwnWindow("#32770", kMergeCaption));
+}
+
+// A set of GNU split's default naming (two digits, from 0) with sha256sum's
+// digests: a missing piece is asked for by its own name, and a piece
+// beside the set that the digests do not name makes the ending no success.
+TEST_F(MergeFromTheWindow, AGnuSetFromZeroWithSha256Sums)
+{
+    CreateDirectoryW(Wide(dir / "gnu").c_str(), nullptr);
+    std::string sums;
+    auto name = [](int n) { return "movie.avi.0" + std::to_string(n); };
+    for (int n = 0; n < 3; ++n) {
+        std::vector<unsigned char> piece = ReadFileBytes(Piece(n + 1));
+        WriteFileBytes(dir / ("gnu\\" + name(n)), piece);
+        CSha256Digest sha;
+        sha.Init();
+        sha.Update(piece.data(), piece.size());
+        char hex[CSha256Digest::kHexSize];
+        sha.FinalHex(hex);
+        sums += std::string(hex) + "  " + name(n) + "\n";
+    }
+    WriteFileText(dir / "gnu\\SHA256SUMS", sums);
+    const std::string first = dir / ("gnu\\" + name(0));
+
+    {
+        // A stray piece after the set.
+        WriteFileText(dir / "gnu\\movie.avi.03", "stray");
+        MainDialog main(dir / "gnu\\SHA256SUMS");
+        DialogDriver& d = main.Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        EXPECT_EQ(first, d.Text(IDC_SOURCE));
+        EXPECT_EQ("3", d.Text(IDC_PIECES));
+        EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
+        d.Type(IDC_DEST, dir / "out");
+        std::vector<std::string> log = MergeLog(d);
+        ASSERT_EQ(8u, log.size()) << ::testing::PrintToString(log);
+        EXPECT_EQ("SHA256 OK : " + first + " , 1048576 bytes [T]", log[0]);
+        EXPECT_EQ("The set and its digests disagree: movie.avi.03 lies beside the set, and no check file names it.",
+                  log[6]);
+        EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
+        DeleteFileW(Wide(dir / "gnu\\movie.avi.03").c_str());
+    }
+
+    RemoveTree(dir / "out");
+    DeleteFileW(Wide(dir / ("gnu\\" + name(1))).c_str());
+    MainDialog main(first);
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_EQ("3", d.Text(IDC_PIECES));
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    HWND prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ(dir / ("gnu\\" + name(1)), ItemText(prompt, IDC_NEXT_PATH));
+    PressButton(prompt, IDCANCEL);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+    EXPECT_EQ((std::vector<std::string>{
+                  "SHA256 OK : " + first + " , 1048576 bytes [T]", "",
+                  "合併已取消: 輸出檔含 1 / 3 個分割檔.",
+              }),
+              MaskTimings(LogOf(merge), "[T]"));
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
 // The first-piece field changed to another set: the check is that set's own,
