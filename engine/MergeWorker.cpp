@@ -223,6 +223,7 @@ public:
         for (const std::string& line : wholeLines)
             m_host.AddLogLine(line.c_str());
         m_tally.verifying = m_bVerifying;
+        m_tally.pieceKinds = m_nKinds;
         m_tally.count = m_nCount;
         m_tally.lengthFailed = lengthFailed;
         if (!m_bWholeSet && set.count > 0) {

@@ -11,7 +11,7 @@ PieceCheck CheckPiece(const std::vector<ExpectedDigest>* expected, const CMultiD
         *prefix = "NO DIGEST : ";
         return PieceCheck::noDigest;
     }
-    std::string kinds;
+    unsigned kinds = 0;
     for (const ExpectedDigest& digest : *expected) {
         const char* hex = computed.Hex(digest.kind);
         // A damaged line (no digest text) matches nothing.
@@ -19,10 +19,9 @@ PieceCheck CheckPiece(const std::vector<ExpectedDigest>* expected, const CMultiD
             *prefix = std::string(NameOf(digest.kind)) + " FAILED : " + hex + " *";
             return PieceCheck::failed;
         }
-        if (kinds.find(NameOf(digest.kind)) == std::string::npos)
-            kinds += (kinds.empty() ? "" : "+") + std::string(NameOf(digest.kind));
+        kinds |= KindBit(digest.kind);
     }
-    *prefix = kinds + " OK : ";
+    *prefix = KindNames(kinds) + " OK : ";
     return PieceCheck::matched;
 }
 
@@ -43,6 +42,36 @@ bool CheckWholeFile(const std::vector<ExpectedDigest>& expected, const CMultiDig
     return all;
 }
 
+std::string KindNames(unsigned kinds)
+{
+    std::string names;
+    for (DigestKind kind : {DigestKind::md5, DigestKind::sha1, DigestKind::sha256, DigestKind::sha512})
+        if (kinds & KindBit(kind))
+            names += (names.empty() ? "" : "+") + std::string(NameOf(kind));
+    return names;
+}
+
+namespace {
+
+// The count of failed pieces, and a length that is not the source's: in the
+// words every Tarvell has used when MD5 alone checked the pieces.
+std::string FailedLine(const CheckTally& tally)
+{
+    if (tally.pieceKinds == KindBit(DigestKind::md5))
+        return SummaryLine(tally.failed, tally.count, tally.lengthFailed);
+    char line[160];
+    if (tally.failed == 0)
+        std::snprintf(line, sizeof line, "%d file(s) checked OK, but the length check failed.", tally.count);
+    else
+        std::snprintf(line, sizeof line,
+                      tally.lengthFailed ? "%d of %d file(s) failed their check, and the length check."
+                                         : "%d of %d file(s) failed their check.",
+                      tally.failed, tally.count);
+    return line;
+}
+
+}  // namespace
+
 bool ProvedWhole(const CheckTally& tally)
 {
     return tally.verifying && tally.failed == 0 && !tally.lengthFailed && !tally.wholeFailed &&
@@ -60,20 +89,28 @@ std::string ClosingLine(const CheckTally& tally)
                       : tally.unchecked != 0                         ? ", not all of them checked"
                                                                      : ", all checked OK");
         std::string text = line;
-        if (tally.verifying && tally.failed != 0)
-            text = SummaryLine(tally.failed, tally.count) + " " + text;
+        if (tally.verifying && tally.failed != 0) {
+            CheckTally failed = tally;
+            failed.lengthFailed = false;  // no length is compared for part of a set
+            text = FailedLine(failed) + " " + text;
+        }
         return text;
     }
     if (!tally.verifying)
         return kNothingCheckedLine;
     if (tally.failed != 0 || tally.lengthFailed) {
-        std::string text = SummaryLine(tally.failed, tally.count, tally.lengthFailed);
+        std::string text = FailedLine(tally);
         if (tally.wholeFailed)
             text += " The whole file's digest failed too.";
         return text;
     }
-    if (tally.wholeFailed)
-        return "Every piece checked OK, but the whole file's digest failed.";
+    if (tally.wholeFailed) {
+        if (tally.unchecked == 0)
+            return "Every piece checked OK, but the whole file's digest failed.";
+        std::snprintf(line, sizeof line, "The whole file's digest failed; %d of %d piece(s) have no digest of their own.",
+                      tally.unchecked, tally.count);
+        return line;
+    }
     if (!tally.notNamed.empty())
         return "The set and its digests disagree: " + tally.notNamed +
                " lies beside the set, and no check file names it.";

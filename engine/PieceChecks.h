@@ -42,7 +42,11 @@ struct CheckTally {
     // do not name it: the set and its digests disagree.
     std::string notNamed;
     const char* verb = "joined";  // what the job did with the pieces
+    unsigned pieceKinds = 0;      // the kinds of the pieces' digests (bits of KindBit)
 };
+
+// "MD5", "MD5+SHA256", ...: the kinds of `kinds`, in a fixed order.
+std::string KindNames(unsigned kinds);
 
 // The closing line of a merge or a check.
 std::string ClosingLine(const CheckTally& tally);

@@ -85,6 +85,7 @@ public:
             m_host.AddLogLine(("EXTRA : " + extra).c_str());
         tally.verb = "checked";
         tally.verifying = true;
+        tally.pieceKinds = m_nKinds;
         tally.count = m_inputs.pieceCount;
         tally.failed = m_result.failed;
         tally.lengthFailed = lengthFailed;

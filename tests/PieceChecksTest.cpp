@@ -78,6 +78,7 @@ TEST(PieceChecks, OnlyProofClosesAsSuccess)
         CheckTally t;
         t.verifying = true;
         t.count = 5;
+        t.pieceKinds = KindBit(DigestKind::md5);
         change(t);
         return t;
     };
@@ -93,6 +94,13 @@ TEST(PieceChecks, OnlyProofClosesAsSuccess)
          "Every piece checked OK, but the whole file's digest failed."},
         {"pieces without digests, proved by the whole file",
          tally([](CheckTally& t) { t.unchecked = 5, t.wholeChecked = true; }), "Success. All Checked OK."},
+        {"pieces without digests, the whole file's failed",
+         tally([](CheckTally& t) { t.unchecked = 5, t.wholeChecked = t.wholeFailed = true; }),
+         "The whole file's digest failed; 5 of 5 piece(s) have no digest of their own."},
+        {"a piece failed its SHA-256", tally([](CheckTally& t) { t.failed = 1, t.pieceKinds |= KindBit(DigestKind::sha256); }),
+         "1 of 5 file(s) failed their check."},
+        {"a length, checked with SHA-1", tally([](CheckTally& t) { t.lengthFailed = true, t.pieceKinds = KindBit(DigestKind::sha1); }),
+         "5 file(s) checked OK, but the length check failed."},
         {"pieces without digests, no whole file", tally([](CheckTally& t) { t.unchecked = 2; }),
          "2 of 5 piece(s) have no digest: the file is not proved whole."},
         {"a piece the check files do not name", tally([](CheckTally& t) { t.notNamed = "big.bin.006"; }),
@@ -162,7 +170,7 @@ TEST_F(SetChecks, MergeAndVerifyCheckEveryDigestTheSetsFilesGive)
          "SHA256 OK : $OUT ($SUMS line 1)", "Success. All Checked OK.", 0},
         {"only a wrong SHA-256 of the file", false, "SHA256 (big.bin) = " + wrong + "\n", "NO DIGEST : ",
          "SHA256 FAILED : " + wholeSha + " * $OUT ($SUMS line 1 gives " + wrong + ")",
-         "Every piece checked OK, but the whole file's digest failed.", 1},
+         "The whole file's digest failed; 3 of 3 piece(s) have no digest of their own.", 1},
     };
     auto expand = [&](std::string line, const std::string& out) {
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"$OUT", out},

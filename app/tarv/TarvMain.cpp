@@ -267,7 +267,11 @@ int Merge(const Arguments& args)
             return kExitFailed;
         if (noCheck)
             return kExitOk;
-        WriteErr("tarv: nothing was checked: no digests name the set (--no-check asks for that)\n");
+        // The joined file's digest alone speaks of nothing but the joined file.
+        WriteErr(set.digests.Empty()
+                     ? "tarv: nothing was checked: no digests name the set (--no-check asks for that)\n"
+                     : "tarv: nothing was checked: the set has only the joined file's digest, which holds only for "
+                       "the whole set joined into an empty file\n");
         return kExitUnchecked;
     }
     return ProvedWhole(checks) ? kExitOk : kExitFailed;

@@ -1,10 +1,10 @@
 # Sets cut by GNU split, with the check files that come with such sets
-# (md5sum's and sha256sum's output under the set's name, SHA256SUMS, an
-# MD5SUMS saved on Windows, --tag lines, only the joined file's sha256sum,
-# none), and what a copy meets on its way (a piece missing, one too many, a
-# damaged or cut piece, the lines in another order), each through verify and
-# merge: the exit status, the closing line, the piece named, and the joined
-# file against the source.
+# (md5sum's, sha1sum's, sha256sum's and sha512sum's output under the set's
+# name or as *SUMS, an MD5SUMS saved on Windows, --tag lines, only the joined
+# file's sha256sum, none), and what a copy meets on its way (a piece missing,
+# one too many, a damaged or cut piece, the lines in another order, a second
+# check file that disagrees), each through verify and merge: the exit status,
+# the closing line, the piece named, and the joined file against the source.
 . "$(dirname "$0")/common.inc"
 
 # Five pieces of 524288 bytes, the last one 402848.
@@ -77,9 +77,11 @@ check_named() {  # job log
         expect_eq "$what: $1: the digest of the failed piece" \
             "$(${kind}sum < "$r/$(piece "${named#*:}")" | cut -d' ' -f1)" "$(printf '%s\n' "$bad" | cut -d' ' -f4)" ;;
     extra:*)
-        [ "$1" = merge ] && bad=$(printf '%s\n' "$bad" | grep -v '^EXTRA : ' || true)
-        [ "$1" = verify ] && expect_eq "$what: $1: the extra piece" "EXTRA : $named_path" "$bad"
-        [ "$1" = merge ] && expect_eq "$what: $1: lines of pieces that did not check" "" "$bad"
+        if [ "$1" = verify ]; then
+            expect_eq "$what: $1: the extra piece" "EXTRA : $named_path" "$bad"
+        else
+            expect_eq "$what: $1: lines of pieces that did not check" "" "$bad"
+        fi
         grep -qF "$named_path lies beside the set" err.tx ||
             fail "$what: $1: no warning names $named_path: $(cat err.tx)" ;;
     whole)
@@ -120,12 +122,15 @@ check_closing() {  # job log
     expect_eq "$what: $1: \"Success. All Checked OK.\" said" $want $said
 }
 
-# One line of the table: the set, its check files, the fault, the path the
-# commands are given, the statuses of verify and merge, what the merge's
-# output must be (source: the source; joined: the pieces on the disk, in
-# order, which are not the source; none: no output at all), and the piece
-# the logs must name (missing:N, failed:N, extra:N for the Nth piece, whole
-# for the joined file's digest, - for none).
+# One line of the table: the set (split -a 2 or -a 3 numbered from 0, -a 3
+# or -a 4 from 1), its check files, the fault, what the commands are given
+# (the first piece, the 4th, the last, the check file, or gone: the first
+# piece's name when it is not on the disk), the statuses of verify and
+# merge, what the merge's output must be (source: the source; joined: the
+# pieces on the disk, in order, which are not the source; none: nothing at
+# all, not even its folder), and what the logs must name (missing:N,
+# failed:N, extra:N for the Nth piece, two:N for the Nth piece's two
+# digests, whole for the joined file's digest, - for nothing).
 check_row() {  # set digests fault given verify merge output named
     what="row $row ($*)"
     digests=$2
@@ -216,104 +221,117 @@ check_row() {  # set digests fault given verify merge output named
     esac
 }
 
-# set  digests           fault     given   verify merge output named
 rows='
-a2     md5               none      first   0 0 source -
-a2     sha256            none      first   0 0 source -
-a2     SHA256SUMS        none      first   0 0 source -
-a2     MD5SUMS-crlf-bom  none      first   0 0 source -
-a2     md5-tag           none      first   0 0 source -
-a2     whole             none      first   0 0 source -
-a2     none              none      first   2 3 source -
-a3     md5               none      first   0 0 source -
-a3     sha256            none      first   0 0 source -
-a3     SHA256SUMS        none      first   0 0 source -
-a3     MD5SUMS-crlf-bom  none      first   0 0 source -
-a3     md5-tag           none      first   0 0 source -
-a3     whole             none      first   0 0 source -
-a3     none              none      first   2 3 source -
-a3-1   md5               none      first   0 0 source -
-a3-1   sha256            none      first   0 0 source -
-a3-1   SHA256SUMS        none      first   0 0 source -
-a3-1   MD5SUMS-crlf-bom  none      first   0 0 source -
-a3-1   md5-tag           none      first   0 0 source -
-a3-1   whole             none      first   0 0 source -
-a3-1   none              none      first   2 3 source -
-a4-1   md5               none      first   0 0 source -
-a4-1   sha256            none      first   0 0 source -
-a4-1   SHA256SUMS        none      first   0 0 source -
-a4-1   MD5SUMS-crlf-bom  none      first   0 0 source -
-a4-1   md5-tag           none      first   0 0 source -
-a4-1   whole             none      first   0 0 source -
-a4-1   none              none      first   2 3 source -
-a3     md5+sha256        none      first   0 0 source -
-a4-1   sums+whole        none      first   0 0 source -
-a2     md5               none      middle  0 0 source -
-a3     SHA256SUMS        none      middle  0 0 source -
-a3-1   MD5SUMS-crlf-bom  none      last    0 0 source -
-a4-1   whole             none      middle  0 0 source -
-a2     none              none      middle  2 3 source -
-a3     none              none      last    2 3 source -
-a2     md5               none      check   0 0 source -
-a3     sha256            none      check   0 0 source -
-a3-1   SHA256SUMS        none      check   0 0 source -
-a4-1   MD5SUMS-crlf-bom  none      check   0 0 source -
-a2     md5-tag           none      check   0 0 source -
-a3     whole             none      check   0 0 source -
-a3-1   sums+whole        none      check   0 0 source -
-a2     md5               reversed  first   0 0 source -
-a3     sha256            reversed  first   0 0 source -
-a3-1   SHA256SUMS        reversed  middle  0 0 source -
-a4-1   MD5SUMS-crlf-bom  reversed  first   0 0 source -
-a2     md5-tag           reversed  check   0 0 source -
-a3     sums+whole        reversed  first   0 0 source -
-a2     md5               no-first  middle  1 2 none   missing:1
-a3     SHA256SUMS        no-first  check   1 2 none   missing:1
-a3-1   MD5SUMS-crlf-bom  no-first  gone    1 2 none   missing:1
-a4-1   md5-tag           no-first  middle  1 2 none   missing:1
-a2     whole             no-first  middle  1 1 joined whole
-a3-1   whole             no-first  check   1 2 none   missing:1
-a3     none              no-first  middle  2 3 joined -
-a4-1   none              no-first  middle  2 2 none   missing:1
-a2     sha256            no-middle first   1 2 none   missing:3
-a3     MD5SUMS-crlf-bom  no-middle middle  1 2 none   missing:3
-a3-1   md5-tag           no-middle check   1 2 none   missing:3
-a4-1   SHA256SUMS        no-middle first   1 2 none   missing:3
-a3     whole             no-middle first   1 2 none   missing:3
-a2     none              no-middle first   2 2 none   missing:3
-a2     SHA256SUMS        no-last   first   1 2 none   missing:5
-a3     md5               no-last   middle  1 2 none   missing:5
-a3-1   md5-tag           no-last   first   1 2 none   missing:5
-a4-1   MD5SUMS-crlf-bom  no-last   check   1 2 none   missing:5
-a3-1   whole             no-last   first   1 1 joined whole
-a4-1   none              no-last   first   2 3 joined -
-a2     MD5SUMS-crlf-bom  extra     first   1 1 source extra:6
-a3     md5               extra     middle  1 1 source extra:6
-a3-1   sha256            extra     first   1 1 source extra:6
-a4-1   md5-tag           extra     check   1 1 source extra:6
-a2     whole             extra     first   1 1 joined whole
-a3     none              extra     first   2 3 joined -
-a2     md5-tag           flipped   first   1 1 joined failed:3
-a3     SHA256SUMS        flipped   middle  1 1 joined failed:3
-a3-1   MD5SUMS-crlf-bom  flipped   first   1 1 joined failed:3
-a4-1   sha256            flipped   check   1 1 joined failed:3
-a4-1   whole             flipped   first   1 1 joined whole
-a3-1   none              flipped   first   2 3 joined -
-a3     sha1              none      first   0 0 source -
-a4-1   SHA512SUMS        none      check   0 0 source -
-a2     sha1              flipped   first   1 1 joined failed:3
-a3-1   SHA512SUMS        no-last   first   1 2 none   missing:5
-a2     md5               contradict first  2 2 none   two:3
-a3-1   SHA256SUMS        contradict check  2 2 none   two:3
-a4-1   md5-tag           contradict middle 2 2 none   two:3
-a2     sha256            short     first   1 1 joined failed:2
-a3     md5-tag           short     first   1 1 joined failed:2
-a3-1   md5               short     middle  1 1 joined failed:2
-a4-1   SHA256SUMS        short     first   1 1 joined failed:2
-a3     whole             short     first   1 1 joined whole
-a2     none              short     first   2 3 joined -
+# set  digests           fault      given   verify merge output named
+# Each set with each kind of check file, given its first piece.
+a2     md5               none       first   0 0 source -
+a2     sha256            none       first   0 0 source -
+a2     SHA256SUMS        none       first   0 0 source -
+a2     MD5SUMS-crlf-bom  none       first   0 0 source -
+a2     md5-tag           none       first   0 0 source -
+a2     whole             none       first   0 0 source -
+a2     none              none       first   2 3 source -
+a3     md5               none       first   0 0 source -
+a3     sha256            none       first   0 0 source -
+a3     SHA256SUMS        none       first   0 0 source -
+a3     MD5SUMS-crlf-bom  none       first   0 0 source -
+a3     md5-tag           none       first   0 0 source -
+a3     whole             none       first   0 0 source -
+a3     none              none       first   2 3 source -
+a3-1   md5               none       first   0 0 source -
+a3-1   sha256            none       first   0 0 source -
+a3-1   SHA256SUMS        none       first   0 0 source -
+a3-1   MD5SUMS-crlf-bom  none       first   0 0 source -
+a3-1   md5-tag           none       first   0 0 source -
+a3-1   whole             none       first   0 0 source -
+a3-1   none              none       first   2 3 source -
+a4-1   md5               none       first   0 0 source -
+a4-1   sha256            none       first   0 0 source -
+a4-1   SHA256SUMS        none       first   0 0 source -
+a4-1   MD5SUMS-crlf-bom  none       first   0 0 source -
+a4-1   md5-tag           none       first   0 0 source -
+a4-1   whole             none       first   0 0 source -
+a4-1   none              none       first   2 3 source -
+a3     md5+sha256        none       first   0 0 source -
+a4-1   sums+whole        none       first   0 0 source -
+a3     sha1              none       first   0 0 source -
+# Given another piece, or the check file.
+a2     md5               none       middle  0 0 source -
+a3     SHA256SUMS        none       middle  0 0 source -
+a3-1   MD5SUMS-crlf-bom  none       last    0 0 source -
+a4-1   whole             none       middle  0 0 source -
+a2     none              none       middle  2 3 source -
+a3     none              none       last    2 3 source -
+a2     md5               none       check   0 0 source -
+a3     sha256            none       check   0 0 source -
+a3-1   SHA256SUMS        none       check   0 0 source -
+a4-1   MD5SUMS-crlf-bom  none       check   0 0 source -
+a2     md5-tag           none       check   0 0 source -
+a3     whole             none       check   0 0 source -
+a3-1   sums+whole        none       check   0 0 source -
+a4-1   SHA512SUMS        none       check   0 0 source -
+# The lines in the reverse order.
+a2     md5               reversed   first   0 0 source -
+a3     sha256            reversed   first   0 0 source -
+a3-1   SHA256SUMS        reversed   middle  0 0 source -
+a4-1   MD5SUMS-crlf-bom  reversed   first   0 0 source -
+a2     md5-tag           reversed   check   0 0 source -
+a3     sums+whole        reversed   first   0 0 source -
+# The first piece missing: a set from 0 that lost it looks like one from 1
+# when nothing names piece 0.
+a2     md5               no-first   middle  1 2 none   missing:1
+a3     SHA256SUMS        no-first   check   1 2 none   missing:1
+a3-1   MD5SUMS-crlf-bom  no-first   gone    1 2 none   missing:1
+a4-1   md5-tag           no-first   middle  1 2 none   missing:1
+a2     whole             no-first   middle  1 1 joined whole
+a3-1   whole             no-first   check   1 2 none   missing:1
+a3     none              no-first   middle  2 3 joined -
+a4-1   none              no-first   middle  2 2 none   missing:1
+# The third piece missing.
+a2     sha256            no-middle  first   1 2 none   missing:3
+a3     MD5SUMS-crlf-bom  no-middle  middle  1 2 none   missing:3
+a3-1   md5-tag           no-middle  check   1 2 none   missing:3
+a4-1   SHA256SUMS        no-middle  first   1 2 none   missing:3
+a3     whole             no-middle  first   1 2 none   missing:3
+a2     none              no-middle  first   2 2 none   missing:3
+# The last piece missing: without digests of the pieces nothing tells.
+a2     SHA256SUMS        no-last    first   1 2 none   missing:5
+a3     md5               no-last    middle  1 2 none   missing:5
+a3-1   md5-tag           no-last    first   1 2 none   missing:5
+a4-1   MD5SUMS-crlf-bom  no-last    check   1 2 none   missing:5
+a3-1   whole             no-last    first   1 1 joined whole
+a4-1   none              no-last    first   2 3 joined -
+a3-1   SHA512SUMS        no-last    first   1 2 none   missing:5
+# A piece after the last: a copy of some bytes, under the next number.
+a2     MD5SUMS-crlf-bom  extra      first   1 1 source extra:6
+a3     md5               extra      middle  1 1 source extra:6
+a3-1   sha256            extra      first   1 1 source extra:6
+a4-1   md5-tag           extra      check   1 1 source extra:6
+a2     whole             extra      first   1 1 joined whole
+a3     none              extra      first   2 3 joined -
+# One byte of the third piece turned over.
+a2     md5-tag           flipped    first   1 1 joined failed:3
+a3     SHA256SUMS        flipped    middle  1 1 joined failed:3
+a3-1   MD5SUMS-crlf-bom  flipped    first   1 1 joined failed:3
+a4-1   sha256            flipped    check   1 1 joined failed:3
+a4-1   whole             flipped    first   1 1 joined whole
+a3-1   none              flipped    first   2 3 joined -
+a2     sha1              flipped    first   1 1 joined failed:3
+# The second piece cut short by 1000 bytes.
+a2     sha256            short      first   1 1 joined failed:2
+a3     md5-tag           short      first   1 1 joined failed:2
+a3-1   md5               short      middle  1 1 joined failed:2
+a4-1   SHA256SUMS        short      first   1 1 joined failed:2
+a3     whole             short      first   1 1 joined whole
+a2     none              short      first   2 3 joined -
+# A second check file gives the third piece the digest of the second.
+a2     md5               contradict first   2 2 none   two:3
+a3-1   SHA256SUMS        contradict check   2 2 none   two:3
+a4-1   md5-tag           contradict middle  2 2 none   two:3
 '
 
+# Each row in a shell of its own, so that one failing row does not hide the
+# others; the table reaches the loop on descriptor 3, away from tarv's input.
 row=0
 failed=0
 exec 3<<EOF

@@ -30,6 +30,12 @@ run_tarv merge 'gnu\movie.avi.001' out0
 expect_eq "merge without digests" 3 "$status"
 utf8 out.txt | grep -q '^沒有 MD5 資料: 未做任何檢查.' || fail "the merge does not say it checked nothing: $(utf8 out.txt)"
 cmp out0/movie.avi movie.avi || fail "the merge without digests differs"
+grep -q 'nothing was checked' err.txt || fail "the merge without digests does not say why it is no success: $(utf8 err.txt)"
+# Asked for on purpose, an unchecked merge is a success; it still says so.
+run_tarv merge --no-check 'gnu\movie.avi.001' out0nc
+expect_eq "merge --no-check" 0 "$status"
+utf8 out.txt | grep -q '^沒有 MD5 資料: 未做任何檢查.' || fail "merge --no-check does not say it checked nothing: $(utf8 out.txt)"
+cmp out0nc/movie.avi movie.avi || fail "the merge with --no-check differs"
 
 # Each form of md5sum's output, under the set's name or another.
 for form in text binary tag; do
@@ -46,6 +52,10 @@ for form in text binary tag; do
     run_tarv merge 'gnu\movie.avi.001' "out-$form"
     expect_eq "$form: merge" 0 "$status"
     cmp "out-$form/movie.avi" movie.avi || fail "$form: the merged file differs"
+    # --no-check skips the digests there are: a merge that checks nothing.
+    run_tarv merge 'gnu\movie.avi.001' "out-$form-nc" --no-check
+    expect_eq "$form: merge --no-check" 0 "$status"
+    grep -q 'MD5 OK' out.txt && fail "$form: merge --no-check checked digests"
 done
 
 # A damaged piece is found and named; the merge says so too.
