@@ -34,6 +34,7 @@ CInOrderDigest::~CInOrderDigest()
 
 void CInOrderDigest::Hash(const Range& range)
 {
+    const std::string& name = range.file != nullptr ? range.file->GetFilePath() : range.path;
     try {
         CFile own;
         CFile* file = range.file;
@@ -43,6 +44,12 @@ void CInOrderDigest::Hash(const Range& range)
         }
         uint64_t done = 0;
         while (done < range.length) {
+            // A job that ends does not wait for the rest of a long piece.
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_bQuit)
+                    return;
+            }
             uint64_t left = range.length - done;
             uint32_t want = left < kReadBlock ? static_cast<uint32_t>(left) : kReadBlock;
             uint32_t got = file->ReadAt(range.offset + done, m_buffer.data(), want);
@@ -55,6 +62,11 @@ void CInOrderDigest::Hash(const Range& range)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_error)
             m_error.reset(new CFileException(error));
+    } catch (const std::bad_alloc&) {
+        // The digest is then of nothing, and the check fails on its error.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_error)
+            m_error.reset(new CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, name.c_str()));
     }
 }
 

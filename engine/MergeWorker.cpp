@@ -128,8 +128,8 @@ public:
             CFileException::ThrowPathTooLong(m_strOutput);
         if (!PathFits(m_strPrefix))
             CFileException::ThrowPathTooLong(m_strPrefix);
-        m_nStart = StartNumberFor(parts);
         m_nWidth = set.width;
+        m_nStart = StartNumberIn(parts, m_nWidth);
         if (!LimitToSet())
             return MergeOutcome::refused;
         // The whole set: its length and the joined file's digests apply.
@@ -141,7 +141,7 @@ public:
         // Written at the pieces' offsets, by several lanes at once.
         OutputGuard guard(m_output, m_bOutputRemoved);
         m_pGuard = &guard;
-        bool existed = GetFileAttributesW(Wide(m_strOutput).c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool existed = PathExists(m_strOutput);
         // The joined file's digests are computed from what it holds, read
         // back behind the lanes.
         bool wholeDigests = m_bWholeSet && !set.digests.ForWholeFile().empty();
@@ -275,17 +275,15 @@ private:
     // neither (empty when that name is too long).
     bool LocatePiece(int number, std::string* name) const
     {
-        auto there = [](const std::string& path) {
-            return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-        };
         std::string own;
-        if (m_strPrefix != m_strSetPrefix && FormPieceName(&own, m_strSetPrefix, number, m_nWidth) && there(own)) {
+        if (m_strPrefix != m_strSetPrefix && FormPieceName(&own, m_strSetPrefix, number, m_nWidth) &&
+            PathExists(own)) {
             // Looked for where the user said first.
-            if (!FormPieceName(name, m_strPrefix, number, m_nWidth) || !there(*name))
+            if (!FormPieceName(name, m_strPrefix, number, m_nWidth) || !PathExists(*name))
                 *name = own;
             return true;
         }
-        return FormPieceName(name, m_strPrefix, number, m_nWidth) && there(*name);
+        return FormPieceName(name, m_strPrefix, number, m_nWidth) && PathExists(*name);
     }
 
     // A merge takes no piece that the set does not have: none past the

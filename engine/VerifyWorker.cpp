@@ -29,8 +29,8 @@ public:
     {
         PathParts parts = DividePath(m_inputs.firstPiece);
         m_strPrefix = PiecePrefixFor(parts, m_inputs.descriptorDir);
-        m_nStart = StartNumberFor(parts);
         m_nWidth = m_set.width;
+        m_nStart = StartNumberIn(parts, m_nWidth);
         m_nKinds = m_set.digests.PieceKinds();
         // The bar counts pieces, up to its 16 bits.
         m_nMaximum = m_inputs.pieceCount < 0xFFFF ? m_inputs.pieceCount : 0xFFFF;
@@ -129,7 +129,7 @@ private:
         bool named = FormPieceName(&state->name, m_strPrefix, m_nStart + index, m_nWidth);
         if (!named)
             state->name = m_strPrefix.substr(0, Utf8FitLength(m_strPrefix, kMaxPathUnits - 7)) + "...";
-        state->missing = !named || GetFileAttributesW(Wide(state->name).c_str()) == INVALID_FILE_ATTRIBUTES;
+        state->missing = !named || !PathExists(state->name);
         m_pieces[index] = state;
         unsigned kinds = m_nKinds;
         *work = [state, kinds](CLane& lane) {
@@ -244,7 +244,7 @@ bool HasSomethingToCheck(const VerifyInputs& inputs)
     if (set.digests.HasPieceDigests())
         return true;
     PathParts parts = DividePath(inputs.firstPiece);
-    return !set.digests.ForWholeFile().empty() && StartNumberFor(parts) == set.first &&
+    return !set.digests.ForWholeFile().empty() && StartNumberIn(parts, set.width) == set.first &&
            inputs.pieceCount == set.count && !set.unfinished;
 }
 

@@ -24,6 +24,11 @@ std::string GetFullPath(const char* fileName)
     return Utf8(longer);
 }
 
+bool PathExists(const std::string& path)
+{
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {
     Close();

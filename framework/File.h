@@ -12,6 +12,9 @@ class CFileException;
 // cannot make one). Names are UTF-8.
 std::string GetFullPath(const char* fileName);
 
+// Whether anything, a file or a directory, is at `path`.
+bool PathExists(const std::string& path);
+
 class CFile {
 public:
     enum OpenFlags : UINT {

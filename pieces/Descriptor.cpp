@@ -11,6 +11,7 @@
 #include <vector>
 #include <windows.h>
 
+#include "framework/File.h"
 #include "framework/Path.h"
 #include "framework/Utf8.h"
 #include "pieces/PieceNames.h"
@@ -248,7 +249,7 @@ bool FirstPieceExists(const std::string& descriptorPath, const std::string& firs
 {
     std::string path = DividePath(firstPiece).drive.empty() ? DirectoryPart(descriptorPath) + firstPiece
                                                             : firstPiece;
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return PathExists(path);
 }
 
 bool DirectoryExists(const std::string& path)

@@ -127,6 +127,44 @@ bool ParseTaggedLine(const std::string& line, size_t at, RawLine* raw)
     return true;
 }
 
+// A line that has the shape of a digest line and names a file, but whose
+// digest is none of the four kinds or is damaged: "<token> <mode><name>",
+// the token 8 or more letters and digits, or "<TAG> (<name>) = <anything>".
+// Such a line still says that the file belongs to what the check file
+// describes, so it is kept, with no digest: a piece that only it names is
+// then a piece without a digest, never a piece that is not there.
+bool ParseUnusableLine(const std::string& line, size_t at, RawLine* raw)
+{
+    auto isWordChar = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    raw->kind = DigestKind::md5;
+    raw->hex.clear();
+    size_t word = at;
+    while (word < line.size() && (isWordChar(line[word]) || line[word] == '-'))
+        ++word;
+    if (word == at)
+        return false;
+    // The tagged shape: the name runs to the last ")" before a "=".
+    size_t open = word < line.size() && line[word] == ' ' ? word + 1 : word;
+    if (open < line.size() && line[open] == '(') {
+        size_t equals = line.rfind('=');
+        size_t close = equals != std::string::npos && equals > open ? line.rfind(')', equals) : std::string::npos;
+        if (close == std::string::npos || close <= open + 1 || line.find_first_not_of(' ', close + 1) != equals)
+            return false;
+        raw->name = line.substr(open + 1, close - open - 1);
+        return true;
+    }
+    bool alphanumeric = line.find('-', at) >= word;
+    if (!alphanumeric || word - at < 8 || word == line.size() || !IsBlank(line[word]))
+        return false;
+    size_t name = word + 1;
+    if (name < line.size() && (line[name] == ' ' || line[name] == '*'))
+        ++name;
+    raw->name = line.substr(name);
+    return true;
+}
+
 // The three escapes the tools write; any other (or a backslash at the end)
 // makes the line no digest line, as it does for md5sum -c.
 bool Unescape(const std::string& escaped, std::string* name)
@@ -166,7 +204,7 @@ bool ParseDigestLine(const std::string& line, DigestLine* digest)
     if (escaped)
         ++at;
     RawLine raw;
-    if (!ParsePlainLine(line, at, &raw) && !ParseTaggedLine(line, at, &raw))
+    if (!ParsePlainLine(line, at, &raw) && !ParseTaggedLine(line, at, &raw) && !ParseUnusableLine(line, at, &raw))
         return false;
     // The escapes are undone on the bytes, before the name is decoded: a
     // byte 0x5C that the tools doubled may be the second byte of a code
@@ -317,8 +355,11 @@ bool IsDigestFileName(const std::string& fileName)
     return false;
 }
 
-std::string DigestLineBaseName(const std::string& name)
+std::string NameInCheckFileFolder(const std::string& name)
 {
-    size_t slash = name.find_last_of("/\\");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    size_t at = 0;
+    while (name.compare(at, 2, "./") == 0 || name.compare(at, 2, ".\\") == 0)
+        at += 2;
+    std::string rest = name.substr(at);
+    return rest.find_first_of("/\\") == std::string::npos ? rest : std::string();
 }

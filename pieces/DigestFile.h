@@ -16,7 +16,10 @@
 
 struct DigestLine {
     DigestKind kind;
-    std::string hex;   // lowercase
+    // Lowercase; empty for a line that names a file in a digest line's
+    // shape, but gives no digest of the four kinds that can be checked
+    // (another kind, or a damaged one).
+    std::string hex;
     std::string name;  // UTF-8, unescaped, exactly as the line names the file (may hold a directory)
     int lineNumber;    // from 1
 };
@@ -37,9 +40,10 @@ enum : size_t { kDigestLineLimit = 128 * 1024 };
 enum : size_t { kDigestFileLineLimit = 2000000 };
 
 // Reads every digest line of the file into `*lines` (in the order of the
-// file); lines that are no digest line (comments, blank lines, junk, other
-// digests than the four kinds, a tag whose hex length is not its kind's)
-// are passed over. `*lines` is empty unless the result is ok. `*osError`
+// file), with those in a digest line's shape whose digest cannot be used
+// (other digests than the four kinds, a tag whose hex length is not its
+// kind's, a digest cut short); lines that are no digest line (comments,
+// blank lines, junk) are passed over. `*lines` is empty unless the result is ok. `*osError`
 // (may be null) is the Windows error code why the file did not open or
 // read, else 0.
 DigestFileStatus ReadDigestFile(const std::string& path, std::vector<DigestLine>* lines,
@@ -50,6 +54,7 @@ DigestFileStatus ReadDigestFile(const std::string& path, std::vector<DigestLine>
 // SHA256SUMS, SHA512SUMS, in any letter case.
 bool IsDigestFileName(const std::string& fileName);
 
-// The last component of a name as a digest line gives it, with '/' and '\\'
-// both taken as separators: "pieces/big.bin.001" gives "big.bin.001".
-std::string DigestLineBaseName(const std::string& name);
+// The name of a file in the check file's own folder, as md5sum -c in that
+// folder reads the line: the name without any "./" before it; empty for a
+// name of another folder ("old/big.bin.001", "D:\\p\\x", "/tmp/x").
+std::string NameInCheckFileFolder(const std::string& name);

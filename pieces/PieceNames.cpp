@@ -17,10 +17,35 @@ void SplitSourcePath(const std::string& sourcePath, std::string* baseName, std::
     *sourceDir = sourcePath.substr(0, sourcePath[sep] == ':' ? sep + 1 : sep);
 }
 
+namespace {
+
+// Stage k of GNU split's widening names: k nines, then k + 2 digits of
+// which the first is not a 9, 9 * 10^(k + 1) names in all.
+uint64_t StageSize(int k)
+{
+    uint64_t size = 9;
+    for (int i = 0; i <= k; ++i)
+        size *= 10;
+    return size;
+}
+
+}  // namespace
+
 std::string PieceSuffix(uint32_t number, int width)
 {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%0*" PRIu32, width, number);
+    char suffix[48];
+    if (width != kGnuWideningNames) {
+        std::snprintf(suffix, sizeof suffix, ".%0*" PRIu32, width, number);
+        return suffix;
+    }
+    uint64_t rest = number;
+    int k = 0;
+    while (rest >= StageSize(k)) {
+        rest -= StageSize(k);
+        ++k;
+    }
+    std::snprintf(suffix, sizeof suffix, ".%s%0*" PRIu64, std::string(static_cast<size_t>(k), '9').c_str(), k + 2,
+                  rest);
     return suffix;
 }
 
@@ -37,10 +62,37 @@ bool ParsePieceSuffix(const std::string& ext, int* number, int* digits)
     return true;
 }
 
+bool PieceNumberIn(const std::string& ext, int width, int* number)
+{
+    int value = 0, digits = 0;
+    if (!ParsePieceSuffix(ext, &value, &digits))
+        return false;
+    if (width != kGnuWideningNames) {
+        *number = value;
+        return ext == PieceSuffix(static_cast<uint32_t>(value), width);
+    }
+    if (digits % 2 != 0)
+        return false;
+    int k = digits / 2 - 1;
+    uint64_t before = 0;
+    for (int i = 0; i < k; ++i) {
+        if (ext[1 + static_cast<size_t>(i)] != '9')
+            return false;
+        before += StageSize(i);
+    }
+    if (ext[1 + static_cast<size_t>(k)] == '9')
+        return false;
+    uint64_t total = before + std::strtoull(ext.c_str() + 1 + k, nullptr, 10);
+    if (total > INT_MAX)
+        return false;
+    *number = static_cast<int>(total);
+    return true;
+}
+
 bool IsSuffixOfWidth(const std::string& ext, int width)
 {
-    int number = 0, digits = 0;
-    return ParsePieceSuffix(ext, &number, &digits) && ext == PieceSuffix(static_cast<uint32_t>(number), width);
+    int number = 0;
+    return PieceNumberIn(ext, width, &number);
 }
 
 static bool Fits(std::string* out, const std::string& path)
@@ -60,7 +112,12 @@ bool FormatPiecePath(std::string* out, const std::string& dir, const std::string
 
 bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base)
 {
-    return Fits(out, dir + "\\" + base + ".tarv.ini");
+    return Fits(out, DescriptorPathOf(dir + "\\" + base));
+}
+
+std::string DescriptorPathOf(const std::string& prefix)
+{
+    return prefix + ".tarv.ini";
 }
 
 bool FormPieceName(std::string* name, const std::string& prefix, int number, int width)
@@ -76,7 +133,20 @@ std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descr
 
 int StartNumberFor(const PathParts& firstPiece)
 {
-    return firstPiece.ext.empty() ? 0 : std::atoi(firstPiece.ext.c_str() + 1);
+    // The digits that open the extension, as atoi reads them, but never
+    // more than a piece number has, so that no number wraps.
+    const std::string& ext = firstPiece.ext;
+    size_t end = ext.empty() ? 0 : ext.find_first_not_of("0123456789", 1);
+    size_t digits = ext.empty() ? 0 : (end == std::string::npos ? ext.size() : end) - 1;
+    if (digits == 0 || digits > 9)
+        return 0;
+    return std::atoi(ext.c_str() + 1);
+}
+
+int StartNumberIn(const PathParts& firstPiece, int width)
+{
+    int number = 0;
+    return PieceNumberIn(firstPiece.ext, width, &number) ? number : StartNumberFor(firstPiece);
 }
 
 bool IsPiecePath(const std::string& path)

@@ -12,6 +12,11 @@
 
 // The width of the numbers that Tarvell writes.
 enum { kOwnPieceWidth = 3 };
+// The naming of GNU split's numeric suffixes when no width is given: ".00"
+// to ".89", then ".9000" to ".9899", then ".990000" to ".998999", and so
+// on, so that the names still sort in the pieces' order. It stands in
+// the place of a width wherever one is asked for.
+enum { kGnuWideningNames = -1 };
 
 // Divides a source path at its last '\\', '/' or ':'. The base name is what
 // follows; the directory what precedes, without the separator unless it is
@@ -19,7 +24,8 @@ enum { kOwnPieceWidth = 3 };
 // separator or it is the first character.
 void SplitSourcePath(const std::string& sourcePath, std::string* baseName, std::string* sourceDir);
 
-// "." and `number` in at least `width` digits, zeros in front.
+// "." and `number` in at least `width` digits, zeros in front (or as
+// kGnuWideningNames names it).
 std::string PieceSuffix(uint32_t number, int width = kOwnPieceWidth);
 
 // The number that a piece's extension (".001", ".1000") gives, with the
@@ -27,9 +33,10 @@ std::string PieceSuffix(uint32_t number, int width = kOwnPieceWidth);
 // to 9 digits.
 bool ParsePieceSuffix(const std::string& ext, int* number, int* digits);
 
-// Whether the extension is the one `PieceSuffix` writes for its own number
-// in `width` digits: ".001" and ".1000" are of width 3, ".01" and ".0001"
-// are not.
+// The number whose PieceSuffix in `width` is `ext`: ".001" and ".1000" are
+// numbers 1 and 1000 of width 3, ".01" and ".0001" are none; ".9000" is 90
+// of kGnuWideningNames. False when `ext` is no name of that naming.
+bool PieceNumberIn(const std::string& ext, int width, int* number);
 bool IsSuffixOfWidth(const std::string& ext, int width);
 
 // "<dir>\\<base>.<nnn>" with the number written as PieceSuffix writes it.
@@ -39,6 +46,8 @@ bool FormatPiecePath(std::string* out, const std::string& dir, const std::string
 
 // "<dir>\\<base>.tarv.ini", with the same limit.
 bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base);
+// The descriptor of the set whose pieces `prefix` names: "<prefix>.tarv.ini".
+std::string DescriptorPathOf(const std::string& prefix);
 
 // The path of piece `number`: `prefix` and its suffix; false, leaving `name`
 // empty, when it would exceed 259 characters.
@@ -49,8 +58,12 @@ bool FormPieceName(std::string* name, const std::string& prefix, int number, int
 // file name.
 std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir);
 
-// The number of the first piece: its extension's digits (0 without one).
+// The number of the first piece: the digits that open its extension (0
+// without any, or with more than 9).
 int StartNumberFor(const PathParts& firstPiece);
+// The same in the naming of `width`: ".9000" is 90 of GNU split's widening
+// names.
+int StartNumberIn(const PathParts& firstPiece, int width);
 
 // True when the last extension of `path` is all digits (".001", ".1000").
 bool IsPiecePath(const std::string& path);

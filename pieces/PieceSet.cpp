@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -20,11 +21,6 @@ bool SameName(const std::string& a, const std::string& b)
     std::wstring wa = Wide(a), wb = Wide(b);
     return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
                                 TRUE) == CSTR_EQUAL;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The extension of `name` when it is `base` and a piece number: ".001" of
@@ -43,15 +39,34 @@ std::string PieceExtOf(const std::string& name, const std::string& base)
 struct DirectoryLook {
     std::vector<std::string> pieceExts;
     std::vector<std::string> checkFiles;
+    bool listed = false;
+};
+
+// Closes a directory search on every way out.
+class CFindHandle {
+public:
+    explicit CFindHandle(HANDLE handle) : m_handle(handle) {}
+    ~CFindHandle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            FindClose(m_handle);
+    }
+    CFindHandle(const CFindHandle&) = delete;
+    CFindHandle& operator=(const CFindHandle&) = delete;
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
 };
 
 DirectoryLook LookAt(const std::string& dir, const std::string& base)
 {
     DirectoryLook look;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(dir + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    CFindHandle search(FindFirstFileW(Wide(dir + "*").c_str(), &found));
+    if (search.Get() == INVALID_HANDLE_VALUE)
         return look;
+    look.listed = true;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
@@ -61,10 +76,24 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
         std::string ext = PieceExtOf(name, base);
         if (!ext.empty())
             look.pieceExts.push_back(ext);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
     std::sort(look.checkFiles.begin(), look.checkFiles.end());
     return look;
+}
+
+bool Opens(const std::string& path, std::string* problem)
+{
+    if (!PathFits(path) || path.empty()) {
+        *problem = "the path has 1 to 259 characters: [" + path + "]";
+        return false;
+    }
+    CFile probe;
+    CFileException error;
+    if (!probe.Open(path.c_str(), CFile::modeRead, &error)) {
+        *problem = error.ReportText();
+        return false;
+    }
+    return true;
 }
 
 // A line of a check file that names the set: a piece (its extension) or,
@@ -84,17 +113,34 @@ std::string Origin(const std::string& file, int line)
 // The lines of the check files that name the set's pieces or its joined
 // file; `named` receives the files that have any.
 std::vector<NamingLine> LinesNamingSet(const std::vector<std::string>& files, const std::string& base,
-                                       std::vector<std::string>* named)
+                                       std::vector<std::string>* named, std::vector<std::string>* unreadable)
 {
     std::vector<NamingLine> found;
     for (const std::string& file : files) {
         std::vector<DigestLine> lines;
         unsigned long osError = 0;
-        if (ReadDigestFile(file, &lines, &osError) != DigestFileStatus::ok)
+        DigestFileStatus status = ReadDigestFile(file, &lines, &osError);
+        if (status != DigestFileStatus::ok) {
+            // Only a file that would be this set's by its name is missed;
+            // any other *.md5 there may be of anything.
+            std::string fileName = NamePart(file);
+            if (!SameName(WithoutExtension(fileName), base) && fileName.find('.') != std::string::npos)
+                continue;
+            std::string why;
+            if (status == DigestFileStatus::notText)
+                why = file + ": it is not text";
+            else if (!Opens(file, &why))
+                why = file + ": " + why;
+            else
+                why = file + ": it cannot be read";
+            unreadable->push_back(why);
             continue;
+        }
         bool names = false;
         for (const DigestLine& line : lines) {
-            std::string name = DigestLineBaseName(line.name);
+            std::string name = NameInCheckFileFolder(line.name);
+            if (name.empty())
+                continue;
             std::string ext = SameName(name, base) ? std::string() : PieceExtOf(name, base);
             if (ext.empty() && !SameName(name, base))
                 continue;
@@ -107,33 +153,46 @@ std::vector<NamingLine> LinesNamingSet(const std::vector<std::string>& files, co
     return found;
 }
 
-// The width of a set without a descriptor: the one that the most of the
-// names found are written in, among those that the given piece's name is
-// written in (every width when no piece was given); on a tie 3, as Tarvell
-// and 7-Zip number, else the given name's own.
+// The naming of a set without a descriptor: the width that the most of
+// the names found are written in, among those that the given piece's name
+// is written in (every width when no piece was given); of those that hold
+// as many, the one whose numbers lie closest together (".9000" after ".89"
+// is 90 in GNU split's widening names, 9000 in two digits); then 3, as
+// Tarvell and 7-Zip number, else the given name's own.
 int WidthOf(const std::string& givenExt, const std::vector<std::string>& exts)
 {
     int givenDigits = static_cast<int>(givenExt.size()) - 1;
     int best = kOwnPieceWidth, bestScore = -1;
-    for (int width = 1; width <= 9; ++width) {
+    int64_t bestSpan = 0;
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, static_cast<int>(kGnuWideningNames)}) {
         if (!givenExt.empty() && !IsSuffixOfWidth(givenExt, width))
             continue;
         int score = 0;
-        for (const std::string& ext : exts)
-            score += IsSuffixOfWidth(ext, width) ? 1 : 0;
+        int lowest = INT_MAX, highest = -1;
+        for (const std::string& ext : exts) {
+            int number = 0;
+            if (!PieceNumberIn(ext, width, &number))
+                continue;
+            ++score;
+            lowest = std::min(lowest, number);
+            highest = std::max(highest, number);
+        }
+        int64_t span = score != 0 ? static_cast<int64_t>(highest) - lowest : 0;
         bool preferred = width == kOwnPieceWidth || (best != kOwnPieceWidth && width == givenDigits);
-        if (score > bestScore || (score == bestScore && preferred)) {
+        if (score > bestScore || (score == bestScore && (span < bestSpan || (span == bestSpan && preferred)))) {
             best = width;
             bestScore = score;
+            bestSpan = span;
         }
     }
     return best;
 }
 
-int NumberOf(const std::string& ext)
+// The number of a name known to be of the naming.
+int NumberIn(const std::string& ext, int width)
 {
-    int number = 0, digits = 0;
-    ParsePieceSuffix(ext, &number, &digits);
+    int number = 0;
+    PieceNumberIn(ext, width, &number);
     return number;
 }
 
@@ -146,7 +205,7 @@ void SortPresent(PieceSet* set, const std::vector<std::string>& exts, const std:
     for (const std::string& ext : exts) {
         if (!IsSuffixOfWidth(ext, set->width))
             continue;
-        int number = NumberOf(ext);
+        int number = NumberIn(ext, set->width);
         if (set->Contains(number))
             set->present.insert(number);
         else
@@ -159,28 +218,18 @@ void SortPresent(PieceSet* set, const std::vector<std::string>& exts, const std:
 void AddCheckFileDigests(PieceSet* set, const std::vector<NamingLine>& lines, const std::string& dir)
 {
     for (const NamingLine& line : lines) {
-        if (line.ext.empty()) {
+        if (line.digest.hex.empty()) {
+            // It names a piece (or the file) all the same: the set reaches
+            // that far, and the piece has no digest from this line.
+            set->unusable.push_back(line.digest.origin);
+        } else if (line.ext.empty()) {
             set->digests.AddWholeFile(line.digest);
-        } else if (IsSuffixOfWidth(line.ext, set->width) && set->Contains(NumberOf(line.ext))) {
-            set->digests.AddPiece(NumberOf(line.ext), line.digest, dir + set->baseName + line.ext);
+        } else if (IsSuffixOfWidth(line.ext, set->width) && set->Contains(NumberIn(line.ext, set->width))) {
+            set->digests.AddPiece(NumberIn(line.ext, set->width), line.digest, dir + set->baseName + line.ext);
         }
     }
 }
 
-bool Opens(const std::string& path, std::string* problem)
-{
-    if (!PathFits(path) || path.empty()) {
-        *problem = "the path has 1 to 259 characters: [" + path + "]";
-        return false;
-    }
-    CFile probe;
-    CFileException error;
-    if (!probe.Open(path.c_str(), CFile::modeRead, &error)) {
-        *problem = error.ReportText();
-        return false;
-    }
-    return true;
-}
 
 SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::string* problem)
 {
@@ -192,6 +241,7 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
     char* table = nullptr;
     if (status == DescriptorStatus::ok)
         status = LoadDigestTable(descriptor, &digestCount, &table);
+    std::unique_ptr<char[]> owned(table);  // the table is LoadDigestTable's new[]
     if (status != DescriptorStatus::ok) {
         // A header that was sound a moment ago and is not on the second
         // reading: the file changed, or cannot be read twice (a pipe).
@@ -204,6 +254,11 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
     }
     std::string dir = DirectoryPart(descriptor);
     PathParts first = DividePath(set->header.firstPiece);
+    int firstNumber = 0, firstDigits = 0;
+    if (IsPiecePath(set->header.firstPiece) && !ParsePieceSuffix(first.ext, &firstNumber, &firstDigits)) {
+        *problem = "the descriptor " + descriptor + " is damaged: the number of its first piece is beyond 999999999";
+        return SetStatus::descriptorDamaged;
+    }
     set->prefix = PiecePrefixFor(first, dir);
     set->baseName = first.fname;
     set->width = IsSuffixOfWidth(first.ext, kOwnPieceWidth) || first.ext.size() < 2
@@ -212,7 +267,6 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
     set->first = StartNumberFor(first);
     set->count = set->header.pieceCount;
     if (static_cast<int64_t>(set->first) + set->count - 1 > INT_MAX) {
-        FreeDigestTable(table);
         *problem = "the descriptor " + descriptor + " is damaged: its pieces would be numbered past 2147483647";
         return SetStatus::descriptorDamaged;
     }
@@ -229,12 +283,13 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
         set->digests.AddPiece(set->first + i, {DigestKind::md5, hex, Origin(descriptor, 4 + i)},
                               set->PiecePath(set->first + i));
     }
-    FreeDigestTable(table);
+    owned.reset();
 
     std::string pieceDir = DirectoryPart(set->prefix);
     DirectoryLook look = LookAt(pieceDir, set->baseName);
+    set->folderListed = look.listed;
     SortPresent(set, look.pieceExts, pieceDir);
-    AddCheckFileDigests(set, LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles), pieceDir);
+    AddCheckFileDigests(set, LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles, &set->unreadable), pieceDir);
     return SetStatus::ok;
 }
 
@@ -244,11 +299,11 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
                        std::string* problem)
 {
     // A piece that is not there tells the naming, but not where the set ends.
-    bool givenThere = !givenExt.empty() && Exists(dir + base + givenExt);
+    bool givenThere = !givenExt.empty() && PathExists(dir + base + givenExt);
     set->prefix = dir + base;
     set->baseName = base;
     DirectoryLook look = LookAt(dir, base);
-    std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, base, &set->digestFiles);
+    std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, base, &set->digestFiles, &set->unreadable);
 
     std::vector<std::string> exts = look.pieceExts;
     for (const NamingLine& line : lines)
@@ -262,17 +317,17 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
     for (const std::string& ext : look.pieceExts) {
         if (!IsSuffixOfWidth(ext, set->width))
             continue;
-        lowest = std::min(lowest, NumberOf(ext));
-        highestOnDisk = std::max(highestOnDisk, NumberOf(ext));
+        lowest = std::min(lowest, NumberIn(ext, set->width));
+        highestOnDisk = std::max(highestOnDisk, NumberIn(ext, set->width));
     }
     for (const NamingLine& line : lines) {
         if (line.ext.empty() || !IsSuffixOfWidth(line.ext, set->width))
             continue;
-        lowest = std::min(lowest, NumberOf(line.ext));
-        highestNamed = std::max(highestNamed, NumberOf(line.ext));
+        lowest = std::min(lowest, NumberIn(line.ext, set->width));
+        highestNamed = std::max(highestNamed, NumberIn(line.ext, set->width));
     }
-    if (givenThere)
-        highestOnDisk = std::max(highestOnDisk, NumberOf(givenExt));
+    if (givenThere && IsSuffixOfWidth(givenExt, set->width))
+        highestOnDisk = std::max(highestOnDisk, NumberIn(givenExt, set->width));
     if (highestOnDisk < 0 && highestNamed < 0) {
         *problem = "no piece of " + dir + base + " is there or named";
         return SetStatus::notASet;
@@ -284,6 +339,24 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
         last = set->first;
     set->count = last - set->first + 1;
     set->countKnown = highestNamed >= 0;
+    // Numbers far apart are no set: a date or a version in a name
+    // ("log.20240115"), or one stray line, would otherwise stand for
+    // millions of missing pieces.
+    std::set<int> known;
+    for (const std::string& ext : look.pieceExts)
+        if (IsSuffixOfWidth(ext, set->width))
+            known.insert(NumberIn(ext, set->width));
+    for (const NamingLine& line : lines)
+        if (!line.ext.empty() && IsSuffixOfWidth(line.ext, set->width))
+            known.insert(NumberIn(line.ext, set->width));
+    if (static_cast<int64_t>(set->count) > 2 * static_cast<int64_t>(known.size()) + 16) {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, " (%d to %d) leave %d of %d missing", set->first, last,
+                      set->count - static_cast<int>(known.size()), set->count);
+        *problem = "the pieces of " + dir + base + numbers + ": that is no piece set";
+        return SetStatus::notASet;
+    }
+    set->folderListed = look.listed;
     SortPresent(set, look.pieceExts, dir);
     AddCheckFileDigests(set, lines, dir);
     return SetStatus::ok;
@@ -313,15 +386,15 @@ SetStatus ReadSetOfCheckFile(const std::string& file, PieceSet* set, std::string
         bases.push_back(base);
     };
     for (const DigestLine& line : lines) {
-        std::string name = DigestLineBaseName(line.name);
+        std::string name = NameInCheckFileFolder(line.name);
         int number = 0, digits = 0;
         if (ParsePieceSuffix(DividePath(name).ext, &number, &digits))
             addBase(name.substr(0, name.size() - DividePath(name).ext.size()));
     }
     if (bases.empty()) {
         for (const DigestLine& line : lines) {
-            std::string base = DigestLineBaseName(line.name);
-            if (!LookAt(dir, base).pieceExts.empty()) {
+            std::string base = NameInCheckFileFolder(line.name);
+            if (!base.empty() && !LookAt(dir, base).pieceExts.empty()) {
                 addBase(base);
                 break;
             }
@@ -336,8 +409,8 @@ SetStatus ReadSetOfCheckFile(const std::string& file, PieceSet* set, std::string
                    "): give one of the pieces instead";
         return SetStatus::notASet;
     }
-    std::string descriptor = dir + bases[0] + ".tarv.ini";
-    if (PathFits(descriptor) && Exists(descriptor))
+    std::string descriptor = DescriptorPathOf(dir + bases[0]);
+    if (PathFits(descriptor) && PathExists(descriptor))
         return ReadDescriptorSet(descriptor, set, problem);
     return ReadLooseSet(dir, bases[0], std::string(), set, problem);
 }
@@ -380,8 +453,8 @@ bool DescriptorBeside(const std::string& piece, std::string* descriptor)
     if (!IsPiecePath(piece))
         return false;
     PathParts parts = DividePath(piece);
-    std::string path = parts.drive + parts.dir + parts.fname + ".tarv.ini";
-    if (!PathFits(path) || !Exists(path))
+    std::string path = DescriptorPathOf(parts.drive + parts.dir + parts.fname);
+    if (!PathFits(path) || !PathExists(path))
         return false;
     *descriptor = path;
     return true;
@@ -401,6 +474,11 @@ SetStatus FindPieceSet(const std::string& given, PieceSet* set, std::string* pro
         return ReadSetOfCheckFile(given, set, problem);
     if (!IsPiecePath(given))
         return ReadDescriptorSet(given, set, problem);
+    int number = 0, digits = 0;
+    if (!ParsePieceSuffix(DividePath(given).ext, &number, &digits)) {
+        *problem = "the number of " + given + " is beyond what a piece set's pieces have (999999999)";
+        return SetStatus::notASet;
+    }
     std::string descriptor;
     if (DescriptorBeside(given, &descriptor))
         return ReadDescriptorSet(descriptor, set, problem);

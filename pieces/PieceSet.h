@@ -39,7 +39,13 @@ struct PieceSet {
     int64_t sourceLength = -1;  // the descriptor's, or -1
     CSetDigests digests;
     std::vector<std::string> digestFiles;  // the check files that name the set
+    // Lines that name the set but give no digest that can be checked
+    // ("<file> line <n>"), and check files of the set's name that cannot
+    // be read ("<file>: <why>"), for the warnings.
+    std::vector<std::string> unusable;
+    std::vector<std::string> unreadable;
     std::set<int> present;                 // numbers of the set's pieces on the disk
+    bool folderListed = false;             // the pieces' folder could be listed: `present` is all there is
     std::vector<std::string> extra;        // pieces on the disk, named as the set's, outside it
 
     // The reader keeps every number of a set within 32 bits.
@@ -51,8 +57,7 @@ struct PieceSet {
     // `limit` of their numbers.
     int MissingCount() const;
     std::vector<int> FirstMissing(int limit) const;
-    // Every piece has a digest or the joined file has one: a merge of the
-    // whole set can prove it.
+    // Some digest names the set: a merge of it checks something.
     bool Checkable() const { return !digests.Empty(); }
 };
 

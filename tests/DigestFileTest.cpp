@@ -31,7 +31,8 @@ std::string Upper(std::string text)
 // A line as the expectations give it, so that a failure shows all of it.
 std::string Show(DigestKind kind, const std::string& hex, const std::string& name, int lineNumber)
 {
-    return "line " + std::to_string(lineNumber) + ": " + NameOf(kind) + " " + hex + " [" + name + "]";
+    return "line " + std::to_string(lineNumber) + ": " + (hex.empty() ? "no digest" : NameOf(kind) + (" " + hex)) +
+           " [" + name + "]";
 }
 
 std::vector<std::string> Shown(const std::vector<DigestLine>& lines)
@@ -127,6 +128,7 @@ TEST(DigestFile, ReadsTheLinesTheToolsWrite)
          + kSha512Abc + " *plain.bin\n",
          {{DigestKind::md5, kMd5Abc, "plain.bin", 1},
           {DigestKind::sha1, kSha1Abc, "plain.bin", 2},
+          {DigestKind::md5, "", "plain.bin", 3},
           {DigestKind::sha512, kSha512Abc, "plain.bin", 4}}},
         // Made from the tools' output as Notepad saves it.
         {"a byte-order mark and CR LF line ends; the last line without a line end",
@@ -157,8 +159,11 @@ TEST(DigestFile, ReadsTheLinesTheToolsWrite)
           {DigestKind::md5, kMd5Abc, "plain.bin", 6},
           {DigestKind::md5, kMd5Abc, "plain.bin", 7}}},
         // The sha384sum, sha224sum --tag, b2sum --tag and sha384sum --tag
-        // lines are the tools' output; the rest is made by hand.
-        {"lines that are no digest line are passed over",
+        // lines are the tools' output; the rest is made by hand. A line in
+        // a digest line's shape that names a file is kept without a digest
+        // when the digest is of another kind or damaged: the file it names
+        // is not to be taken for one that the check file leaves out.
+        {"lines that are no digest line are passed over; lines without a usable digest keep their name",
          "# SHA256 checksums\n"
          "\n"
          "   \n"
@@ -182,7 +187,12 @@ TEST(DigestFile, ReadsTheLinesTheToolsWrite)
          "\\" + kMd5Abc + "  plain.bin\\\n"              // line 20: a backslash at the end
          + kMd5Abc + "  \xff\xfe.bin\n"                  // line 21: neither UTF-8 nor code page 950
          + kMd5Abc + "  plain.bin\n",                    // line 22
-         {{DigestKind::md5, kMd5Abc, "plain.bin", 22}}},
+         {{DigestKind::md5, "", "plain.bin", 4},  {DigestKind::md5, "", "plain.bin", 5},
+          {DigestKind::md5, "", "plain.bin", 6},  {DigestKind::md5, "", "plain.bin", 7},
+          {DigestKind::md5, "", "plain.bin", 8},  {DigestKind::md5, "", "plain.bin", 9},
+          {DigestKind::md5, "", "plain.bin", 10}, {DigestKind::md5, "", "plain.bin", 14},
+          {DigestKind::md5, "", "plain.bin", 15}, {DigestKind::md5, "", "plain.bin", 16},
+          {DigestKind::md5, kMd5Abc, "plain.bin", 22}}},
         {"an empty file", "", {}},
     };
     TempDir dir;
@@ -287,17 +297,20 @@ TEST(DigestFile, CheckFilesByName)
         EXPECT_EQ(c.digestFile, IsDigestFileName(c.name)) << "[" << c.name << "]";
 }
 
-TEST(DigestFile, TheBaseNameOfALineName)
+// A line names a file of the check file's own folder only as md5sum -c in
+// that folder would read it.
+TEST(DigestFile, TheNameOfALineInTheCheckFilesFolder)
 {
     const struct {
         const char* name;
-        const char* base;
+        const char* here;
     } cases[] = {
-        {"big.bin.001", "big.bin.001"}, {"pieces/big.bin.001", "big.bin.001"}, {"./x", "x"},
-        {"D:\\p\\成功.bin", "成功.bin"}, {"a/b\\c", "c"}, {"dir/", ""}, {" lead.txt", " lead.txt"},
+        {"big.bin.001", "big.bin.001"}, {"./x", "x"}, {".\\x", "x"}, {"././x", "x"},
+        {" lead.txt", " lead.txt"},     {"pieces/big.bin.001", ""}, {"old\\big.bin.001", ""},
+        {"D:\\p\\成功.bin", ""},        {"/tmp/x", ""},   {"../x", ""}, {"dir/", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.base, DigestLineBaseName(c.name)) << c.name;
+        EXPECT_EQ(c.here, NameInCheckFileFolder(c.name)) << c.name;
 }
 
 }  // namespace

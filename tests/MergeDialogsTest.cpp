@@ -466,8 +466,14 @@ TEST_F(MergeFromTheWindow, PartOfTheSetIsCheckedByNumberAndSaysItIsPart)
         EXPECT_EQ(expected, log);
     }
 
-    // A count past the set's end is refused before anything is made.
+    // A first piece before the set's first, or a count past its end, is
+    // refused before anything is made.
     RemoveTree(dir / "out");
+    d.Type(IDC_SOURCE, "movie.avi.000");
+    d.Type(IDC_PIECES, "2");
+    d.Click(IDC_START);
+    EXPECT_EQ("分割檔組從 movie.avi.001 開始.", DialogDriver::AnswerBox(AfxGetAppName()));
+    EXPECT_FALSE(FileExists(dir / "out"));
     d.Type(IDC_SOURCE, "movie.avi.002");
     d.Type(IDC_PIECES, "3");
     d.Click(IDC_START);

@@ -117,6 +117,8 @@ TEST(PieceSetPaths, StartNumberIsTheExtensionsDigits)
         {"D:\\p\\movie.avi.1000", 1000},
         {"D:\\p\\movie.avi.12x", 12},
         {"D:\\p\\movie.avi.abc", 0},
+        {"D:\\p\\movie.avi.999999999", 999999999},
+        {"D:\\p\\movie.avi.4294967297", 0},  // more digits than a piece number has: no wrap
         {"D:\\p\\movie.", 0},
         {"D:\\p\\movie", 0},
         {"D:\\p.005\\movie", 0},

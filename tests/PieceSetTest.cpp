@@ -88,6 +88,12 @@ TEST(PieceSet, SetsWithoutADescriptor)
 {
     const std::string md5_5 = kHex1 + "  big.bin.001\n" + kHex1 + "  big.bin.002\n" + kHex1 + "  big.bin.003\n" +
                               kHex1 + "  big.bin.004\n" + kHex1 + "  big.bin.005\n";
+    std::string md5_1000, gnuNames;
+    for (uint32_t n = 1; n <= 1000; ++n)
+        md5_1000 += kHex1 + "  big.bin" + PieceSuffix(n) + "\n";
+    // GNU split without -a: .00 to .89, then .9000 on.
+    for (uint32_t n = 0; n < 95; ++n)
+        gnuNames += kHex1 + "  big.bin" + PieceSuffix(n, kGnuWideningNames) + "\n";
     const struct {
         const char* what;
         Layout layout;
@@ -116,10 +122,22 @@ TEST(PieceSet, SetsWithoutADescriptor)
          {{"big.bin.001", "big.bin.003"}, {}}, "big.bin.003", 3, 1, 3, false, 1, ""},
         {"two digits, from 0",
          {{"big.bin.00", "big.bin.01", "big.bin.02"}, {}}, "big.bin.00", 2, 0, 3, false, 0, ""},
-        {"four digits, given a piece without a leading zero",
-         {{"big.bin.0000", "big.bin.0999", "big.bin.1000"}, {}}, "big.bin.1000", 4, 0, 1001, false, 998, ""},
+        {"four digits, from 0",
+         {{"big.bin.0000", "big.bin.0001", "big.bin.0003"}, {}}, "big.bin.0003", 4, 0, 4, false, 1, ""},
         {"Tarvell's numbers past 999 keep width 3",
-         {{"big.bin.001", "big.bin.999", "big.bin.1000"}, {}}, "big.bin.1000", 3, 1, 1000, false, 997, ""},
+         {{"big.bin.001", "big.bin.999", "big.bin.1000"}, {{"big.bin.md5", md5_1000}}}, "big.bin.1000", 3, 1, 1000,
+         true, 997, ""},
+        {"GNU split's names past .89",
+         {{"big.bin.00", "big.bin.89", "big.bin.9000", "big.bin.9004"}, {{"big.bin.md5", gnuNames}}},
+         "big.bin.9000", kGnuWideningNames, 0, 95, true, 91, ""},
+        {"a line cut short still names its piece: the set reaches that far",
+         {{"big.bin.001", "big.bin.002"},
+          {{"SHA256SUMS", kSha + "  big.bin.001\n" + kSha + "  big.bin.002\n" + kSha.substr(1) + "  big.bin.003\n"}}},
+         "big.bin.001", 3, 1, 3, true, 1, ""},
+        {"lines of another folder are not of the set",
+         {{"big.bin.001", "big.bin.002"},
+          {{"big.bin.md5", kHex1 + "  big.bin.001\n" + kHex1 + "  ./big.bin.002\n" + kHex1 + "  old/big.bin.003\n"}}},
+         "big.bin.001", 3, 1, 2, true, 0, ""},
         {"other namings of the same name are not of the set",
          {{"big.bin.001", "big.bin.002", "big.bin.01", "big.bin.0003"}, {}}, "big.bin.001", 3, 1, 2, false, 0,
          ""},
@@ -267,7 +285,7 @@ TEST(PieceSet, ADescriptorsSet)
 TEST(PieceSet, WhatIsNoSet)
 {
     TempDir dir;
-    Make(dir, {{"a.bin.001", "b.bin.001"},
+    Make(dir, {{"a.bin.001", "b.bin.001", "log.20240115", "x.1234567890"},
                {{"two.md5", kHex1 + "  a.bin.001\n" + kHex2 + "  b.bin.001\n"},
                 {"none.sha1", "0123456789012345678901234567890123456789  nothing.bin\n"},
                 {"broken.tarv.ini", "\r\n3\r\n"}}});
@@ -281,6 +299,8 @@ TEST(PieceSet, WhatIsNoSet)
         {"missing.bin.001", SetStatus::notOpened, "missing.bin.001"},
         {"broken.tarv.ini", SetStatus::descriptorDamaged, "line 1 names no first piece"},
         {"gone.tarv.ini", SetStatus::notOpened, "gone.tarv.ini"},
+        {"log.20240115", SetStatus::notASet, "leave 20240114 of 20240115 missing"},
+        {"x.1234567890", SetStatus::notASet, "beyond what a piece set's pieces have"},
     };
     for (const auto& c : cases) {
         PieceSet set;

@@ -38,6 +38,7 @@ const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 
 const char kDigestsContradict[] = "檢查碼互相矛盾, 無法合併:\n%s";
 const char kUnfinished[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔. 只合併列出的分割檔.";
 const char kUnfinishedNothing[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 沒有可合併的分割檔.";
+const char kBeforeTheSet[] = "分割檔組從 %s 開始.";
 const char kPastTheSet[] = "分割檔組只有 %d 個分割檔 (到 %s): 分割檔數目最多為 %d.";
 
 // The controls that a running split depends on, besides Start and the modes.
@@ -180,7 +181,7 @@ void CSplitterDlg::FillFromSet(const std::string& typed)
     m_bFilling = true;
     int number = set.first;
     if (IsPiecePath(typed) && SameSet(path, set.PiecePath(set.first))) {
-        number = StartNumberFor(DividePath(typed));
+        number = StartNumberIn(DividePath(typed), set.width);
     } else {
         // A descriptor or a check file stands for the set's first piece.
         Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
@@ -210,15 +211,20 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
     std::string problem;
     SetStatus status = FindPieceSet(given, &m_set, &problem);
     if (status == SetStatus::descriptorDamaged) {
-        // Damaged since it was read a moment ago.
-        ShowDescriptorDamaged();
+        // Damaged since it was read a moment ago, or the one beside the
+        // piece typed.
+        ShowDescriptorDamaged(m_set.descriptor);
         return false;
     }
     if (status != SetStatus::ok) {
         // No set to be found (its first piece is on a disc not yet in the
-        // drive): the merge asks for the pieces, and checks nothing.
+        // drive): the merge asks for the pieces, named as the one typed,
+        // and checks nothing.
+        PathParts parts = DividePath(firstPiece);
         m_set = PieceSet();
-        m_set.first = StartNumberFor(DividePath(firstPiece));
+        if (!IsSuffixOfWidth(parts.ext, kOwnPieceWidth) && parts.ext.size() >= 2)
+            m_set.width = static_cast<int>(parts.ext.size() - 1);
+        m_set.first = StartNumberIn(parts, m_set.width);
         return true;
     }
     char text[2 * kPathBytes + 256];
@@ -230,7 +236,12 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
         AfxMessageBox(text, MB_OK);
         return false;
     }
-    int start = StartNumberFor(DividePath(firstPiece));
+    int start = StartNumberIn(DividePath(firstPiece), m_set.width);
+    if (m_set.countKnown && start < m_set.first) {
+        std::snprintf(text, sizeof text, kBeforeTheSet, NamePart(m_set.PiecePath(m_set.first)).c_str());
+        AfxMessageBox(text, MB_OK);
+        return false;
+    }
     if (m_set.unfinished) {
         if (m_set.listed == 0 || start > m_set.first + m_set.listed - 1) {
             std::snprintf(text, sizeof text, kUnfinishedNothing, m_set.descriptor.c_str(), m_set.listed,
@@ -249,10 +260,10 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
     return true;
 }
 
-void CSplitterDlg::ShowDescriptorDamaged()
+void CSplitterDlg::ShowDescriptorDamaged(const std::string& descriptor)
 {
     char text[kPathBytes + 64];
-    std::snprintf(text, sizeof text, kDescriptorDamaged, m_szDescPath);
+    std::snprintf(text, sizeof text, kDescriptorDamaged, descriptor.empty() ? m_szDescPath : descriptor.c_str());
     AfxMessageBox(text, MB_OK);
 }
 

@@ -96,7 +96,8 @@ private:
     void OnBrowseDest();
     void OnSplitEnded();
     void ApplyMode(int mode);  // 1 split, 2 merge
-    void ShowDescriptorDamaged();
+    // Names `descriptor`, or the dialog's own when it is empty.
+    void ShowDescriptorDamaged(const std::string& descriptor = std::string());
     // Opens the set of `given` (a descriptor, a piece or a check file) in
     // merge mode, its first piece, count and destination filled in; false,
     // leaving the dialog as it was, when it names no set.

@@ -5,6 +5,7 @@
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -177,6 +178,10 @@ bool LoadSet(const std::string& given, PieceSet* set, const char* verb)
         WriteErr(FormatText("tarv: %s to %s, %d piece(s), from %s; %s\n",
                             NamePart(set->PiecePath(set->first)).c_str(), NamePart(set->PiecePath(set->Last())).c_str(),
                             set->count, from.c_str(), digests.c_str()));
+    for (const std::string& line : set->unusable)
+        WriteErr("tarv: " + line + " names the set but gives no digest that can be checked\n");
+    for (const std::string& file : set->unreadable)
+        WriteErr("tarv: the check file " + file + "; its digests are not used\n");
     if (!set->digests.Contradictions().empty()) {
         for (const std::string& line : set->digests.Contradictions())
             WriteErr("tarv: " + line + "\n");
@@ -233,22 +238,20 @@ int Merge(const Arguments& args)
     int count = PiecesToTake(set);
     // A console cannot wait for a disc: a piece that is not there ends the
     // merge before anything is written.
-    // What the look at the folder did not find is looked for once more by
-    // name, so that a folder that cannot be listed hides no piece.
-    int missing = 0;
-    for (int number : set.FirstMissing(count)) {
-        if (number >= set.first + count)
-            break;
-        std::string path = set.PiecePath(number);
-        if (!path.empty() && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
-            continue;
-        if (missing++ < 10)
-            WriteErr("tarv: missing piece: " + (path.empty() ? set.prefix + PieceSuffix(number, set.width) : path) +
-                     "\n");
-    }
-    if (missing != 0) {
-        WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n", missing, count));
-        return kExitUsage;
+    // A folder that could not be listed says nothing of its pieces: then
+    // the merge itself names the first one it does not find.
+    if (set.folderListed) {
+        int there = static_cast<int>(
+            std::distance(set.present.begin(), set.present.lower_bound(set.first + count)));
+        int missing = count - there;
+        for (int number : set.FirstMissing(10))
+            if (number < set.first + count)
+                WriteErr("tarv: missing piece: " + set.prefix + PieceSuffix(static_cast<uint32_t>(number), set.width) +
+                         "\n");
+        if (missing > 0) {
+            WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n", missing, count));
+            return kExitUsage;
+        }
     }
     if (noCheck)
         set.digests = CSetDigests();
@@ -263,7 +266,7 @@ int Merge(const Arguments& args)
         return kExitUsage;
     const CheckTally& checks = result.checks;
     if (!checks.verifying) {
-        if (checks.partial)
+        if (checks.partial || checks.lengthFailed)
             return kExitFailed;
         if (noCheck)
             return kExitOk;
@@ -366,7 +369,14 @@ int wmain(int argc, wchar_t** argv)
     Arguments args;
     for (int i = 0; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
-    int status = Run(args);
+    int status = kExitUsage;
+    try {
+        status = Run(args);
+    } catch (const std::bad_alloc&) {
+        // What the job could not hold ends it, never as a success; what it
+        // wrote is left as a stop leaves it.
+        WriteErr("tarv: out of memory\n");
+    }
     // A log or a digest list that did not reach its file is no success.
     std::string cause;
     if (!OutputWritten(&cause)) {

@@ -67,4 +67,18 @@ expect_eq "the others" 4 "$(utf8 out.txt | grep -c '^MD5 OK : ')"
 run_tarv merge 'gnu\movie.avi.001' out-damaged
 expect_eq "merge of a damaged set" 1 "$status"
 
+# GNU split without -a names its pieces .00 to .89, then .9000 on: a set of
+# 100 pieces is read in that naming, from any of them.
+mkdir wide
+head -c 100 /dev/urandom > wide.bin
+(cd wide && split -d -b 1 ../wide.bin wide.bin. && md5sum wide.bin.* > wide.bin.md5)
+expect_eq "GNU split's widening names" "wide.bin.89 wide.bin.9000" "$(cd wide && echo wide.bin.89 wide.bin.9000)"
+run_tarv verify 'wide\wide.bin.9004'
+expect_eq "verify of 100 pieces in widening names" 0 "$status"
+expect_eq "pieces checked" 100 "$(grep -c '^MD5 OK : ' out.txt)"
+rm wide/wide.bin.9003
+run_tarv verify 'wide\wide.bin.00'
+expect_eq "verify with a piece gone" 1 "$status"
+grep -q '^MISSING : wide\\wide\.bin\.9003' out.txt || fail "the missing piece is not named in its own naming: $(utf8 out.txt)"
+
 echo "sets_from_elsewhere: ok"
