@@ -278,8 +278,6 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
         std::string hex(table + static_cast<size_t>(i) * 32, 32);
         if (hex == kDamagedDigest)
             hex.clear();
-        for (char& c : hex)
-            c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
         set->digests.AddPiece(set->first + i, {DigestKind::md5, hex, Origin(descriptor, 4 + i)},
                               set->PiecePath(set->first + i));
     }

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
-void CSetDigests::Add(std::vector<ExpectedDigest>& list, const ExpectedDigest& digest, const std::string& what)
+void CSetDigests::Add(std::vector<ExpectedDigest>& list, const ExpectedDigest& given, const std::string& what)
 {
+    // Kept in lowercase, so that one digest written in either case is one.
+    ExpectedDigest digest = given;
+    for (char& c : digest.hex)
+        c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
     for (const ExpectedDigest& known : list) {
         if (known.kind != digest.kind)
             continue;

@@ -10,7 +10,7 @@
 
 struct ExpectedDigest {
     DigestKind kind;
-    std::string hex;     // lowercase; empty when the line that gives it is damaged
+    std::string hex;     // lowercase once added; empty when the line that gives it is damaged
     std::string origin;  // "<file> line <n>"
 };
 
