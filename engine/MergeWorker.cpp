@@ -37,6 +37,7 @@ const char kMergeStoppedText[] = "合併已停止";
 const char kMergeCancelledText[] = "合併已取消";
 const char kMergeAbortedText[] = "合併已中止";
 const char kUnfinishedNothingFormat[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 第 %d 個起沒有可合併的分割檔.";
+const char kOutputIsPieceFormat[] = "輸出檔 %s 就是分割檔 %s (同一個檔案), 合併會毀掉它: 沒有合併任何分割檔.";
 const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 %d 個起沒有可合併的分割檔.";
 
 // Why a merge from piece `start` has nothing of the set to join.
@@ -167,6 +168,10 @@ public:
             }
         }
         m_nOffset = m_bEmptyFirst ? 0 : existing;
+        // An output that is one of the pieces under another name (a hard
+        // link) would be emptied or written into before it is read.
+        if (existing != 0 && !OutputIsNoPiece())
+            return MergeOutcome::refused;
         // Added to an output that held data, the set is not the whole file.
         std::unique_ptr<CInOrderDigest> whole;
         if (wholeDigests && m_nOffset == 0) {
@@ -174,6 +179,7 @@ public:
             m_pWhole = whole.get();
         }
         m_bVerifying = set.digests.HasPieceDigests() || m_pWhole != nullptr;
+        m_bWholeSkipped = wholeDigests && m_pWhole == nullptr;
 
         // The bar counts pieces; beyond its 16 bits it stays full rather
         // than wrapping round.
@@ -222,6 +228,10 @@ public:
             m_host.AddLogLine(LengthMismatchLine(m_nBytesJoined, static_cast<uint64_t>(set.sourceLength)).c_str());
         for (const std::string& line : wholeLines)
             m_host.AddLogLine(line.c_str());
+        if (m_bWholeSkipped)
+            m_host.AddLogLine(("The joined file's digest (" + set.digests.ForWholeFile().front().origin +
+                               ") is not checked: it holds only for the whole set joined into an empty file.")
+                                  .c_str());
         m_tally.verifying = m_bVerifying;
         m_tally.pieceKinds = m_nKinds;
         m_tally.count = m_nCount;
@@ -284,6 +294,28 @@ private:
             return true;
         }
         return FormPieceName(name, m_strPrefix, number, m_nWidth) && PathExists(*name);
+    }
+
+    // False, after saying so, when a piece of the merge is the output itself.
+    bool OutputIsNoPiece()
+    {
+        FileIdentity output;
+        if (!m_output.Identity(&output))
+            return true;
+        std::string name;
+        for (int index = 0; index < m_nCount; ++index) {
+            FileIdentity piece;
+            if (LocatePiece(m_nStart + index, &name) && IdentityOf(name, &piece) && piece == output) {
+                std::string text = kOutputIsPieceFormat;
+                text.replace(text.find("%s"), 2, m_strOutput);
+                text.replace(text.find("%s"), 2, name);
+                m_host.ShowMessageBox(text.c_str(), IJobHost::MessageKind::report);
+                return false;
+            }
+            if (m_host.IsStopRequested())
+                return true;  // the lanes see the stop at once
+        }
+        return true;
     }
 
     // A merge takes no piece that the set does not have: none past the
@@ -509,6 +541,7 @@ private:
     int m_nWidth = kOwnPieceWidth;
     unsigned m_nKinds = 0;    // the digests computed of each piece
     bool m_bWholeSet = false; // the merge joins the whole set
+    bool m_bWholeSkipped = false;  // the set has the joined file's digest, but the output held data
     CInOrderDigest* m_pWhole = nullptr;  // the joined file's digests, when the set has any
     CheckTally m_tally;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;

@@ -29,6 +29,38 @@ bool PathExists(const std::string& path)
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->indexHigh = info.nFileIndexHigh;
+    identity->indexLow = info.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+bool IdentityOf(const std::string& path, FileIdentity* identity)
+{
+    // No access asked: the sharing of other handles does not stand in the way.
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = IdentityOfHandle(h, identity);
+    CloseHandle(h);
+    return known;
+}
+
+bool CFile::Identity(FileIdentity* identity) const
+{
+    return IsOpen() && IdentityOfHandle(m_hFile, identity);
+}
+
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {
     Close();

@@ -15,6 +15,18 @@ std::string GetFullPath(const char* fileName);
 // Whether anything, a file or a directory, is at `path`.
 bool PathExists(const std::string& path);
 
+// What makes a file the one it is, whatever names (hard links) it has.
+struct FileIdentity {
+    DWORD volume = 0, indexHigh = 0, indexLow = 0;
+    bool operator==(const FileIdentity& other) const
+    {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+};
+// The identity of the file at `path`, asked without reading it (so also of
+// a file that another handle holds alone); false when there is none.
+bool IdentityOf(const std::string& path, FileIdentity* identity);
+
 class CFile {
 public:
     enum OpenFlags : UINT {
@@ -62,6 +74,8 @@ public:
     void Close();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    // False when the file is not open or the system cannot tell.
+    bool Identity(FileIdentity* identity) const;
     const std::string& GetFilePath() const { return m_strFilePath; }
 
 private:

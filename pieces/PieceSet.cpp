@@ -68,10 +68,11 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
         return look;
     look.listed = true;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
         std::string name = Utf8(found.cFileName);
-        if (IsDigestFileName(name))
+        // A directory in a piece's place is no missing piece: the job
+        // names it for what it is.
+        bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!directory && IsDigestFileName(name))
             look.checkFiles.push_back(dir + name);
         std::string ext = PieceExtOf(name, base);
         if (!ext.empty())

@@ -637,6 +637,31 @@ TEST(MergeWorker, ADirectoryInAPiecesPlaceIsNoMissingPiece)
     EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kAborted, 1, 3)).lines, MaskTimings(host.log, kTiming));
 }
 
+// An output that is one of the pieces under another name is never emptied
+// nor written into: the piece would be lost before it is read.
+TEST(MergeWorker, AnOutputThatIsAPieceUnderAnotherNameIsRefused)
+{
+    TempDir dir;
+    MovieSet set = MoviePieces(dir, 2500, 1000);
+    ScratchDir joined(dir.Path(), "\\joined");
+    std::string output = joined.Path() + "\\movie.avi";
+    ASSERT_TRUE(CreateHardLinkW(Wide(output).c_str(), Wide(set.Path(2)).c_str(), nullptr));
+    for (IMergeHost::FileExistsAnswer answer :
+         {IMergeHost::FileExistsAnswer::overwrite, IMergeHost::FileExistsAnswer::append}) {
+        ScriptedMergeHost host(set.Path(1), "3", joined.Path());
+        LoadDigests(host, set.Descriptor());
+        host.fileExistsAnswers = {answer};
+
+        EXPECT_EQ(MergeOutcome::refused, RunMerge(host).outcome);
+
+        EXPECT_EQ(std::vector<RecordedBox>{Report("輸出檔 " + output + " 就是分割檔 " + set.Path(2) +
+                                                  " (同一個檔案), 合併會毀掉它: 沒有合併任何分割檔.")},
+                  host.boxes);
+        EXPECT_EQ(set.Piece(2), ReadFileBytes(set.Path(2)));
+        EXPECT_TRUE(host.log.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Where the pieces are looked for, and their numbers
 

@@ -260,6 +260,9 @@ TEST_F(SetChecks, TheFilesDigestIsOfTheWholeSetOnly)
         MergeResult result = RunMerge(host);
         EXPECT_EQ(MergeOutcome::completed, result.outcome);
         EXPECT_FALSE(result.checks.verifying);
+        EXPECT_EQ("The joined file's digest (" + (dir / "set\\big.bin.sha256") +
+                      " line 1) is not checked: it holds only for the whole set joined into an empty file.",
+                  host.log[host.log.size() - 3]);
         EXPECT_EQ("沒有 MD5 資料: 未做任何檢查.", host.log[host.log.size() - 2]);
     }
 }
