@@ -74,7 +74,16 @@ void CInOrderDigest::Hash(const Range& range)
 
 void CInOrderDigest::Add(CFile* file, uint64_t offset, uint64_t length)
 {
-    Range range = {file, std::string(), offset, length};
+    Enqueue({file, std::string(), offset, length});
+}
+
+void CInOrderDigest::Add(const std::string& path, uint64_t length)
+{
+    Enqueue({nullptr, path, 0, length});
+}
+
+void CInOrderDigest::Enqueue(const Range& range)
+{
     if (!m_thread.joinable()) {
         if (m_buffer.empty())
             m_buffer.resize(kReadBlock);
@@ -85,22 +94,6 @@ void CInOrderDigest::Add(CFile* file, uint64_t offset, uint64_t length)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ranges.push_back(range);
-    }
-    m_changed.notify_all();
-}
-
-void CInOrderDigest::Add(const std::string& path, uint64_t length)
-{
-    if (!m_thread.joinable()) {
-        if (m_buffer.empty())
-            m_buffer.resize(kReadBlock);
-        if (!m_error)
-            Hash({nullptr, path, 0, length});
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ranges.push_back({nullptr, path, 0, length});
     }
     m_changed.notify_all();
 }

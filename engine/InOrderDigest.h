@@ -42,6 +42,7 @@ private:
         std::string path;  // opened here when `file` is null
         uint64_t offset, length;
     };
+    void Enqueue(const Range& range);
     void Run();
     void Hash(const Range& range);
 

@@ -1,7 +1,5 @@
 #include "engine/LaneCopy.h"
 
-#include <cstring>
-
 #include "framework/FileException.h"
 
 namespace {
@@ -97,15 +95,6 @@ LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, ui
         error->reset(new CFileException(caught));
     }
     return LaneEnd::finished;
-}
-
-LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
-                        std::unique_ptr<CFileException>* error)
-{
-    LaneEnd end = DigestWholeFile(lane, name, KindBit(DigestKind::md5), size, error);
-    if (end == LaneEnd::finished && !*error)
-        std::strcpy(hex, lane.Hasher().Result().Hex(DigestKind::md5));
-    return end;
 }
 
 bool ReadsAhead(uint64_t pieces)

@@ -31,12 +31,10 @@ struct LaneCopy {
     bool askBeforeReads = false;
 };
 
-// The digest of the file `name`, read to its end in the lane: finished
-// with `hex` and `size` (when given) filled, or with `error` holding why
-// it could not be read, to be reported in its turn; abandoned between blocks.
-LaneEnd DigestWholeFile(CLane& lane, const std::string& name, char* hex, uint64_t* size,
-                        std::unique_ptr<CFileException>* error);
-// The same in the kinds of `kinds`: the lane's hasher then holds them.
+// The digests of the file `name` in the kinds of `kinds`, read to its end
+// in the lane: finished with the lane's hasher holding them and `size`
+// (when given) filled, or with `error` holding why it could not be read, to
+// be reported in its turn; abandoned between blocks.
 LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
                         std::unique_ptr<CFileException>* error);
 

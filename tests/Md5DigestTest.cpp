@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestFiles.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -47,20 +49,8 @@ std::string DigestInPieces(const std::vector<unsigned char>& data,
     return text;
 }
 
-// Bytes of a linear congruential generator, x = x * 1664525 + 1013904223,
-// taking the top byte of each x. The reference digests below were made by
-// piping the same stream into md5sum.
-std::vector<unsigned char> PseudoRandomBytes(uint32_t seed, size_t length)
-{
-    std::vector<unsigned char> bytes(length);
-    uint32_t x = seed;
-    for (size_t i = 0; i < length; ++i) {
-        x = x * 1664525u + 1013904223u;
-        bytes[i] = static_cast<unsigned char>(x >> 24);
-    }
-    return bytes;
-}
-
+// PseudoRandomBytes (tests/TestFiles.h); the reference digests below were
+// made by piping the same stream into md5sum.
 // Two full 10 MiB blocks and a shorter third, not a multiple of 64 bytes.
 const size_t kRandomLength = 2 * 10485760 + 123457;
 const uint32_t kRandomSeed = 0x5eed;

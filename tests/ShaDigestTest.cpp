@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestFiles.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -104,20 +106,8 @@ std::string DigestOfText(const Engine& engine, const std::string& message,
     return DigestOf(engine, message.data(), message.size(), pieceLengths);
 }
 
-// Bytes of a linear congruential generator, x = x * 1664525 + 1013904223,
-// taking the top byte of each x: the stream of Md5DigestTest. The reference
-// digests below were made by piping the same stream into the GNU tools.
-std::vector<unsigned char> PseudoRandomBytes(uint32_t seed, size_t length)
-{
-    std::vector<unsigned char> bytes(length);
-    uint32_t x = seed;
-    for (size_t i = 0; i < length; ++i) {
-        x = x * 1664525u + 1013904223u;
-        bytes[i] = static_cast<unsigned char>(x >> 24);
-    }
-    return bytes;
-}
-
+// PseudoRandomBytes (tests/TestFiles.h); the reference digests below were
+// made by piping the same stream into the GNU tools.
 // Two full 10 MiB blocks and a shorter third, not a multiple of 64 bytes.
 const size_t kRandomLength = 2 * 10485760 + 123457;
 const uint32_t kRandomSeed = 0x5eed;

@@ -179,3 +179,14 @@ std::vector<std::string> MaskTimings(const std::vector<std::string>& log, const 
         masked.push_back(std::regex_replace(line, timing, mask));
     return masked;
 }
+
+std::vector<unsigned char> PseudoRandomBytes(uint32_t seed, size_t length)
+{
+    std::vector<unsigned char> bytes(length);
+    uint32_t x = seed;
+    for (size_t i = 0; i < length; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = static_cast<unsigned char>(x >> 24);
+    }
+    return bytes;
+}

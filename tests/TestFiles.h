@@ -36,6 +36,10 @@ private:
 };
 
 std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed);
+// Bytes of a linear congruential generator, x = x * 1664525 + 1013904223,
+// taking the top byte of each x: the stream whose digests the digest tests
+// took from the GNU tools (md5sum, sha1sum, sha256sum, sha512sum).
+std::vector<unsigned char> PseudoRandomBytes(uint32_t seed, size_t length);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
