@@ -14,8 +14,11 @@ on_console() {  # NAME COMMAND...: runs tarv on a terminal, its screen in NAME.s
     script -qec "'$wine_run' '$tarv_exe'$(printf " '%s'" "$@")" "$name.screen" >/dev/null </dev/null ||
         fail "$name: tarv failed on the console: $(tr '\r' '\n' < "$name.screen" | tail -n 5)"
 }
-# A line of the progress display: "NN%  <done> of 52.4 MB  <speed>/s  m:ss left".
-line='[0-9]+%  [0-9.]+ [kMG]?B of 52\.4 MB  [0-9.]+ [kMG]?B/s  [0-9]+:[0-9][0-9] left'
+# A line of the progress display: "NN%  <done> of 52.4 MB  <speed>/s  m:ss left",
+# or the last one, when the job was done before a line with time left was
+# drawn (a check of 52 MB in lanes may take a tenth of a second):
+# "100%  52.4 MB of 52.4 MB  <speed>/s".
+line='([0-9]+%  [0-9.]+ [kMG]?B of 52\.4 MB  [0-9.]+ [kMG]?B/s  [0-9]+:[0-9][0-9] left|100%  52\.4 MB of 52\.4 MB  [0-9.]+ [kMG]?B/s)'
 # The screen as lines, without the terminal's control sequences.
 screen() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$1.screen" | tr '\r' '\n'; }
 shows_progress() {  # NAME
