@@ -9,31 +9,31 @@
 
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
-#include "engine/PieceLanes.h"
-#include "engine/SplitWorker.h"
+#include "engine/LaneCount.h"
+#include "engine/LaneScheduler.h"
+#include "engine/TransferBuffer.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 
 namespace {
 
-class DigestJob : private ILaneSchedule {
+class DigestJob : private IPieceSchedule {
 public:
     DigestJob(const std::vector<std::string>& files, uint64_t total, DigestKind kind, IDigestHost& host)
         : m_files(files), m_nTotal(total), m_kind(kind), m_host(host) {}
 
-    DigestResult Run(char* buffer)
+    DigestResult Run(const CTransferBuffer& buffer)
     {
         const int count = static_cast<int>(m_files.size());
         bool fixed = std::all_of(m_files.begin(), m_files.end(), IsOnFixedDisk);
-        int lanes = fixed && count > 1 ? std::min(LanesForFixedDisks(), count) : 1;
-        CPieceLanes fileLanes(buffer, kTransferBufferSize, lanes);
-        m_result.lanes = fileLanes.LaneCount();
+        CLaneScheduler scheduler(buffer.Data(), buffer.Size(), LanesFor(fixed, m_files.size()));
+        m_result.lanes = scheduler.LaneCount();
         if (m_result.lanes == 0) {
             m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
             m_result.failed = count;
             return m_result;
         }
-        m_result.stopped = fileLanes.Run(count, *this) == CPieceLanes::Ending::stopped;
+        m_result.stopped = scheduler.Run(count, *this) == CLaneScheduler::Ending::stopped;
         return m_result;
     }
 
@@ -43,7 +43,7 @@ private:
         std::string hex;
     };
 
-    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
     {
         auto state = std::make_shared<FileState>();
         m_states[index] = state;
@@ -81,15 +81,6 @@ private:
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
-    bool Prepare(int) override { return false; }
-    void NowAt(int) override {}
-    void Discard(int) override {}
-    // Nothing is written.
-    std::string DiskToWatch() override { return std::string(); }
-    bool RoomForBlock(int, uint32_t) override { return true; }
-    bool HoldsFirstWrite() override { return false; }
-    void BeforeFirstWrite() override {}
-    void CutBack(int, uint64_t) override {}
 
     const std::vector<std::string>& m_files;
     uint64_t m_nTotal;
@@ -105,13 +96,12 @@ DigestResult RunDigests(const std::vector<std::string>& files, uint64_t total, I
                         DigestKind kind)
 {
     DigestResult result = {0, 0, false, 0};
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    if (!buffer) {
-        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
+    CTransferBuffer buffer;
+    if (!buffer.Acquire(host)) {
         result.failed = static_cast<int>(files.size());
     } else if (!files.empty()) {
         DigestJob job(files, total, kind, host);
-        result = job.Run(buffer.get());
+        result = job.Run(buffer);
     }
     host.OnJobEnded();
     return result;

@@ -14,27 +14,6 @@ uint32_t ReadBlock(const LaneCopy& copy, uint64_t done, char* into, uint32_t wan
     return got;
 }
 
-// Writes one block where it belongs, once more after a full disk that the
-// lanes beside it caused.
-bool WriteBlock(CLane& lane, const LaneCopy& copy, uint64_t done, const char* block, uint32_t size)
-{
-    if (!lane.BeforeWrite(size))
-        return false;
-    for (;;) {
-        try {
-            copy.to->WriteAt(copy.toOffset + done, block, size);
-            lane.AfterWrite(size, size);
-            return true;
-        } catch (const CFileException& error) {
-            if (error.m_cause != CFileException::diskFull || !lane.RetryAfterDiskFull(size)) {
-                if (lane.Abandoned())
-                    return false;
-                throw;
-            }
-        }
-    }
-}
-
 // The two halves of the slice in turn: the next block is read while the
 // last is hashed on the hasher's thread and written on this one.
 LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
@@ -55,7 +34,7 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
         uint32_t nextGot = 0;
         {
             CBlockHashing hashing(copy.hash ? &hasher : nullptr, halves[current], got);
-            if (copy.to != nullptr && !WriteBlock(lane, copy, done, halves[current], got))
+            if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, halves[current], got))
                 return LaneEnd::abandoned;
             if (next > 0)
                 nextGot = ReadBlock(copy, after, halves[1 - current], next);
@@ -66,7 +45,7 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
             *copy.moved = done;
         if (next == 0)
             break;
-        if (!lane.GoOn())
+        if (!lane.BetweenBlocks())
             return LaneEnd::abandoned;
         current = 1 - current;
         got = nextGot;
@@ -97,11 +76,6 @@ LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, ui
     return LaneEnd::finished;
 }
 
-bool ReadsAhead(uint64_t pieces)
-{
-    return pieces == 1 && LanesForFixedDisks() > 1;
-}
-
 LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
 {
     if (copy.readAhead && !copy.toEnd)
@@ -114,7 +88,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
     uint64_t done = 0;
     for (;;) {
         bool more = copy.toEnd || done < copy.size;
-        if (copy.askBeforeReads && !lane.GoOn())
+        if (copy.askBeforeReads && !lane.BetweenBlocks())
             return LaneEnd::abandoned;
         if (!more)
             break;
@@ -128,7 +102,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
             // The block is hashed while it is written, and is in the digest
             // before the slice is read into again.
             CBlockHashing hashing(copy.hash ? &hasher : nullptr, block, got);
-            if (copy.to != nullptr && !WriteBlock(lane, copy, done, block, got))
+            if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, block, got))
                 return LaneEnd::abandoned;
         }
         lane.AddBytesDone(got);
@@ -137,7 +111,7 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
             *copy.moved = done;
         // Given up between blocks, never after the last (which a read to
         // the end knows only when the next read finds nothing).
-        if (!copy.askBeforeReads && (copy.toEnd || done < copy.size) && !lane.GoOn())
+        if (!copy.askBeforeReads && (copy.toEnd || done < copy.size) && !lane.BetweenBlocks())
             return LaneEnd::abandoned;
     }
     return LaneEnd::finished;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/PieceLanes.h"
+#include "engine/Lane.h"
+#include "pieces/DigestKind.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 
@@ -37,10 +38,6 @@ struct LaneCopy {
 // be reported in its turn; abandoned between blocks.
 LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
                         std::unique_ptr<CFileException>* error);
-
-// True when a job of `pieces` pieces on fixed disks reads ahead: one piece,
-// and a second processor for the lanes to use.
-bool ReadsAhead(uint64_t pieces);
 
 // Finished, or abandoned between blocks (the lane was told to give the
 // piece up, or its watch of the disk gave it up). File errors are thrown.

@@ -12,7 +12,10 @@
 
 #include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
-#include "engine/PieceLanes.h"
+#include "engine/DiskWatch.h"
+#include "engine/LaneCount.h"
+#include "engine/LaneScheduler.h"
+#include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
@@ -104,9 +107,9 @@ private:
     uint64_t m_wholeEnd = 0;
 };
 
-class MergeJob : private ILaneSchedule {
+class MergeJob : private IPieceSchedule, private IDiskRoom {
 public:
-    MergeJob(IMergeHost& host, char* buffer) : m_host(host), m_buffer(buffer) {}
+    MergeJob(IMergeHost& host, const CTransferBuffer& buffer) : m_host(host), m_buffer(buffer) {}
 
     MergeOutcome Run()
     {
@@ -189,19 +192,20 @@ public:
         std::string firstName;
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
-        int lanes = fixed && m_nCount > 1 ? std::min(LanesForFixedDisks(), m_nCount) : 1;
-        CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
-        m_pLanes = &pieceLanes;
-        m_nLanes = pieceLanes.LaneCount();
+        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<uint64_t>(m_nCount)));
+        m_pLanes = &scheduler;
+        m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
-        CPieceLanes::Ending ending = pieceLanes.Run(m_nCount, *this);
+        scheduler.LookBeforeEachRead();
+        CDiskWatch watch(this, m_strDisk, m_bEmptyFirst);
+        CLaneScheduler::Ending ending = scheduler.Run(m_nCount, *this, &watch);
         m_pLanes = nullptr;
         m_pieces.clear();
         if (m_error)
             throw *m_error;
-        if (ending == CPieceLanes::Ending::stopped)
+        if (ending == CLaneScheduler::Ending::stopped)
             return MergeOutcome::stopped;
-        if (ending != CPieceLanes::Ending::completed) {
+        if (ending != CLaneScheduler::Ending::completed) {
             if (m_nLanes == 0)
                 m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
             return m_ending;
@@ -346,7 +350,7 @@ private:
     // The piece's file opens here, on the job's thread, so that the next
     // piece's offset is known; a piece that is not there waits until every
     // piece before it is joined, and is then asked for.
-    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException* error) override
+    Ready ReadyPiece(int index, LaneWork* work, CFileException* error) override
     {
         auto state = std::make_shared<PieceState>();
         if (!LocatePiece(m_nStart + index, &state->name))
@@ -381,7 +385,7 @@ private:
         return Ready::start;
     }
 
-    bool Prepare(int index) override
+    bool WaitForPiece(int index) override
     {
         std::string name;
         if (!FindPiece(index, name, &m_ending))
@@ -398,7 +402,7 @@ private:
 
     // A piece is named once it is there: a missing one after the user has
     // given it.
-    void NowAt(int index) override
+    void PieceInTurn(int index) override
     {
         std::string name;
         if (m_pieces.count(index) == 0 && !LocatePiece(m_nStart + index, &name)) {
@@ -451,8 +455,9 @@ private:
         return true;
     }
 
-    // The output is cut back to its whole pieces as the merge ends.
-    void Discard(int) override {}
+    // What a lane wrote of a piece that is not the merge's to keep lies
+    // past the whole pieces: the output is cut back to them as the merge
+    // ends, so Discard has nothing of its own to do.
 
     void BytesDone(uint64_t bytes) override
     {
@@ -461,8 +466,6 @@ private:
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
-    bool LooksBeforeEachRead() override { return true; }
-    std::string DiskToWatch() override { return m_strDisk; }
 
     bool RoomForBlock(int, uint32_t bytes) override
     {
@@ -470,8 +473,6 @@ private:
         uint64_t freed = m_bEmptyFirst ? m_nExisting : 0;
         return WatchFreeSpace(bytes > freed ? bytes - freed : 0, &m_ending);
     }
-
-    bool HoldsFirstWrite() override { return m_bEmptyFirst; }
 
     void BeforeFirstWrite() override
     {
@@ -532,7 +533,7 @@ private:
     }
 
     IMergeHost& m_host;
-    char* m_buffer;
+    const CTransferBuffer& m_buffer;
     CFile m_output;
     // Pieces are looked for where the user last said they are (m_strPrefix),
     // then where the set lies.
@@ -547,7 +548,7 @@ private:
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
     MergeOutcome m_ending = MergeOutcome::fileError;
-    CPieceLanes* m_pLanes = nullptr;
+    CLaneScheduler* m_pLanes = nullptr;
     int m_nLanes = 0;
     int m_nUnnamed = -1;  // the piece whose status waits until it is found
     bool m_bReadAhead = false;
@@ -608,15 +609,14 @@ std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCou
 
 MergeResult RunMerge(IMergeHost& host)
 {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    if (!buffer) {
-        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
+    CTransferBuffer buffer;
+    if (!buffer.Acquire(host)) {
         host.OnJobEnded();
         return {MergeOutcome::refused, 0, 0, 0, false, 0, CheckTally()};
     }
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
-        MergeJob job(host, buffer.get());
+        MergeJob job(host, buffer);
         try {
             result.outcome = job.Run();
         } catch (const CFileException& error) {

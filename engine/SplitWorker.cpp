@@ -12,7 +12,10 @@
 
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
-#include "engine/PieceLanes.h"
+#include "engine/DiskWatch.h"
+#include "engine/LaneCount.h"
+#include "engine/LaneScheduler.h"
+#include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -20,8 +23,6 @@
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
-
-const char kNoBufferText[] = "記憶體不足, 無法配置 10 MB 的傳輸緩衝區.";
 
 namespace {
 
@@ -76,9 +77,9 @@ private:
     bool m_finished = false;
 };
 
-class SplitJob : private ILaneSchedule {
+class SplitJob : private IPieceSchedule {
 public:
-    SplitJob(ISplitHost& host, char* buffer) : m_host(host), m_buffer(buffer) {}
+    SplitJob(ISplitHost& host, const CTransferBuffer& buffer) : m_host(host), m_buffer(buffer) {}
 
     // Steps that can fail with a file error.
     SplitOutcome Run(uint32_t pieceSize)
@@ -123,25 +124,26 @@ public:
         // Pieces side by side only where both ends are fixed disks; on the
         // media the program is made for they go one after the other.
         bool fixed = IsOnFixedDisk(m_strSource) && IsOnFixedDisk(m_strDest);
-        int lanes = fixed && m_nPieceCount > 1
-                        ? static_cast<int>(std::min<uint64_t>(LanesForFixedDisks(), m_nPieceCount))
-                        : 1;
-        CPieceLanes pieceLanes(m_buffer, kTransferBufferSize, lanes);
-        m_nLanes = pieceLanes.LaneCount();
+        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, m_nPieceCount));
+        m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(m_nPieceCount);
+        // A split has no watch of its own: beside other lanes the disk is
+        // watched, and alone the write says when the disk is full.
+        std::string disk;
         if (m_nLanes > 1) {
             std::string first;
             FormatPiecePath(&first, m_strDest, m_base, 1);
-            m_strDisk = ::DiskToWatch(first, m_strDest);
+            disk = ::DiskToWatch(first, m_strDest);
         }
-        CPieceLanes::Ending ending = pieceLanes.Run(static_cast<int>(m_nPieceCount), *this);
-        if (ending != CPieceLanes::Ending::completed)
+        CDiskWatch watch(nullptr, disk, false);
+        CLaneScheduler::Ending ending = scheduler.Run(static_cast<int>(m_nPieceCount), *this, &watch);
+        if (ending != CLaneScheduler::Ending::completed)
             RemoveUnfinished();
         if (m_error)
             throw *m_error;
-        if (ending == CPieceLanes::Ending::stopped)
+        if (ending == CLaneScheduler::Ending::stopped)
             return SplitOutcome::stopped;
-        if (ending != CPieceLanes::Ending::completed) {
+        if (ending != CLaneScheduler::Ending::completed) {
             // Every other ending of a split is a file error, thrown above.
             if (m_nLanes == 0)
                 m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
@@ -176,7 +178,7 @@ private:
         m_host.SetStatusText(status);
     }
 
-    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
     {
         auto state = std::make_shared<PieceState>();
         m_pieces[index] = state;
@@ -238,8 +240,7 @@ private:
         return LaneEnd::finished;
     }
 
-    bool Prepare(int) override { return false; }
-    void NowAt(int index) override { SetStatus(index + 1); }
+    void PieceInTurn(int index) override { SetStatus(index + 1); }
 
     bool PieceEnded(int index, LaneEnd end, const CFileException* error) override
     {
@@ -307,16 +308,9 @@ private:
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
-    std::string DiskToWatch() override { return m_strDisk; }
-    // A split has no watch of its own: the write says when the disk is full.
-    bool RoomForBlock(int, uint32_t) override { return true; }
-    bool HoldsFirstWrite() override { return false; }
-    void BeforeFirstWrite() override {}
-    // The lanes gave their pieces up and removed them.
-    void CutBack(int, uint64_t) override {}
 
     ISplitHost& m_host;
-    char* m_buffer;
+    const CTransferBuffer& m_buffer;
     CDescriptorWriter m_descriptor;
     std::string m_strDescPath;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
@@ -329,7 +323,7 @@ private:
     int m_nLanes = 0;
     bool m_bReadAhead = false;
     bool m_bUnfinishedRemoved = false;
-    std::string m_strSource, m_strDest, m_strDisk;
+    std::string m_strSource, m_strDest;
     std::string m_base;
     std::string m_sourceDir;
 };
@@ -346,22 +340,21 @@ uint64_t PiecesFor(uint64_t length, uint32_t pieceSize)
 
 SplitResult RunSplit(ISplitHost& host)
 {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
     uint32_t pieceSize = host.GetPieceSize();
-    const char* refusal = nullptr;
-    if (!buffer)
-        refusal = kNoBufferText;
-    else if (pieceSize < 1 || pieceSize > INT_MAX)
-        refusal = kBadPieceSizeText;
-    if (refusal != nullptr) {
-        host.ShowMessageBox(refusal, IJobHost::MessageKind::report);
+    CTransferBuffer buffer;
+    bool refused = !buffer.Acquire(host);
+    if (!refused && (pieceSize < 1 || pieceSize > INT_MAX)) {
+        host.ShowMessageBox(kBadPieceSizeText, IJobHost::MessageKind::report);
+        refused = true;
+    }
+    if (refused) {
         host.OnJobEnded();
         return {SplitOutcome::refused, 0, 0, false, 0};
     }
 
     SplitResult result = {SplitOutcome::completed, 0, 0, false, 0};
     {
-        SplitJob job(host, buffer.get());
+        SplitJob job(host, buffer);
         try {
             result.outcome = job.Run(pieceSize);
         } catch (const CFileException& error) {
@@ -373,7 +366,7 @@ SplitResult RunSplit(ISplitHost& host)
         result.unfinishedRemoved = job.UnfinishedRemoved();
         result.lanes = job.Lanes();
     }
-    buffer.reset();
+    buffer.Release();
     // Only a split that wrote every piece says it is done: after a file
     // error the report was the ending, and a stop was the user's own.
     if (result.outcome == SplitOutcome::completed)

@@ -39,11 +39,6 @@ struct SplitResult {
 // makes: one empty piece for an empty source.
 uint64_t PiecesFor(uint64_t length, uint32_t pieceSize);
 
-// Bytes the split moves per read and write call.
-enum : uint32_t { kTransferBufferSize = 0xA00000 };  // 10 MiB
-// What every job says when it cannot have its transfer buffer.
-extern const char kNoBufferText[];
-
 // The whole split, on the calling thread.
 SplitResult RunSplit(ISplitHost& host);
 

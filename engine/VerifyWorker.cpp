@@ -12,20 +12,21 @@
 #include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
-#include "engine/PieceLanes.h"
+#include "engine/LaneCount.h"
+#include "engine/LaneScheduler.h"
+#include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
-#include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Utf8.h"
 
 namespace {
 
-class VerifyJob : private ILaneSchedule {
+class VerifyJob : private IPieceSchedule {
 public:
     VerifyJob(const VerifyInputs& inputs, IVerifyHost& host) : m_inputs(inputs), m_set(*inputs.set), m_host(host) {}
 
-    VerifyResult Run(char* buffer)
+    VerifyResult Run(const CTransferBuffer& buffer)
     {
         PathParts parts = DividePath(m_inputs.firstPiece);
         m_strPrefix = PiecePrefixFor(parts, m_inputs.descriptorDir);
@@ -48,16 +49,16 @@ public:
         // they are read one after the other.
         std::string first;
         bool fixed = FormPieceName(&first, m_strPrefix, m_nStart, m_nWidth) && IsOnFixedDisk(first);
-        int lanes = fixed && m_inputs.pieceCount > 1 ? std::min(LanesForFixedDisks(), m_inputs.pieceCount) : 1;
-        CPieceLanes pieceLanes(buffer, kTransferBufferSize, lanes);
-        m_result.lanes = pieceLanes.LaneCount();
+        CLaneScheduler scheduler(buffer.Data(), buffer.Size(),
+                                 LanesFor(fixed, static_cast<uint64_t>(m_inputs.pieceCount)));
+        m_result.lanes = scheduler.LaneCount();
         if (m_result.lanes == 0) {
             m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);
             m_result.failed = m_inputs.pieceCount;
             return m_result;
         }
-        CPieceLanes::Ending ending = pieceLanes.Run(m_inputs.pieceCount, *this);
-        if (ending == CPieceLanes::Ending::stopped) {
+        CLaneScheduler::Ending ending = scheduler.Run(m_inputs.pieceCount, *this);
+        if (ending == CLaneScheduler::Ending::stopped) {
             m_result.stopped = true;
             return m_result;
         }
@@ -123,7 +124,7 @@ private:
         return name;
     }
 
-    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
     {
         auto state = std::make_shared<PieceState>();
         bool named = FormPieceName(&state->name, m_strPrefix, m_nStart + index, m_nWidth);
@@ -151,9 +152,6 @@ private:
         state.milliseconds = GetTickCount() - t0;
         return LaneEnd::finished;
     }
-
-    bool Prepare(int) override { return false; }
-    void NowAt(int) override {}
 
     bool PieceEnded(int index, LaneEnd end, const CFileException*) override
     {
@@ -201,8 +199,6 @@ private:
         return true;
     }
 
-    void Discard(int) override {}
-
     void BytesDone(uint64_t bytes) override
     {
         uint64_t done = m_nWholeLength != 0 && bytes > m_nWholeLength ? m_nWholeLength : bytes;
@@ -210,12 +206,6 @@ private:
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
-    // Nothing is written.
-    std::string DiskToWatch() override { return std::string(); }
-    bool RoomForBlock(int, uint32_t) override { return true; }
-    bool HoldsFirstWrite() override { return false; }
-    void BeforeFirstWrite() override {}
-    void CutBack(int, uint64_t) override {}
 
     const VerifyInputs& m_inputs;
     const PieceSet& m_set;
@@ -256,14 +246,13 @@ VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)
         result.nothingToCheck = true;
         return result;
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTransferBufferSize]);
-    if (!buffer) {
-        host.ShowMessageBox(kNoBufferText, IJobHost::MessageKind::report);
+    CTransferBuffer buffer;
+    if (!buffer.Acquire(host)) {
         result.failed = inputs.pieceCount > 0 ? inputs.pieceCount : 1;
         return result;
     }
     VerifyJob job(inputs, host);
-    return job.Run(buffer.get());
+    return job.Run(buffer);
 }
 
 }  // namespace

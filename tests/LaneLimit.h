@@ -4,7 +4,7 @@
 // whatever the machine's processors.
 #include <vector>
 
-#include "engine/PieceLanes.h"
+#include "engine/LaneCount.h"
 
 class LaneLimit {
 public:

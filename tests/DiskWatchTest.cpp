@@ -1,4 +1,4 @@
-// The lanes' pool itself, driven by a schedule of the test's own whose
+// The disk watch of the lanes, driven by a schedule of the test's own whose
 // pieces do in their lanes what a job's pieces do (ask to write, write,
 // find the disk full) at chosen moments, so that the interleavings that
 // decide how a full disk turns the job into one stream come every time.
@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/PieceLanes.h"
+#include "engine/DiskWatch.h"
+#include "engine/LaneScheduler.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -48,10 +49,8 @@ bool WaitUntilAbandoned(CLane& lane, const Signal* orElse = nullptr)
 // A schedule whose pieces run what the test gives for their first run and
 // for a run that starts again (by default they only finish). It records
 // what the pool asks.
-class TestSchedule : public ILaneSchedule {
+class TestSchedule : public IPieceSchedule, public IDiskRoom {
 public:
-    std::string disk;
-    bool holdFirst = false;
     std::vector<std::function<LaneEnd(CLane&)>> firstRuns;
     std::vector<std::function<LaneEnd(CLane&)>> laterRuns;
     std::function<void(int)> onReady;  // called before each piece is handed out
@@ -71,7 +70,7 @@ public:
     std::vector<int> ended;
     uint64_t bytesDone = 0;  // the last figure reported
 
-    Ready ReadyPiece(int index, std::function<LaneEnd(CLane&)>* work, CFileException*) override
+    Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
     {
         if (runs.size() <= static_cast<size_t>(index))
             runs.resize(static_cast<size_t>(index) + 1);
@@ -85,8 +84,6 @@ public:
             *work = [](CLane&) { return LaneEnd::finished; };
         return Ready::start;
     }
-    bool Prepare(int) override { return false; }
-    void NowAt(int) override {}
     bool PieceEnded(int index, LaneEnd end, const CFileException*) override
     {
         ended.push_back(index);
@@ -95,13 +92,11 @@ public:
     void Discard(int index) override { discarded.push_back(index); }
     void BytesDone(uint64_t bytes) override { bytesDone = bytes; }
     bool StopRequested() override { return false; }
-    std::string DiskToWatch() override { return disk; }
     bool RoomForBlock(int, uint32_t) override
     {
         discardedAtRoom.push_back(discarded);
         return true;
     }
-    bool HoldsFirstWrite() override { return holdFirst; }
     void BeforeFirstWrite() override {}
     void CutBack(int, uint64_t) override {}
 };
@@ -109,16 +104,16 @@ public:
 // A piece finished ahead of the lowest, then given up with the others when
 // the disk runs short, takes room that one stream would not have taken:
 // it is discarded before the lowest piece's next block is watched.
-TEST(PieceLanes, APieceFinishedAheadAndGivenUpIsDiscardedBeforeTheLowestGoesOn)
+TEST(DiskWatch, APieceFinishedAheadAndGivenUpIsDiscardedBeforeTheLowestGoesOn)
 {
     TempDir dir;
     std::vector<char> buffer(3 * MiB);
-    CPieceLanes lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 3);
+    CLaneScheduler lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 3);
     ASSERT_EQ(3, lanes.LaneCount());
 
     Signal fourthHandedOut, turnedAlone;
     TestSchedule schedule;
-    schedule.disk = dir.Path() + "\\";  // room for a byte or two
+    CDiskWatch watch(&schedule, dir.Path() + "\\", false);  // room for a byte or two
     // Piece 3 is handed out only once a lane is free: piece 2's, whose
     // end is then waiting to be taken back behind pieces 0 and 1.
     schedule.onReady = [&](int index) {
@@ -130,16 +125,16 @@ TEST(PieceLanes, APieceFinishedAheadAndGivenUpIsDiscardedBeforeTheLowestGoesOn)
         [&](CLane& lane) {
             if (!turnedAlone.Wait())
                 return LaneEnd::failed;
-            if (!lane.BeforeWrite(1))
+            if (!watch.BeforeWrite(lane, 1))
                 return LaneEnd::abandoned;
-            lane.AfterWrite(1, 1);
+            watch.AfterWrite(lane, 1);
             return LaneEnd::finished;
         },
         // Its write finds the disk full: the job turns into one stream.
         [&](CLane& lane) {
-            if (!fourthHandedOut.Wait() || !lane.BeforeWrite(1))
+            if (!fourthHandedOut.Wait() || !watch.BeforeWrite(lane, 1))
                 return LaneEnd::failed;
-            bool again = lane.RetryAfterDiskFull(1);
+            bool again = watch.RetryAfterDiskFull(lane, 1);
             schedule.Note(again ? "piece 1 tries again" : lane.Abandoned() ? "piece 1 given up" : "piece 1 failed");
             turnedAlone.Set();
             return again ? LaneEnd::finished : LaneEnd::abandoned;
@@ -149,7 +144,7 @@ TEST(PieceLanes, APieceFinishedAheadAndGivenUpIsDiscardedBeforeTheLowestGoesOn)
         [&](CLane& lane) { return WaitUntilAbandoned(lane) ? LaneEnd::abandoned : LaneEnd::failed; },
     };
 
-    EXPECT_EQ(CPieceLanes::Ending::completed, lanes.Run(4, schedule));
+    EXPECT_EQ(CLaneScheduler::Ending::completed, lanes.Run(4, schedule, &watch));
 
     EXPECT_EQ(std::vector<std::string>{"piece 1 given up"}, schedule.events);
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), schedule.ended);
@@ -163,36 +158,35 @@ TEST(PieceLanes, APieceFinishedAheadAndGivenUpIsDiscardedBeforeTheLowestGoesOn)
 // output) is watched as one stream watches it; a full disk it then meets
 // stands as one stream's error only when no other lane was let through to
 // write beside it. Otherwise the others took the room, and it may try again.
-TEST(PieceLanes, AFullDiskAtTheFirstWriteStandsOnlyWhenNoOtherLaneWritesBesideIt)
+TEST(DiskWatch, AFullDiskAtTheFirstWriteStandsOnlyWhenNoOtherLaneWritesBesideIt)
 {
     TempDir dir;
     std::vector<char> buffer(2 * MiB);
-    CPieceLanes lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 2);
+    CLaneScheduler lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 2);
     ASSERT_EQ(2, lanes.LaneCount());
 
     Signal secondWrites, firstRetried;
     TestSchedule schedule;
-    schedule.disk = dir.Path() + "\\";  // room for a byte or two
-    schedule.holdFirst = true;
+    CDiskWatch watch(&schedule, dir.Path() + "\\", true);  // room for a byte or two
     bool retried = false, besideIt = false;
     schedule.firstRuns = {
         [&](CLane& lane) {
-            if (!lane.BeforeWrite(1))
+            if (!watch.BeforeWrite(lane, 1))
                 return LaneEnd::abandoned;
             // Whether the other lane is let through beside this write: a
             // pool that holds it until this write is done keeps it waiting.
             secondWrites.WaitFor(2000);
             besideIt = secondWrites.IsSet();
             // The write found the disk full.
-            retried = lane.RetryAfterDiskFull(1);
+            retried = watch.RetryAfterDiskFull(lane, 1);
             firstRetried.Set();
             if (!retried)
                 return LaneEnd::failed;
-            lane.AfterWrite(1, 1);
+            watch.AfterWrite(lane, 1);
             return LaneEnd::finished;
         },
         [&](CLane& lane) {
-            if (!lane.BeforeWrite(1))
+            if (!watch.BeforeWrite(lane, 1))
                 return LaneEnd::abandoned;
             // Writing, as long as the lane is left to.
             secondWrites.Set();
@@ -200,28 +194,28 @@ TEST(PieceLanes, AFullDiskAtTheFirstWriteStandsOnlyWhenNoOtherLaneWritesBesideIt
                 return LaneEnd::failed;
             if (lane.Abandoned())
                 return LaneEnd::abandoned;
-            lane.AfterWrite(1, 1);
+            watch.AfterWrite(lane, 1);
             return LaneEnd::finished;
         },
     };
 
-    lanes.Run(2, schedule);
+    lanes.Run(2, schedule, &watch);
     EXPECT_TRUE(retried || !besideIt) << "the first write's full disk stood while another lane wrote beside it";
 }
 
 // A piece given up to start again is read again from its start: the bytes
 // its first run read are not counted twice, so that the job's figure ends
 // at what one stream reads.
-TEST(PieceLanes, TheBytesOfARunGivenUpToStartAgainAreNotCountedTwice)
+TEST(DiskWatch, TheBytesOfARunGivenUpToStartAgainAreNotCountedTwice)
 {
     TempDir dir;
     std::vector<char> buffer(2 * MiB);
-    CPieceLanes lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 2);
+    CLaneScheduler lanes(buffer.data(), static_cast<uint32_t>(buffer.size()), 2);
     ASSERT_EQ(2, lanes.LaneCount());
 
     Signal turnedAlone;
     TestSchedule schedule;
-    schedule.disk = dir.Path() + "\\";
+    CDiskWatch watch(&schedule, dir.Path() + "\\", false);
     schedule.firstRuns = {
         [&](CLane& lane) {
             if (!turnedAlone.Wait())
@@ -231,11 +225,11 @@ TEST(PieceLanes, TheBytesOfARunGivenUpToStartAgainAreNotCountedTwice)
         },
         // Its first block is written; the second finds the disk full.
         [&](CLane& lane) {
-            if (!lane.BeforeWrite(1))
+            if (!watch.BeforeWrite(lane, 1))
                 return LaneEnd::failed;
-            lane.AfterWrite(1, 1);
+            watch.AfterWrite(lane, 1);
             lane.AddBytesDone(1000);
-            bool given = lane.BeforeWrite(1) && !lane.RetryAfterDiskFull(1) && lane.Abandoned();
+            bool given = watch.BeforeWrite(lane, 1) && !watch.RetryAfterDiskFull(lane, 1) && lane.Abandoned();
             turnedAlone.Set();
             return given ? LaneEnd::abandoned : LaneEnd::failed;
         },
@@ -247,7 +241,7 @@ TEST(PieceLanes, TheBytesOfARunGivenUpToStartAgainAreNotCountedTwice)
                               return LaneEnd::finished;
                           }};
 
-    EXPECT_EQ(CPieceLanes::Ending::completed, lanes.Run(2, schedule));
+    EXPECT_EQ(CLaneScheduler::Ending::completed, lanes.Run(2, schedule, &watch));
     EXPECT_EQ((std::vector<int>{1, 2}), schedule.runs);
     EXPECT_EQ(3000u, schedule.bytesDone);
 }
