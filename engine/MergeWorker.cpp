@@ -193,13 +193,13 @@ public:
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
         CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<uint64_t>(m_nCount)));
-        m_pLanes = &scheduler;
+        m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
         scheduler.LookBeforeEachRead();
         CDiskWatch watch(this, m_strDisk, m_bEmptyFirst);
         CLaneScheduler::Ending ending = scheduler.Run(m_nCount, *this, &watch);
-        m_pLanes = nullptr;
+        m_pScheduler = nullptr;
         m_pieces.clear();
         if (m_error)
             throw *m_error;
@@ -396,7 +396,7 @@ private:
         }
         // A disc or a floppy given for the piece: one at a time from here.
         if (!IsOnFixedDisk(name))
-            m_pLanes->OneAtATime();
+            m_pScheduler->OneAtATime();
         return true;
     }
 
@@ -548,7 +548,7 @@ private:
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
     MergeOutcome m_ending = MergeOutcome::fileError;
-    CLaneScheduler* m_pLanes = nullptr;
+    CLaneScheduler* m_pScheduler = nullptr;
     int m_nLanes = 0;
     int m_nUnnamed = -1;  // the piece whose status waits until it is found
     bool m_bReadAhead = false;
