@@ -15,6 +15,7 @@
 #include "engine/DiskWatch.h"
 #include "engine/LaneCount.h"
 #include "engine/LaneScheduler.h"
+#include "engine/MergeOutputGuard.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceSetPaths.h"
@@ -56,57 +57,6 @@ std::string NoPiecesOfSetText(const PieceSet& set, int start)
     return text;
 }
 
-// The output's fate when a merge ends other than whole: an output this
-// merge created and joined no whole piece into is removed; otherwise what
-// this merge wrote is cut back to the last whole piece, so that the output
-// never ends inside a piece.
-class OutputGuard {
-public:
-    OutputGuard(CFile& output, bool& removed) : m_output(output), m_removed(removed) {}
-    ~OutputGuard()
-    {
-        if (m_complete || !m_opened)
-            return;
-        try {
-            if (m_created && !m_anyPiece) {
-                m_output.Close();
-                DeleteFileW(Wide(m_path).c_str());
-                m_removed = true;
-            } else if (m_output.IsOpen()) {
-                // Only what this merge wrote is touched.
-                if (m_output.GetLength() > m_wholeEnd)
-                    m_output.SetLength(m_wholeEnd);
-                m_output.Close();
-            }
-        } catch (const CFileException&) {
-            // The ending has been reported; what cannot be tidied stays.
-        }
-    }
-    void Opened(const std::string& path, bool created, uint64_t length)
-    {
-        m_opened = true;
-        m_path = path;
-        m_created = created;
-        m_wholeEnd = length;
-    }
-    void PieceJoined(uint64_t end)
-    {
-        m_wholeEnd = end;
-        m_anyPiece = true;
-    }
-    void Complete() { m_complete = true; }
-
-private:
-    CFile& m_output;
-    std::string m_path;
-    bool& m_removed;
-    bool m_opened = false;
-    bool m_created = false;
-    bool m_anyPiece = false;
-    bool m_complete = false;
-    uint64_t m_wholeEnd = 0;
-};
-
 class MergeJob : private IPieceSchedule, private IDiskRoom {
 public:
     MergeJob(IMergeHost& host, const CTransferBuffer& buffer) : m_host(host), m_buffer(buffer) {}
@@ -143,7 +93,7 @@ public:
         m_strDisk = ::DiskToWatch(m_strOutput, dest);
 
         // Written at the pieces' offsets, by several lanes at once.
-        OutputGuard guard(m_output, m_bOutputRemoved);
+        CMergeOutputGuard guard(m_output, m_bOutputRemoved);
         m_pGuard = &guard;
         bool existed = PathExists(m_strOutput);
         // The joined file's digests are computed from what it holds, read
@@ -564,7 +514,7 @@ private:
     // Overwrite was chosen: the output is emptied before the first block.
     bool m_bEmptyFirst = false;
     uint64_t m_nExisting = 0;
-    OutputGuard* m_pGuard = nullptr;
+    CMergeOutputGuard* m_pGuard = nullptr;
 };
 
 }  // namespace
