@@ -14,6 +14,7 @@
 #include "engine/LaneCopy.h"
 #include "engine/PieceLanes.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceLog.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
 #include "framework/File.h"

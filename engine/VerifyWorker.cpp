@@ -13,10 +13,11 @@
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceLanes.h"
-#include "engine/PieceSetPaths.h"
+#include "engine/PieceLog.h"
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Path.h"
 #include "framework/Utf8.h"
 
 namespace {

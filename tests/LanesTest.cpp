@@ -28,13 +28,6 @@ namespace {
 const uint32_t MiB = 1 << 20;
 const char kTiming[] = "[timing]";
 
-std::string PieceName(const std::string& base, unsigned n)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03u", n);
-    return base + suffix;
-}
-
 class RecordingDigestHost : public IDigestHost {
 public:
     std::vector<std::string> lines;  // a digest or an error, in the order reported
