@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "engine/PathHelpers.h"
 #include "framework/CommonControls.h"
+#include "framework/Path.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "ui/SplitterDlg.h"
@@ -52,7 +53,7 @@ BOOL CSplitterApp::InitInstance()
         Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, descriptor);
     else if (kind == DescriptorArgument::None && FindDescriptor(&found))
         Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, found);
-    Utf8Copy(m_pMainDlg->m_szDescDir, sizeof m_pMainDlg->m_szDescDir, GetDirPart(m_pMainDlg->m_szDescPath));
+    Utf8Copy(m_pMainDlg->m_szDescDir, sizeof m_pMainDlg->m_szDescDir, DirectoryPart(m_pMainDlg->m_szDescPath));
 
     m_pMainDlg->DoModal();
     m_pMainWnd = nullptr;

@@ -64,7 +64,7 @@ bool SameDirectory(const std::string& dirA, const std::string& dirB)
 
 bool JoinCurrentDirectory(std::string* out, const std::string& cwd, const std::string& name)
 {
-    *out = cwd + (EndsWith(cwd, '\\') ? "" : "\\") + name;
+    *out = JoinPath(cwd, name);
     if (!PathFits(*out)) {
         out->clear();
         return false;
@@ -97,7 +97,7 @@ bool RelaunchFromTemp(const std::string& modulePath, const std::string& programD
     // itself and start the next copy, without end.
     if (SameDirectory(programDir, tempDir))
         return false;
-    std::string target = tempDir + exeName + ".EXE";
+    std::string target = JoinPath(tempDir, exeName + ".EXE");
     if (!PathFits(target))
         return false;
     // Quoted program and argument (each at most 259 characters) and a blank.

@@ -18,6 +18,7 @@
 #include "engine/MergeOutputGuard.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceLog.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
 #include "framework/File.h"

@@ -40,11 +40,6 @@ std::string FormatRefusal(const std::string& text)
 
 }  // namespace
 
-std::string GetDirPart(const std::string& src)
-{
-    return DirectoryPart(src);
-}
-
 int GetPathKind(std::string& path)
 {
     path = WithoutTrailingSlashes(path);

@@ -7,10 +7,6 @@
 // The kinds GetPathKind tells apart.
 enum PathKind { kPathMissing = 0, kPathFile = 1, kPathDirectory = 2 };
 
-// The directory part of `src`: everything up to and including its last
-// separator, or the empty text when it has none.
-std::string GetDirPart(const std::string& src);
-
 // Removes the trailing backslashes and slashes of `path` in place, then tells whether
 // what is left names nothing, a file or a directory.
 int GetPathKind(std::string& path);

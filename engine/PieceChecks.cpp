@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/PieceSetPaths.h"
+#include "engine/PieceLog.h"
 
 PieceCheck CheckPiece(const std::vector<ExpectedDigest>* expected, const CMultiDigest& computed,
                       std::string* prefix)

@@ -1,17 +1,8 @@
 #include "engine/PieceSetPaths.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-
 std::string OutputPathFor(const std::string& dest, const PathParts& firstPiece)
 {
-    std::string path = dest;
-    if (!EndsWith(dest, '\\') && !EndsWith(dest, ':'))
-        path += '\\';
-    return path + firstPiece.fname;
+    return JoinPath(dest, firstPiece.fname, JoinRule::kUnlessBackslashOrColon);
 }
 
 std::string PrefixOfAnswer(const std::string& answer)
@@ -32,55 +23,4 @@ std::string DiskToWatch(const std::string& outputPath, const std::string& dest)
     if (!EndsWith(dest, '\\'))
         dir += '\\';
     return dir;
-}
-
-std::string PieceLogLine(const std::string& checkPrefix, const std::string& pieceName, uint64_t size,
-                         uint32_t milliseconds)
-{
-    // Seconds and rate in single precision, as they have always been shown;
-    // a piece that took no measurable time counts as 1 ms for its rate, so
-    // that the rate is never infinite.
-    float seconds = static_cast<float>(milliseconds) * 0.001f;
-    uint32_t divisor = milliseconds != 0 ? milliseconds : 1;
-    float rate = static_cast<float>(static_cast<double>(size) / divisor * 0.9765625);
-    char line[2048];
-    std::snprintf(line, sizeof line, "%s%s , %" PRIu64 " bytes [%0.1f sec] %0.1f (k/sec)",
-                  checkPrefix.c_str(), pieceName.c_str(), size, static_cast<double>(seconds),
-                  static_cast<double>(rate));
-    return line;
-}
-
-std::string CheckPrefix(bool verifying, bool matched, const char* hex)
-{
-    if (!verifying)
-        return std::string();
-    if (matched)
-        return "MD5 OK : ";
-    return std::string("MD5 FAILED : ") + hex + " *";
-}
-
-std::string SummaryLine(int failed, int count, bool lengthFailed)
-{
-    if (failed == 0 && !lengthFailed)
-        return "Success. All Checked OK.";
-    char line[128];
-    if (failed == 0)
-        std::snprintf(line, sizeof line, "%d file(s) MD5 OK, but the length check failed.", count);
-    else if (lengthFailed)
-        std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed, and the length check.",
-                      failed, count);
-    else
-        std::snprintf(line, sizeof line, "%d of %d file(s) MD5 Check failed.", failed, count);
-    return line;
-}
-
-const char kNothingCheckedLine[] = "沒有 MD5 資料: 未做任何檢查.";
-
-std::string LengthMismatchLine(uint64_t pieces, uint64_t source)
-{
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "長度不符: 各分割檔共 %" PRIu64 " 位元組, 來源檔案應為 %" PRIu64 " 位元組.",
-                  pieces, source);
-    return line;
 }

@@ -44,11 +44,11 @@ void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t
                       std::string* descPath)
 {
     if (!FormatDescriptorPath(descPath, dest, base))
-        CFileException::ThrowPathTooLong(dest + "\\" + base + ".tarv.ini");
+        CFileException::ThrowPathTooLong(DescriptorPathOf(PrefixIn(dest, base)));
     std::string piecePath;
     uint32_t last = static_cast<uint32_t>(pieceCount);
     if (!FormatPiecePath(&piecePath, dest, base, last))
-        CFileException::ThrowPathTooLong(dest + "\\" + base + PieceSuffix(last));
+        CFileException::ThrowPathTooLong(PiecePathOf(PrefixIn(dest, base), last));
 }
 
 // A piece this job created or emptied and has not finished: removed when

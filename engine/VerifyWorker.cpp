@@ -14,10 +14,11 @@
 #include "engine/PathHelpers.h"
 #include "engine/LaneCount.h"
 #include "engine/LaneScheduler.h"
+#include "engine/PieceLog.h"
 #include "engine/TransferBuffer.h"
-#include "engine/PieceSetPaths.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/Path.h"
 #include "framework/Utf8.h"
 
 namespace {

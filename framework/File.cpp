@@ -7,6 +7,7 @@ CFile::~CFile()
 {
     if (IsOpen())
         CloseHandle(m_hFile);
+    CloseEvents();
 }
 
 std::string GetFullPath(const char* fileName)
@@ -182,26 +183,77 @@ void CFile::Write(const void* buffer, UINT count)
         throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
 }
 
+// The calls on an overlapped handle are waited on through events, never
+// through the handle itself: the handle is signalled by whichever of its
+// calls ends, and a merge's lanes write into one output at once while the
+// joined file's digest reads it back on a thread of its own. One event per
+// handle is then not enough either, as each call would reset and signal the
+// event another call waits on. So the handle keeps a few: a call takes one
+// no other call uses, and gives it back when it is done. A handle used by
+// one thread at a time has one event for all its blocks; one used by n
+// threads at once has at most n. They are made as the calls need them and
+// closed with the handle. (A system call resets the event as it starts, so
+// one given back signalled serves the next call as it is.)
+HANDLE CFile::TakeEvent()
+{
+    AcquireSRWLockExclusive(&m_eventLock);
+    HANDLE event = nullptr;
+    if (!m_freeEvents.empty()) {
+        event = m_freeEvents.back();
+        m_freeEvents.pop_back();
+    }
+    ReleaseSRWLockExclusive(&m_eventLock);
+    if (event != nullptr)
+        return event;
+    event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event != nullptr) {
+        AcquireSRWLockExclusive(&m_eventLock);
+        ++m_nEvents;
+        ReleaseSRWLockExclusive(&m_eventLock);
+    }
+    return event;
+}
+
+void CFile::GiveBackEvent(HANDLE event)
+{
+    AcquireSRWLockExclusive(&m_eventLock);
+    m_freeEvents.push_back(event);
+    ReleaseSRWLockExclusive(&m_eventLock);
+}
+
+// No call is under way when the handle closes: every event is free.
+void CFile::CloseEvents()
+{
+    for (HANDLE event : m_freeEvents)
+        CloseHandle(event);
+    m_freeEvents.clear();
+    m_nEvents = 0;
+}
+
+size_t CFile::OverlappedEventCount() const
+{
+    AcquireSRWLockShared(&m_eventLock);
+    size_t count = m_nEvents;
+    ReleaseSRWLockShared(&m_eventLock);
+    return count;
+}
+
 BOOL CFile::Transfer(bool write, ULONGLONG offset, void* buffer, UINT count, DWORD* done)
 {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    // A handle of several threads' calls is waited on through an event of
-    // the call's own, never through the handle, which any call may signal.
-    HANDLE event = nullptr;
     if (m_bOverlapped) {
-        event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (event == nullptr)
+        at.hEvent = TakeEvent();
+        if (at.hEvent == nullptr)
             return FALSE;
-        at.hEvent = event;
     }
     BOOL ok = write ? WriteFile(m_hFile, buffer, count, done, &at) : ReadFile(m_hFile, buffer, count, done, &at);
     if (!ok && m_bOverlapped && GetLastError() == ERROR_IO_PENDING)
         ok = GetOverlappedResult(m_hFile, &at, done, TRUE);
-    if (event != nullptr) {
+    if (at.hEvent != nullptr) {
         DWORD os = GetLastError();
-        CloseHandle(event);
+        GiveBackEvent(at.hEvent);
         SetLastError(os);
     }
     return ok;
@@ -251,6 +303,7 @@ void CFile::Close()
         return;
     HANDLE h = m_hFile;
     m_hFile = INVALID_HANDLE_VALUE;
+    CloseEvents();
     if (!CloseHandle(h))
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
 }

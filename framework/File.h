@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 // A file over a Win32 handle, with no buffering of its own. A file opened for
 // reading lets others read it too; one opened for writing is not shared.
@@ -74,6 +75,9 @@ public:
     void Close();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    // The events that the calls of an overlapped file wait on, made so far
+    // (see Transfer): as many as calls were once under way at the same time.
+    size_t OverlappedEventCount() const;
     // False when the file is not open or the system cannot tell.
     bool Identity(FileIdentity* identity) const;
     const std::string& GetFilePath() const { return m_strFilePath; }
@@ -84,7 +88,17 @@ private:
     // One call at `offset`: true when it is done, with `done` bytes moved.
     BOOL Transfer(bool write, ULONGLONG offset, void* buffer, UINT count, DWORD* done);
 
+    // An event for one overlapped call, taken from those of the handle or,
+    // when all are in use, made; null when none can be made.
+    HANDLE TakeEvent();
+    void GiveBackEvent(HANDLE event);
+    void CloseEvents();
+
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     bool m_bOverlapped = false;
+    // The handle's events that no call uses now, and how many it has.
+    mutable SRWLOCK m_eventLock = SRWLOCK_INIT;
+    std::vector<HANDLE> m_freeEvents;
+    size_t m_nEvents = 0;
     std::string m_strFilePath;
 };

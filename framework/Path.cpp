@@ -62,11 +62,20 @@ std::vector<std::string> DirectoriesAlong(const std::string& path)
     return dirs;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name)
+std::string JoinPath(const std::string& dir, const std::string& name, JoinRule rule)
 {
-    if (dir.empty() || EndsInSeparator(dir))
-        return dir + name;
-    return dir + "\\" + name;
+    bool separator = true;
+    switch (rule) {
+    case JoinRule::kWhereNone:
+        separator = !dir.empty() && !EndsInSeparator(dir);
+        break;
+    case JoinRule::kAlways:
+        break;
+    case JoinRule::kUnlessBackslashOrColon:
+        separator = !EndsWith(dir, '\\') && !EndsWith(dir, ':');
+        break;
+    }
+    return separator ? dir + "\\" + name : dir + name;
 }
 
 PathParts DividePath(const std::string& path)

@@ -37,9 +37,24 @@ std::string WithoutTrailingSlashes(const std::string& path);
 // ("X:") nor the empty text before a leading separator.
 std::vector<std::string> DirectoriesAlong(const std::string& path);
 
-// `dir`, a '\\' unless `dir` is empty or already ends in a separator, and
-// `name`.
-std::string JoinPath(const std::string& dir, const std::string& name);
+// Where JoinPath puts a '\\' between a directory and a name. The rules
+// differ on a directory that is empty or already ends in a separator, and
+// each is what its callers have always formed, so that the paths they show
+// and log stay the same.
+enum class JoinRule {
+    // Unless `dir` is empty or ends in '\\', '/' or ':' ("C:" and "a"
+    // make "C:a", the current directory of C:).
+    kWhereNone,
+    // Always: a directory typed with its separator at the end, as a drive's
+    // root is ("A:\\"), gives a doubled one, which Windows takes as one.
+    kAlways,
+    // Unless `dir` ends in '\\' or ':': an empty `dir` makes "\\name", in the
+    // root of the current drive, and a '/' at the end is followed by a '\\'.
+    kUnlessBackslashOrColon,
+};
+
+// `dir`, a '\\' as `rule` places it, and `name`.
+std::string JoinPath(const std::string& dir, const std::string& name, JoinRule rule = JoinRule::kWhereNone);
 
 // A path divided as the C runtime's _splitpath divides it: the drive ("X:"
 // or empty), the directory (up to and including the last '\\' or '/'), the

@@ -453,7 +453,7 @@ bool CDescriptorWriter::AppendDigestLine(const char* hex, const std::string& bas
 {
     _doserrno = 0;
     errno = 0;
-    return Check(Put(std::string(hex) + " *" + Encoded(baseName + PieceSuffix(number))));
+    return Check(Put(std::string(hex) + " *" + Encoded(PiecePathOf(baseName, number))));
 }
 
 bool CDescriptorWriter::Close()

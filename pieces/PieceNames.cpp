@@ -105,14 +105,24 @@ static bool Fits(std::string* out, const std::string& path)
     return true;
 }
 
-bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number)
+std::string PrefixIn(const std::string& dir, const std::string& base)
 {
-    return Fits(out, dir + "\\" + base + PieceSuffix(number));
+    return JoinPath(dir, base, JoinRule::kAlways);
 }
 
-bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base)
+std::string PiecePathOf(const std::string& prefix, uint32_t number, int width)
 {
-    return Fits(out, DescriptorPathOf(dir + "\\" + base));
+    return prefix + PieceSuffix(number, width);
+}
+
+bool FormPieceName(std::string* name, const std::string& prefix, int number, int width)
+{
+    return Fits(name, PiecePathOf(prefix, static_cast<uint32_t>(number), width));
+}
+
+bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number)
+{
+    return Fits(out, PiecePathOf(PrefixIn(dir, base), number));
 }
 
 std::string DescriptorPathOf(const std::string& prefix)
@@ -120,15 +130,18 @@ std::string DescriptorPathOf(const std::string& prefix)
     return prefix + ".tarv.ini";
 }
 
-bool FormPieceName(std::string* name, const std::string& prefix, int number, int width)
+bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base)
 {
-    return Fits(name, prefix + PieceSuffix(static_cast<uint32_t>(number), width));
+    return Fits(out, DescriptorPathOf(PrefixIn(dir, base)));
 }
 
 std::string PiecePrefixFor(const PathParts& firstPiece, const std::string& descriptorDir)
 {
-    std::string prefix = firstPiece.drive.empty() ? descriptorDir : firstPiece.drive;
-    return prefix + firstPiece.dir + firstPiece.fname;
+    if (!firstPiece.drive.empty())
+        return firstPiece.drive + firstPiece.dir + firstPiece.fname;
+    // A piece's directory that begins with a separator is still taken as
+    // lying in the descriptor's: the two texts are simply joined.
+    return JoinPath(descriptorDir, firstPiece.dir + firstPiece.fname);
 }
 
 int StartNumberFor(const PathParts& firstPiece)

@@ -39,19 +39,26 @@ bool ParsePieceSuffix(const std::string& ext, int* number, int* digits);
 bool PieceNumberIn(const std::string& ext, int width, int* number);
 bool IsSuffixOfWidth(const std::string& ext, int width);
 
-// "<dir>\\<base>.<nnn>" with the number written as PieceSuffix writes it.
-// Returns false, leaving `out` empty, when the path would exceed 259
+// The prefix of the set that a job writes into `dir` from a source named
+// `base`: the two joined by a '\\' whatever `dir` ends in (a drive's root
+// "A:\\" gives "A:\\\\base", as it always has).
+std::string PrefixIn(const std::string& dir, const std::string& base);
+
+// The path of piece `number`: `prefix` and its suffix in `width`. Every
+// piece name of the programs is formed here.
+std::string PiecePathOf(const std::string& prefix, uint32_t number, int width = kOwnPieceWidth);
+// The same, but false, leaving `name` empty, when it would exceed 259
 // characters.
+bool FormPieceName(std::string* name, const std::string& prefix, int number, int width = kOwnPieceWidth);
+// Piece `number` of the set that PrefixIn(`dir`, `base`) names, with the
+// same limit.
 bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number);
 
-// "<dir>\\<base>.tarv.ini", with the same limit.
-bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base);
 // The descriptor of the set whose pieces `prefix` names: "<prefix>.tarv.ini".
 std::string DescriptorPathOf(const std::string& prefix);
-
-// The path of piece `number`: `prefix` and its suffix; false, leaving `name`
-// empty, when it would exceed 259 characters.
-bool FormPieceName(std::string* name, const std::string& prefix, int number, int width = kOwnPieceWidth);
+// The descriptor of the set that PrefixIn(`dir`, `base`) names, with the
+// same limit.
+bool FormatDescriptorPath(std::string* out, const std::string& dir, const std::string& base);
 
 // The prefix that a piece's suffix completes to its path: the first piece's
 // drive or, without one, the descriptor's directory; then its directory and

@@ -63,7 +63,7 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
 {
     DirectoryLook look;
     WIN32_FIND_DATAW found;
-    CFindHandle search(FindFirstFileW(Wide(dir + "*").c_str(), &found));
+    CFindHandle search(FindFirstFileW(Wide(JoinPath(dir, "*")).c_str(), &found));
     if (search.Get() == INVALID_HANDLE_VALUE)
         return look;
     look.listed = true;
@@ -73,7 +73,7 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
         // names it for what it is.
         bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (!directory && IsDigestFileName(name))
-            look.checkFiles.push_back(dir + name);
+            look.checkFiles.push_back(JoinPath(dir, name));
         std::string ext = PieceExtOf(name, base);
         if (!ext.empty())
             look.pieceExts.push_back(ext);
@@ -213,7 +213,7 @@ void SortPresent(PieceSet* set, const std::vector<std::string>& exts, const std:
             outside.insert(number);
     }
     for (int number : outside)
-        set->extra.push_back(dir + set->baseName + PieceSuffix(static_cast<uint32_t>(number), set->width));
+        set->extra.push_back(PiecePathOf(JoinPath(dir, set->baseName), static_cast<uint32_t>(number), set->width));
 }
 
 void AddCheckFileDigests(PieceSet* set, const std::vector<NamingLine>& lines, const std::string& dir)
@@ -226,7 +226,7 @@ void AddCheckFileDigests(PieceSet* set, const std::vector<NamingLine>& lines, co
         } else if (line.ext.empty()) {
             set->digests.AddWholeFile(line.digest);
         } else if (IsSuffixOfWidth(line.ext, set->width) && set->Contains(NumberIn(line.ext, set->width))) {
-            set->digests.AddPiece(NumberIn(line.ext, set->width), line.digest, dir + set->baseName + line.ext);
+            set->digests.AddPiece(NumberIn(line.ext, set->width), line.digest, JoinPath(dir, set->baseName) + line.ext);
         }
     }
 }
@@ -298,8 +298,8 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
                        std::string* problem)
 {
     // A piece that is not there tells the naming, but not where the set ends.
-    bool givenThere = !givenExt.empty() && PathExists(dir + base + givenExt);
-    set->prefix = dir + base;
+    bool givenThere = !givenExt.empty() && PathExists(JoinPath(dir, base) + givenExt);
+    set->prefix = JoinPath(dir, base);
     set->baseName = base;
     DirectoryLook look = LookAt(dir, base);
     std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, base, &set->digestFiles, &set->unreadable);
@@ -328,7 +328,7 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
     if (givenThere && IsSuffixOfWidth(givenExt, set->width))
         highestOnDisk = std::max(highestOnDisk, NumberIn(givenExt, set->width));
     if (highestOnDisk < 0 && highestNamed < 0) {
-        *problem = "no piece of " + dir + base + " is there or named";
+        *problem = "no piece of " + set->prefix + " is there or named";
         return SetStatus::notASet;
     }
     // Numbering starts at 0 (GNU split) or 1 (Tarvell, 7-Zip).
@@ -352,7 +352,7 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, " (%d to %d) leave %d of %d missing", set->first, last,
                       set->count - static_cast<int>(known.size()), set->count);
-        *problem = "the pieces of " + dir + base + numbers + ": that is no piece set";
+        *problem = "the pieces of " + set->prefix + numbers + ": that is no piece set";
         return SetStatus::notASet;
     }
     set->folderListed = look.listed;
@@ -408,7 +408,7 @@ SetStatus ReadSetOfCheckFile(const std::string& file, PieceSet* set, std::string
                    "): give one of the pieces instead";
         return SetStatus::notASet;
     }
-    std::string descriptor = DescriptorPathOf(dir + bases[0]);
+    std::string descriptor = DescriptorPathOf(JoinPath(dir, bases[0]));
     if (PathFits(descriptor) && PathExists(descriptor))
         return ReadDescriptorSet(descriptor, set, problem);
     return ReadLooseSet(dir, bases[0], std::string(), set, problem);

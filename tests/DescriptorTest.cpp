@@ -394,9 +394,7 @@ std::string Header(const std::string& count, const std::string& dir = "C:\\data"
 
 std::string Digest(const char* hex, int number)
 {
-    char line[64];
-    std::snprintf(line, sizeof line, "%s *m.%03d\r\n", hex, number);
-    return line;
+    return std::string(hex) + " *" + PieceName("m", number) + "\r\n";
 }
 
 TEST(LoadDigestTable, KeepsEveryEntryInItsPlace)

@@ -2,6 +2,7 @@
 // and name, no sharing, and a real full disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +238,84 @@ TEST(File, PositionedWritesOfSeveralThreadsAtOnce)
     EXPECT_EQ(5u, reader.ReadAt(3 * block, got, 8));
     EXPECT_EQ(0u, reader.ReadAt(3 * block + 5, got, 8));
     EXPECT_EQ(0u, reader.ReadAt(1ull << 40, got, 8));
+}
+
+// One handle of a merge's output: lanes write their ranges at once while
+// the joined file's digest reads back, on threads of its own, what was
+// written before. Each call waits for its own end, not another's: every
+// write lands whole in its place, every read gives what was there, and the
+// handle has an event per call under way, not one per block.
+TEST(File, OverlappedWritesAndReadsBackOfSeveralThreadsOnOneHandle)
+{
+    TempDir dir;
+    std::string path = dir / "joined.bin";
+    const UINT block = 64 * 1024;
+    const int writers = 6, readers = 2, blocksEach = 24;
+    const size_t written = static_cast<size_t>(block) * writers * blocksEach;
+    std::vector<unsigned char> bytes = PatternBytes(2 * written, 29);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeOverlapped |
+                                            CFile::modeReadBack));
+    // The first half is there before the threads start; they write the
+    // second half and read the first back.
+    for (size_t at = 0; at < written; at += block)
+        file.WriteAt(at, bytes.data() + at, block);
+    EXPECT_EQ(1u, file.OverlappedEventCount());
+
+    std::vector<std::string> faults(writers + readers);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < writers; ++t) {
+        threads.emplace_back([&, t] {
+            for (int b = 0; b < blocksEach; ++b) {
+                size_t at = written + (static_cast<size_t>(b) * writers + t) * block;
+                try {
+                    file.WriteAt(at, bytes.data() + at, block);
+                } catch (...) {
+                    faults[t] = "a write at " + std::to_string(at) + " failed";
+                    return;
+                }
+            }
+        });
+    }
+    for (int r = 0; r < readers; ++r) {
+        threads.emplace_back([&, r] {
+            std::vector<unsigned char> got(block);
+            for (int round = 0; round < 3; ++round) {
+                for (size_t at = r * block; at < written; at += readers * block) {
+                    UINT n = file.ReadAt(at, got.data(), block);
+                    if (n != block || !std::equal(got.begin(), got.end(), bytes.begin() + at)) {
+                        faults[writers + r] = "the read at " + std::to_string(at) + " gave " +
+                                              std::to_string(n) + " bytes, not those written";
+                        return;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& fault : faults)
+        EXPECT_EQ("", fault);
+    size_t events = file.OverlappedEventCount();
+    EXPECT_GE(events, 1u);
+    EXPECT_LE(events, static_cast<size_t>(writers + readers));
+    file.Close();
+    EXPECT_EQ(0u, file.OverlappedEventCount());
+    EXPECT_EQ(bytes, ReadFileBytes(path));
+}
+
+// A handle that is not overlapped waits on nothing of its own.
+TEST(File, OnlyAnOverlappedHandleHasEvents)
+{
+    TempDir dir;
+    std::string path = dir / "plain.bin";
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    for (int i = 0; i < 4; ++i)
+        file.WriteAt(static_cast<ULONGLONG>(i) * 3, "abc", 3);
+    EXPECT_EQ(0u, file.OverlappedEventCount());
+    file.Close();
+    EXPECT_EQ("abcabcabcabc", ReadFileText(path));
 }
 
 TEST(File, DestructorClosesTheFile)

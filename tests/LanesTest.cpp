@@ -18,6 +18,7 @@
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "tests/LaneLimit.h"
+#include "tests/RecordingDigestHost.h"
 #include "tests/ScriptedMergeHost.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/ScriptedVerifyHost.h"
@@ -27,33 +28,6 @@ namespace {
 
 const uint32_t MiB = 1 << 20;
 const char kTiming[] = "[timing]";
-
-std::string PieceName(const std::string& base, unsigned n)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03u", n);
-    return base + suffix;
-}
-
-class RecordingDigestHost : public IDigestHost {
-public:
-    std::vector<std::string> lines;  // a digest or an error, in the order reported
-    void DigestDone(int index, const char* hex) override
-    {
-        lines.push_back(std::to_string(index) + " " + hex);
-    }
-    void DigestFailed(int index, const char* text) override
-    {
-        lines.push_back(std::to_string(index) + " " + text);
-    }
-    void SetStatusText(const char*) override {}
-    void SetProgressRange(int) override {}
-    void SetProgressPos(int) override {}
-    void SetBytesDone(uint64_t, uint64_t) override {}
-    void ShowMessageBox(const char*, MessageKind) override {}
-    void OnJobEnded() override {}
-    bool IsStopRequested() override { return false; }
-};
 
 // Everything a job leaves and says, to compare one run with another.
 struct SplitRun {

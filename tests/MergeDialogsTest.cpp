@@ -712,8 +712,7 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     ASSERT_FALSE(big.empty());
     CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
     for (int n = 2; n <= 300; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "big.bin.%03d", n);
+        std::string name = PieceName("big.bin", n);
         ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(dir / "other\\" + name).c_str()));
     }
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");

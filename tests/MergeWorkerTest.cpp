@@ -36,13 +36,6 @@ RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
 std::string Failed(const std::string& hex) { return "MD5 FAILED : " + hex + " *"; }
 
-std::string PieceName(const std::string& base, unsigned n)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03u", n);
-    return base + suffix;
-}
-
 std::string Saved(const std::string& output) { return "File \"" + output + "\" Saved.\n"; }
 
 // How a merge that did not end whole ends its log and status line.

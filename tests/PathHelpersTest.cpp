@@ -102,38 +102,6 @@ TEST(PathHelpers, TestDrivesHaveTheirTypes)
     }
 }
 
-struct DirPartCase {
-    std::string src;
-    std::string expected;
-};
-
-TEST(PathHelpers, GetDirPartKeepsEverythingUpToTheLastSeparator)
-{
-    const std::string longName = std::string(100, 'd') + "\\" + std::string(158, 'f');  // 259 bytes
-    const DirPartCase cases[] = {
-        {"D:\\pieces\\a.tarv.ini", "D:\\pieces\\"},
-        {"C:a.ini", "C:"},
-        {"a.ini", ""},
-        {"", ""},
-        {"D:\\x\\", "D:\\x\\"},
-        {"D:", "D:"},
-        {"\\a.ini", "\\"},
-        {"D:\\成功", "D:\\"},              // not cut after the 5C of "功"
-        {"成功", ""},
-        {"D:\\成功\\a.ini", "D:\\成功\\"},
-        // Windows takes '/' for a separator.
-        {"Z:/sets/a.tarv.ini", "Z:/sets/"},
-        {"sets/a.tarv.ini", "sets/"},
-        {"D:\\x/y\\a.ini", "D:\\x/y\\"},
-        {"成功:a.ini", "成功:"},
-        {longName, longName.substr(0, 101)},
-    };
-    for (const DirPartCase& c : cases) {
-        SCOPED_TRACE(c.src);
-        EXPECT_EQ(c.expected, GetDirPart(c.src));
-    }
-}
-
 struct PathKindCase {
     const char* what;
     std::string typed;

@@ -1,5 +1,8 @@
 // The one path module: separators '\\', '/' and ':', and the limit of 259
-// UTF-16 units. Names of any script pass through unchanged.
+// UTF-16 units. Names of any script pass through unchanged. In code page
+// 950 "成" is A6 A8 (its second byte is itself a lead byte) and "功" is
+// A5 5C (its second byte is the code of '\\'): the names that broke byte
+// scans of old stay among the cases.
 #include "framework/Path.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,32 @@ TEST(Path, JoinAddsOneSeparatorWhereNoneIs)
     EXPECT_EQ("D:\\😀\\é", JoinPath("D:\\😀", "é"));
 }
 
+// Each rule against the directories on which the rules differ.
+TEST(Path, JoinRulesDifferOnlyAtTheDirectorysEnd)
+{
+    const struct {
+        const char* dir;
+        const char* whereNone;
+        const char* always;
+        const char* unlessBackslashOrColon;
+    } cases[] = {
+        {"D:\\x", "D:\\x\\a", "D:\\x\\a", "D:\\x\\a"},
+        {"A:\\", "A:\\a", "A:\\\\a", "A:\\a"},
+        {"D:\\x/", "D:\\x/a", "D:\\x/\\a", "D:\\x/\\a"},
+        {"C:", "C:a", "C:\\a", "C:a"},
+        {"", "a", "\\a", "\\a"},
+        {"\\\\srv\\share", "\\\\srv\\share\\a", "\\\\srv\\share\\a", "\\\\srv\\share\\a"},
+        // The trail byte of "功" is no separator in UTF-8.
+        {"D:\\成功", "D:\\成功\\a", "D:\\成功\\a", "D:\\成功\\a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        EXPECT_EQ(c.whereNone, JoinPath(c.dir, "a", JoinRule::kWhereNone));
+        EXPECT_EQ(c.always, JoinPath(c.dir, "a", JoinRule::kAlways));
+        EXPECT_EQ(c.unlessBackslashOrColon, JoinPath(c.dir, "a", JoinRule::kUnlessBackslashOrColon));
+    }
+}
+
 TEST(Path, ExtensionsAndTrailingSlashes)
 {
     EXPECT_EQ("Tarvell", WithoutExtension("Tarvell.exe"));
@@ -76,6 +105,78 @@ TEST(Path, TheLimitCountsUtf16Units)
     EXPECT_TRUE(PathFits(std::string(259, 'a')));
     EXPECT_FALSE(PathFits(std::string(260, 'a')));
     EXPECT_GE(static_cast<size_t>(kPathBytes), bmp.size() + 1);
+}
+
+struct DirPartCase {
+    std::string src;
+    std::string expected;
+};
+
+TEST(Path, DirectoryPartKeepsEverythingUpToTheLastSeparator)
+{
+    const std::string longName = std::string(100, 'd') + "\\" + std::string(158, 'f');  // 259 bytes
+    const DirPartCase cases[] = {
+        {"D:\\pieces\\a.tarv.ini", "D:\\pieces\\"},
+        {"C:a.ini", "C:"},
+        {"a.ini", ""},
+        {"", ""},
+        {"D:\\x\\", "D:\\x\\"},
+        {"D:", "D:"},
+        {"\\a.ini", "\\"},
+        {"D:\\成功", "D:\\"},              // not cut after the 5C of "功"
+        {"成功", ""},
+        {"D:\\成功\\a.ini", "D:\\成功\\"},
+        // Windows takes '/' for a separator.
+        {"Z:/sets/a.tarv.ini", "Z:/sets/"},
+        {"sets/a.tarv.ini", "sets/"},
+        {"D:\\x/y\\a.ini", "D:\\x/y\\"},
+        {"成功:a.ini", "成功:"},
+        {longName, longName.substr(0, 101)},
+    };
+    for (const DirPartCase& c : cases) {
+        SCOPED_TRACE(c.src);
+        EXPECT_EQ(c.expected, DirectoryPart(c.src));
+    }
+}
+
+struct DivideCase {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* fname;
+    const char* ext;
+};
+
+TEST(Path, DividePathAsTheRuntimeDoesButByCharacter)
+{
+    const DivideCase cases[] = {
+        {"D:\\pieces\\movie.avi.001", "D:", "\\pieces\\", "movie.avi", ".001"},
+        {"D:\\pieces\\成功.avi.001", "D:", "\\pieces\\", "成功.avi", ".001"},
+        {"D:\\功\\a.avi.001", "D:", "\\功\\", "a.avi", ".001"},
+        {"D:\\pieces\\功", "D:", "\\pieces\\", "功", ""},
+        {"D:\\pieces\\功.003", "D:", "\\pieces\\", "功", ".003"},
+        {"D:\\café\\Привет.bin.001", "D:", "\\café\\", "Привет.bin", ".001"},
+        {"😀\\かな.bin.002", "", "😀\\", "かな.bin", ".002"},
+        {"movie", "", "", "movie", ""},
+        {".001", "", "", "", ".001"},
+        {"a/b.c", "", "a/", "b", ".c"},
+        {"a.b/c\\d.e.f", "", "a.b/c\\", "d.e", ".f"},
+        {"C:movie.avi.003", "C:", "", "movie.avi", ".003"},
+        {"\\\\srv\\share\\x.001", "", "\\\\srv\\share\\", "x", ".001"},
+        // A point in a directory's name is no extension.
+        {"D:\\dir.v2\\movie", "D:", "\\dir.v2\\", "movie", ""},
+        {"D:\\pieces\\", "D:", "\\pieces\\", "", ""},
+        {"movie.", "", "", "movie", "."},
+        {"", "", "", "", ""},
+    };
+    for (const DivideCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        PathParts parts = DividePath(c.path);
+        EXPECT_EQ(c.drive, parts.drive);
+        EXPECT_EQ(c.dir, parts.dir);
+        EXPECT_EQ(c.fname, parts.fname);
+        EXPECT_EQ(c.ext, parts.ext);
+    }
 }
 
 }  // namespace

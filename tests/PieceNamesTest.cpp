@@ -99,6 +99,125 @@ TEST(PieceNames, FormatDescriptorPath)
     }
 }
 
+struct PrefixCase {
+    const char* firstPiece;
+    const char* descriptorDir;
+    const char* expected;
+};
+
+TEST(PieceNames, PrefixTakesTheDriveOrElseTheDescriptorDirectory)
+{
+    const PrefixCase cases[] = {
+        {"D:\\pieces\\movie.avi.001", "C:\\desc\\", "D:\\pieces\\movie.avi"},
+        {"D:movie.avi.001", "C:\\desc\\", "D:movie.avi"},
+        {"movie.avi.001", "C:\\desc\\", "C:\\desc\\movie.avi"},
+        {"sub\\movie.avi.001", "C:\\desc\\", "C:\\desc\\sub\\movie.avi"},
+        {"movie.avi.001", "", "movie.avi"},
+        {"成功.avi.003", "C:\\功\\", "C:\\功\\成功.avi"},
+        {"D:\\pieces\\movie", "C:\\desc\\", "D:\\pieces\\movie"},
+    };
+    for (const PrefixCase& c : cases) {
+        SCOPED_TRACE(c.firstPiece);
+        EXPECT_EQ(c.expected, PiecePrefixFor(DividePath(c.firstPiece), c.descriptorDir));
+    }
+}
+
+struct StartCase {
+    const char* firstPiece;
+    int expected;
+};
+
+TEST(PieceNames, StartNumberIsTheExtensionsDigits)
+{
+    const StartCase cases[] = {
+        {"D:\\p\\movie.avi.001", 1},
+        {"D:\\p\\movie.avi.003", 3},
+        {"D:\\p\\movie.avi.1000", 1000},
+        {"D:\\p\\movie.avi.12x", 12},
+        {"D:\\p\\movie.avi.abc", 0},
+        {"D:\\p\\movie.avi.999999999", 999999999},
+        {"D:\\p\\movie.avi.4294967297", 0},  // more digits than a piece number has: no wrap
+        {"D:\\p\\movie.", 0},
+        {"D:\\p\\movie", 0},
+        {"D:\\p.005\\movie", 0},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.firstPiece);
+        EXPECT_EQ(c.expected, StartNumberFor(DividePath(c.firstPiece)));
+    }
+}
+
+TEST(PieceNames, PieceNamesHaveThreeDigitsAndAtMost259Characters)
+{
+    std::string name;
+    ASSERT_TRUE(FormPieceName(&name, "D:\\p\\movie.avi", 7));
+    EXPECT_EQ("D:\\p\\movie.avi.007", name);
+    ASSERT_TRUE(FormPieceName(&name, "D:\\p\\movie.avi", 1000));
+    EXPECT_EQ("D:\\p\\movie.avi.1000", name);
+    ASSERT_TRUE(FormPieceName(&name, "", 0));
+    EXPECT_EQ(".000", name);
+
+    // ".001" adds 4 characters: a prefix of 255 makes 259, of 256 makes 260,
+    // counted in UTF-16 units ("功" one, three bytes).
+    std::string prefix255 = "D:\\";
+    for (int i = 0; i < 252; ++i)
+        prefix255 += "功";
+    ASSERT_TRUE(FormPieceName(&name, prefix255, 1));
+    EXPECT_EQ(prefix255 + ".001", name);
+    EXPECT_EQ(259u, Utf16Length(name));
+
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, prefix255 + "p", 1));
+    EXPECT_EQ("", name);
+
+    // Four digits need one character more.
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, prefix255, 1000));
+    EXPECT_EQ("", name);
+
+    name = "stale";
+    EXPECT_FALSE(FormPieceName(&name, std::string(400, 'p'), 1));
+    EXPECT_EQ("", name);
+}
+
+// One function forms every piece name: in any width, in GNU split's
+// widening names, and beside a destination as the job typed it.
+TEST(PieceNames, PiecePathOfAnyWidth)
+{
+    const struct {
+        const char* prefix;
+        uint32_t number;
+        int width;
+        const char* expected;
+    } cases[] = {
+        {"D:\\p\\movie.avi", 7, kOwnPieceWidth, "D:\\p\\movie.avi.007"},
+        {"D:\\p\\movie.avi", 1000, kOwnPieceWidth, "D:\\p\\movie.avi.1000"},
+        {"x", 0, 2, "x.00"},
+        {"x", 123, 2, "x.123"},
+        {"x", 5, 1, "x.5"},
+        {"x", 5, 6, "x.000005"},
+        {"x", 89, kGnuWideningNames, "x.89"},
+        {"x", 90, kGnuWideningNames, "x.9000"},
+        {"成功", 1, kOwnPieceWidth, "成功.001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(c.expected, PiecePathOf(c.prefix, c.number, c.width));
+        std::string limited;
+        ASSERT_TRUE(FormPieceName(&limited, c.prefix, static_cast<int>(c.number), c.width));
+        EXPECT_EQ(c.expected, limited);
+    }
+    // A split's set: the destination and the base joined by one '\\' more,
+    // even after a drive's root.
+    EXPECT_EQ("A:\\\\movie.avi", PrefixIn("A:\\", "movie.avi"));
+    EXPECT_EQ("D:\\out\\movie.avi", PrefixIn("D:\\out", "movie.avi"));
+    std::string piece, descriptor;
+    ASSERT_TRUE(FormatPiecePath(&piece, "D:\\out", "movie.avi", 12));
+    EXPECT_EQ(PiecePathOf(PrefixIn("D:\\out", "movie.avi"), 12), piece);
+    ASSERT_TRUE(FormatDescriptorPath(&descriptor, "D:\\out", "movie.avi"));
+    EXPECT_EQ(DescriptorPathOf(PrefixIn("D:\\out", "movie.avi")), descriptor);
+}
+
 // Both formatters against the limit of 259 characters, counted in UTF-16
 // units as Windows counts them: the directory is padded with characters of
 // one unit and three bytes, and with one of two units and four bytes, so

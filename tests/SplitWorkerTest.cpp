@@ -26,13 +26,6 @@ const RecordedBox kDoneBox = {kDone, MB_ICONINFORMATION};
 const RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
 
-std::string PieceName(const std::string& base, unsigned n)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03u", n);
-    return base + suffix;
-}
-
 // An empty source makes one empty piece, so that joining gives it back.
 uint64_t CountFor(uint64_t length, uint32_t size)
 {

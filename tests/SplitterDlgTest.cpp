@@ -438,9 +438,7 @@ TEST(SplitterDlg, ClosingDuringASplitStopsIt)
         LoadDigestTable((dir / (out + "big.bin.tarv.ini")).c_str(), &count, &digests);
         EXPECT_LT(count, 512);
         for (int n = 1; n <= count; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "big.bin.%03d", n);
-            std::vector<unsigned char> piece = ReadFileBytes(dir / (out + name));
+            std::vector<unsigned char> piece = ReadFileBytes(dir / (out + PieceName("big.bin", n)));
             ASSERT_EQ(1u << 20, piece.size());
             EXPECT_EQ(std::string(digests + (n - 1) * 32, 32), Md5Hex(piece));
         }

@@ -48,6 +48,13 @@ ScratchDir::~ScratchDir()
         RemoveTree(m_path);
 }
 
+std::string PieceName(const std::string& base, unsigned number, int digits)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%0*u", digits, number);
+    return base + suffix;
+}
+
 std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed)
 {
     std::vector<unsigned char> bytes(size);

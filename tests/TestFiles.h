@@ -35,6 +35,11 @@ private:
     std::string m_path;
 };
 
+// The name of piece `number` of the set named `base`, written as the tests
+// expect the programs to write it: "<base>.001", and with more digits once
+// the number needs them.
+std::string PieceName(const std::string& base, unsigned number, int digits = 3);
+
 std::vector<unsigned char> PatternBytes(size_t size, uint32_t seed);
 // Bytes of a linear congruential generator, x = x * 1664525 + 1013904223,
 // taking the top byte of each x: the stream whose digests the digest tests

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "engine/PathHelpers.h"
-#include "engine/PieceSetPaths.h"
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
 #include "framework/MessageBox.h"
 #include "framework/PaintDC.h"
+#include "framework/Path.h"
 #include "framework/Thread.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
+#include "pieces/PieceNames.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/FileExistDlg.h"
@@ -144,7 +145,7 @@ bool CSplitterDlg::OpenSet(const std::string& given)
     if (!set.descriptor.empty()) {
         // The first piece as the descriptor names it, found beside it.
         Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
-        Utf8Copy(m_szDescDir, sizeof m_szDescDir, GetDirPart(set.descriptor));
+        Utf8Copy(m_szDescDir, sizeof m_szDescDir, DirectoryPart(set.descriptor));
         m_editSource.SetWindowText(set.header.firstPiece.c_str());
         SetItemTextF(pieces, "%d", set.header.pieceCount);
         m_editDest.SetWindowText(set.header.sourceDir.c_str());
@@ -163,7 +164,7 @@ bool CSplitterDlg::OpenSet(const std::string& given)
 
 std::string CSplitterDlg::PiecePath(const std::string& piece) const
 {
-    return DividePath(piece).drive.empty() ? m_szDescDir + piece : piece;
+    return DividePath(piece).drive.empty() ? JoinPath(m_szDescDir, piece) : piece;
 }
 
 void CSplitterDlg::FillFromSet(const std::string& typed)
@@ -185,7 +186,7 @@ void CSplitterDlg::FillFromSet(const std::string& typed)
     } else {
         // A descriptor or a check file stands for the set's first piece.
         Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
-        Utf8Copy(m_szDescDir, sizeof m_szDescDir, set.descriptor.empty() ? "" : GetDirPart(set.descriptor));
+        Utf8Copy(m_szDescDir, sizeof m_szDescDir, set.descriptor.empty() ? "" : DirectoryPart(set.descriptor));
         m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
     }
     int last = set.unfinished ? set.first + set.listed - 1 : set.Last();

@@ -246,8 +246,7 @@ int Merge(const Arguments& args)
         int missing = count - there;
         for (int number : set.FirstMissing(10))
             if (number < set.first + count)
-                WriteErr("tarv: missing piece: " + set.prefix + PieceSuffix(static_cast<uint32_t>(number), set.width) +
-                         "\n");
+                WriteErr("tarv: missing piece: " + PiecePathOf(set.prefix, static_cast<uint32_t>(number), set.width) + "\n");
         if (missing > 0) {
             WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n", missing, count));
             return kExitUsage;

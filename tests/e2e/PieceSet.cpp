@@ -34,9 +34,7 @@ PieceSet MakePieceSet(const std::string& dir, const std::string& base, size_t si
     for (size_t i = 0; i < count; ++i) {
         size_t begin = i * pieceSize, end = std::min(size, begin + pieceSize);
         std::vector<unsigned char> piece(set.source.begin() + begin, set.source.begin() + end);
-        char suffix[8];
-        snprintf(suffix, sizeof suffix, ".%03u", static_cast<unsigned>(i + 1));
-        set.pieces.push_back(dir + "\\" + base + suffix);
+        set.pieces.push_back(dir + "\\" + PieceName(base, static_cast<unsigned>(i + 1)));
         WriteFileBytes(set.pieces.back(), piece);
         if (!writer.AppendDigestLine(Md5Hex(piece).c_str(), base.c_str(), static_cast<uint32_t>(i + 1)))
             throw std::runtime_error("cannot write " + set.descriptor);

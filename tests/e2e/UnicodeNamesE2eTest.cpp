@@ -43,13 +43,6 @@ const NameCase kNames[] = {
 const size_t kSourceSize = 5000, kPieceSize = 2000;
 const char* const kPieceSizes[] = {"2000", "2000", "1000"};
 
-std::string PieceName(const std::string& base, int n)
-{
-    char suffix[8];
-    snprintf(suffix, sizeof suffix, ".%03d", n);
-    return base + suffix;
-}
-
 class UnicodeNames : public ::testing::TestWithParam<NameCase> {};
 
 // ---------------------------------------------------------------------------
