@@ -1,5 +1,7 @@
 #include "framework/File.h"
 
+#include <new>
+
 #include "framework/FileException.h"
 #include "framework/Utf8.h"
 
@@ -206,10 +208,23 @@ HANDLE CFile::TakeEvent()
     if (event != nullptr)
         return event;
     event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (event != nullptr) {
-        AcquireSRWLockExclusive(&m_eventLock);
+    if (event == nullptr)
+        return nullptr;
+    // Room for it among the free ones is had now, so that giving it back
+    // can never fail.
+    AcquireSRWLockExclusive(&m_eventLock);
+    bool room = true;
+    try {
+        m_freeEvents.reserve(m_nEvents + 1);
         ++m_nEvents;
-        ReleaseSRWLockExclusive(&m_eventLock);
+    } catch (const std::bad_alloc&) {
+        room = false;
+    }
+    ReleaseSRWLockExclusive(&m_eventLock);
+    if (!room) {
+        CloseHandle(event);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
     return event;
 }
