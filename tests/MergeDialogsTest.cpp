@@ -678,43 +678,57 @@ TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
+// The merge is held half-way by the prompt for its missing piece 151;
+// the window is closed there, and the merge, given the piece, stops after
+// whole pieces.
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
 {
-    // 300 pieces of 1 MiB take long enough to close the window among them.
     std::vector<unsigned char> big = BigSet(5);
     ASSERT_FALSE(big.empty());
+    CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    ASSERT_TRUE(MoveFileW(Wide(dir / "set\\big.bin.151").c_str(), Wide(dir / "other\\big.bin.151").c_str()));
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_DEST, dir / "out");
     d.Click(IDC_START);
-    HWND merge = WaitForDialog(kMergeCaption);
+    HWND prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    HWND merge = FindOwnWindow("#32770", kMergeCaption);
     ASSERT_NE(nullptr, merge);
-    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 2; }));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(merge, IDOK)));  // no closing by OK while it runs
-    PressButton(merge, IDCANCEL);
+    // What the merge reported before it asked is on the screen.
+    EXPECT_EQ(300u, LogOf(merge).size());
+    EXPECT_EQ(150, d.ProgressPos());
+    SendMessageA(merge, WM_COMMAND, IDCANCEL, 0);
+    SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.151");
+    PressEnter(prompt);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }, 60000));
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
     uint64_t written = FileSize(dir / "out\\big.bin");
     EXPECT_EQ(0u, written % (1 << 20));  // whole pieces only
     EXPECT_LT(written, 300u << 20);
+    EXPECT_GE(written, 150u << 20);
     EXPECT_TRUE(std::equal(big.begin(), big.begin() + static_cast<size_t>(written),
                            ReadFileBytes(dir / "out\\big.bin").begin()));
 }
 
-// The prompt for a missing piece runs on the merge's thread: with it the
-// test knows that thread, and holds it as it ends. The window closed during
-// the merge goes only once the thread has ended.
+// The merge's thread waits while the prompt for a missing piece is up: the
+// test holds it as it ends. The window closed during the merge (at the
+// second prompt, which holds the merge half-way) goes only once the thread
+// has ended.
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
 {
-    // 300 pieces of 1 MiB, the second one on in other\.
+    // 300 pieces of 1 MiB, the second one on in other\, the 151st in third\.
     std::vector<unsigned char> big = BigSet(6);
     ASSERT_FALSE(big.empty());
     CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir / "third").c_str(), nullptr);
     for (int n = 2; n <= 300; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "big.bin.%03d", n);
-        ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(dir / "other\\" + name).c_str()));
+        std::string to = (n == 151 ? dir / "third\\" : dir / "other\\") + name;
+        ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(to).c_str()));
     }
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
@@ -728,11 +742,21 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     HWND merge = FindOwnWindow("#32770", kMergeCaption);
     ASSERT_NE(nullptr, merge);
     EXPECT_TRUE(IsWindowVisible(merge));
-    ThreadExitHold hold(GetWindowThreadProcessId(prompt, nullptr));
+    // The prompt is the merge window's, on the windows' thread.
+    EXPECT_EQ(GetWindowThreadProcessId(merge, nullptr), GetWindowThreadProcessId(prompt, nullptr));
+    EXPECT_EQ(merge, GetWindow(prompt, GW_OWNER));
+    ASSERT_NE(nullptr, main.Object().m_pMergeDlg);
+    ASSERT_NE(0u, main.Object().m_pMergeDlg->MergeThreadId());
+    ThreadExitHold hold(main.Object().m_pMergeDlg->MergeThreadId());
     SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.002");
     PressEnter(prompt);
-    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 4; }));
-    PressButton(merge, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
+    prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ(300u, LogOf(merge).size());
+    SendMessageA(merge, WM_COMMAND, IDCANCEL, 0);
+    SetItemText(prompt, IDC_NEXT_PATH, dir / "third\\big.bin.151");
+    PressEnter(prompt);
     ASSERT_TRUE(hold.WaitHeld(60000));
 
     // The worker has made its last report; its thread has not ended.
@@ -742,6 +766,7 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
     EXPECT_EQ(0u, FileSize(dir / "out\\big.bin") % (1 << 20));
+    EXPECT_LT(FileSize(dir / "out\\big.bin"), 300u << 20);
 }
 
 // A merge of one empty piece ends at once and leaves its window up: a

@@ -448,8 +448,8 @@ TEST(SplitterDlg, ClosingDuringASplitStopsIt)
     }
 }
 
-// The split's closing box runs on the split's thread: with it the test
-// knows that thread, and holds it as it ends, after its last report. Until
+// The split's thread waits while its closing box is up: the test holds it
+// as it ends, after its last report. Until
 // the thread has ended, the dialog neither makes Start usable again nor
 // ends, whatever asked it to.
 TEST(SplitterDlg, NothingComesBackBeforeTheSplitsThreadHasEnded)
@@ -480,7 +480,11 @@ TEST(SplitterDlg, NothingComesBackBeforeTheSplitsThreadHasEnded)
             Sleep(10);
         }
         ASSERT_NE(nullptr, box);
-        ThreadExitHold hold(GetWindowThreadProcessId(box, nullptr));
+        // The box is the dialog's, on the dialog's thread, owned by it.
+        EXPECT_EQ(GetWindowThreadProcessId(d.Dialog(), nullptr), GetWindowThreadProcessId(box, nullptr));
+        EXPECT_EQ(d.Dialog(), GetWindow(box, GW_OWNER));
+        ASSERT_NE(0u, dialog.Object().SplitThreadId());
+        ThreadExitHold hold(dialog.Object().SplitThreadId());
         if (c.message != 0)
             SendMessageA(d.Dialog(), c.message, c.wParam, 0);
         EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));
