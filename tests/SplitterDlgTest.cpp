@@ -299,6 +299,59 @@ TEST(SplitterDlg, ThreeFilesDroppedOnTheSourceGiveTheFirst)
     EXPECT_EQ("1234 bytes", d.Text(IDC_FILE_SIZE));
 }
 
+// The control that has the keyboard's focus in the dialog's thread.
+HWND FocusOf(HWND dialog)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info.hwndFocus;
+}
+
+void PressKey(HWND target, WPARAM key)
+{
+    PostMessageA(target, WM_KEYDOWN, key, 0);
+    PostMessageA(target, WM_KEYUP, key, 0);
+}
+
+// Start pressed with the space bar disables itself: the focus goes on to a
+// control that takes it, where Tab and Esc still reach the dialog.
+TEST(SplitterDlg, TheKeyboardStillWorksOnceStartHasDisabledItself)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 2));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    HWND start = GetDlgItem(d.Dialog(), IDC_START);
+    SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(start), TRUE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.Dialog()) == start; }));
+    // Sent, not posted: when the key is up, Start has run and disabled
+    // itself. The focus is then on a live control, the dialog's or, once
+    // the split's closing box is up, the box's.
+    SendMessageA(start, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(start, WM_KEYUP, VK_SPACE, 0);
+    HWND during = FocusOf(d.Dialog());
+    ASSERT_NE(nullptr, during);
+    EXPECT_NE(start, during);
+    EXPECT_TRUE(IsWindowEnabled(during));
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    HWND focus = FocusOf(d.Dialog());
+    ASSERT_NE(nullptr, focus);
+    EXPECT_EQ(d.Dialog(), GetParent(focus));
+    EXPECT_NE(start, focus);
+    EXPECT_TRUE(IsWindowEnabled(focus));
+    PressKey(focus, VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.Dialog()) != focus; }));
+    EXPECT_NE(nullptr, FocusOf(d.Dialog()));
+    PressKey(FocusOf(d.Dialog()), VK_ESCAPE);
+    ASSERT_TRUE(d.Ended());
+    EXPECT_EQ(IDCANCEL, dialog.Result());
+}
+
 TEST(SplitterDlg, ASplitStartedFromTheWindow)
 {
     TempDir dir;
