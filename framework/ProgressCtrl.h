@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "framework/Wnd.h"
@@ -6,7 +8,8 @@
 // A progress bar ("msctls_progress32").
 class CProgressCtrl : public CWnd {
 public:
-    void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
+    // 0 to 65535 each.
+    void SetRange(int lower, int upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
     int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, position)); }
     int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
     int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, step)); }

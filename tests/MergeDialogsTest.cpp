@@ -17,6 +17,7 @@
 #include "framework/MessageBox.h"
 #include "res/resource.h"
 #include "tests/MainDialogRunner.h"
+#include "tests/MergeWindows.h"
 #include "pieces/Sha256Digest.h"
 #include "tests/OwnWindows.h"
 #include "tests/ScriptedSplitHost.h"
@@ -26,42 +27,6 @@
 #include "ui/MergeProcDlg.h"
 
 namespace {
-
-const char kMergeCaption[] = "MergeProcDlg";
-const char kNextPieceCaption[] = "Change disc or input the correct path";
-
-// Waits for a dialog of this process with `caption`.
-HWND WaitForDialog(const char* caption, DWORD waitMs = 20000)
-{
-    for (DWORD waited = 0; waited <= waitMs; waited += 10) {
-        HWND wnd = FindOwnWindow("#32770", caption);
-        if (wnd != nullptr && IsWindowVisible(wnd))
-            return wnd;
-        Sleep(10);
-    }
-    return nullptr;
-}
-
-std::vector<std::string> LogOf(HWND merge)
-{
-    return ListLines(GetDlgItem(merge, IDC_LOG));
-}
-
-bool Ended(HWND merge)
-{
-    return IsWindowEnabled(GetDlgItem(merge, IDOK)) != 0;
-}
-
-// Presses Enter in the dialog as a user would: on its focused control.
-void PressEnter(HWND dialog)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-    HWND target = info.hwndFocus != nullptr ? info.hwndFocus : dialog;
-    PostMessageA(target, WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageA(target, WM_KEYUP, VK_RETURN, 0);
-}
 
 // The last `size` bytes of a file that may be too large to read whole.
 std::vector<unsigned char> ReadTail(const std::string& path, size_t size)
@@ -76,11 +41,6 @@ std::vector<unsigned char> ReadTail(const std::string& path, size_t size)
     CloseHandle(h);
     tail.resize(got);
     return tail;
-}
-
-void PressButton(HWND dialog, int id)
-{
-    PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 // A piece set of movie.avi (2,500,000 bytes in pieces of 1 MiB) in set\,
@@ -678,42 +638,56 @@ TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
+// The merge is held half-way by the prompt for its missing piece 151;
+// the window is closed there, and the merge, given the piece, stops after
+// whole pieces.
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeStopsItFirst)
 {
-    // 300 pieces of 1 MiB take long enough to close the window among them.
     std::vector<unsigned char> big = BigSet(5);
     ASSERT_FALSE(big.empty());
+    CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    ASSERT_TRUE(MoveFileW(Wide(dir / "set\\big.bin.151").c_str(), Wide(dir / "other\\big.bin.151").c_str()));
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_DEST, dir / "out");
     d.Click(IDC_START);
-    HWND merge = WaitForDialog(kMergeCaption);
+    HWND prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    HWND merge = FindOwnWindow("#32770", kMergeCaption);
     ASSERT_NE(nullptr, merge);
-    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 2; }));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(merge, IDOK)));  // no closing by OK while it runs
-    PressButton(merge, IDCANCEL);
+    // What the merge reported before it asked is on the screen.
+    EXPECT_EQ(300u, LogOf(merge).size());
+    EXPECT_EQ(150, d.ProgressPos());
+    SendMessageA(merge, WM_COMMAND, IDCANCEL, 0);
+    SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.151");
+    PressEnter(prompt);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }, 60000));
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
     uint64_t written = FileSize(dir / "out\\big.bin");
     EXPECT_EQ(0u, written % (1 << 20));  // whole pieces only
     EXPECT_LT(written, 300u << 20);
+    EXPECT_GE(written, 150u << 20);
     EXPECT_TRUE(std::equal(big.begin(), big.begin() + static_cast<size_t>(written),
                            ReadFileBytes(dir / "out\\big.bin").begin()));
 }
 
-// The prompt for a missing piece runs on the merge's thread: with it the
-// test knows that thread, and holds it as it ends. The window closed during
-// the merge goes only once the thread has ended.
+// The merge's thread waits while the prompt for a missing piece is up: the
+// test holds it as it ends. The window closed during the merge (at the
+// second prompt, which holds the merge half-way) goes only once the thread
+// has ended.
 TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
 {
-    // 300 pieces of 1 MiB, the second one on in other\.
+    // 300 pieces of 1 MiB, the second one on in other\, the 151st in third\.
     std::vector<unsigned char> big = BigSet(6);
     ASSERT_FALSE(big.empty());
     CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);
+    CreateDirectoryW(Wide(dir / "third").c_str(), nullptr);
     for (int n = 2; n <= 300; ++n) {
         std::string name = PieceName("big.bin", n);
-        ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(dir / "other\\" + name).c_str()));
+        std::string to = (n == 151 ? dir / "third\\" : dir / "other\\") + name;
+        ASSERT_TRUE(MoveFileW(Wide(dir / "set\\" + name).c_str(), Wide(to).c_str()));
     }
     MainDialog main(dir / "set\\big.bin.tarv.ini", dir / "set\\");
     DialogDriver& d = main.Driver();
@@ -727,11 +701,21 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     HWND merge = FindOwnWindow("#32770", kMergeCaption);
     ASSERT_NE(nullptr, merge);
     EXPECT_TRUE(IsWindowVisible(merge));
-    ThreadExitHold hold(GetWindowThreadProcessId(prompt, nullptr));
+    // The prompt is the merge window's, on the windows' thread.
+    EXPECT_EQ(GetWindowThreadProcessId(merge, nullptr), GetWindowThreadProcessId(prompt, nullptr));
+    EXPECT_EQ(merge, GetWindow(prompt, GW_OWNER));
+    ASSERT_NE(nullptr, main.Object().m_pMergeDlg);
+    ASSERT_NE(0u, main.Object().m_pMergeDlg->MergeThreadId());
+    ThreadExitHold hold(main.Object().m_pMergeDlg->MergeThreadId());
     SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.002");
     PressEnter(prompt);
-    ASSERT_TRUE(WaitUntil([&] { return LogOf(merge).size() >= 4; }));
-    PressButton(merge, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
+    prompt = WaitForDialog(kNextPieceCaption);
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ(300u, LogOf(merge).size());
+    SendMessageA(merge, WM_COMMAND, IDCANCEL, 0);
+    SetItemText(prompt, IDC_NEXT_PATH, dir / "third\\big.bin.151");
+    PressEnter(prompt);
     ASSERT_TRUE(hold.WaitHeld(60000));
 
     // The worker has made its last report; its thread has not ended.
@@ -741,103 +725,7 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
     EXPECT_EQ(0u, FileSize(dir / "out\\big.bin") % (1 << 20));
-}
-
-// A merge of one empty piece ends at once and leaves its window up: a
-// window to test the log and the layout with.
-class AFinishedMergeWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        WriteFileText(dir / "x.001", "");
-        WriteFileText(dir / "x.tarv.ini", "x.001\r\n1 0 1 0\r\n\r\nd41d8cd98f00b204e9800998ecf8427e *x.001\r\n");
-        main.reset(new MainDialog(dir / "x.tarv.ini", dir.Path() + "\\"));
-        main->Driver().Type(IDC_DEST, dir / "out");
-        main->Driver().Click(IDC_START);
-        merge = WaitForDialog(kMergeCaption);
-        ASSERT_NE(nullptr, merge);
-        ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
-    }
-    void TearDown() override
-    {
-        if (merge != nullptr)
-            PressButton(merge, IDOK);
-        WaitUntil([&] { return merge == nullptr || !IsWindow(merge); });
-    }
-    RECT ChildRect(int id)
-    {
-        RECT rect;
-        GetWindowRect(GetDlgItem(merge, id), &rect);
-        MapWindowPoints(nullptr, merge, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    }
-    void ExpectLayout(int cx, int cy)
-    {
-        auto atLeast0 = [](int n) { return n > 0 ? n : 0; };
-        RECT list = ChildRect(IDC_LOG);
-        EXPECT_EQ(10, list.left);
-        EXPECT_EQ(10, list.top);
-        EXPECT_EQ(atLeast0(cx - 20), list.right - list.left);
-        EXPECT_EQ(atLeast0(cy - 54), list.bottom - list.top);
-        RECT ok = ChildRect(IDOK);
-        EXPECT_EQ(cx - 170, ok.left);
-        EXPECT_EQ(cy - 30, ok.top);
-        EXPECT_EQ(75, ok.right - ok.left);
-        RECT cancel = ChildRect(IDCANCEL);
-        EXPECT_EQ(cx - 85, cancel.left);
-        EXPECT_EQ(21, cancel.bottom - cancel.top);
-    }
-
-    TempDir dir;
-    std::unique_ptr<MainDialog> main;
-    HWND merge = nullptr;
-};
-
-TEST_F(AFinishedMergeWindow, TheLogScrollsFromItsThirdLine)
-{
-    CMergeProcDlg* window = main->Object().m_pMergeDlg;
-    ASSERT_NE(nullptr, window);
-    HWND list = GetDlgItem(merge, IDC_LOG);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    // A list one line high shows whether it scrolled.
-    int line = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
-    RECT frame;
-    GetWindowRect(merge, &frame);
-    RECT client;
-    GetClientRect(merge, &client);
-    int extra = (frame.bottom - frame.top) - client.bottom;
-    SetWindowPos(merge, nullptr, 0, 0, frame.right - frame.left, 54 + line + 2 + extra, SWP_NOMOVE | SWP_NOZORDER);
-
-    const int expectedTop[] = {0, 0, 2, 3};
-    for (int n = 1; n <= 4; ++n) {
-        SCOPED_TRACE(n);
-        window->AddLogLine("line %d", n);
-        EXPECT_EQ(expectedTop[n - 1], static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0)));
-    }
-    EXPECT_EQ((std::vector<std::string>{"line 1", "line 2", "line 3", "line 4"}), LogOf(merge));
-}
-
-TEST_F(AFinishedMergeWindow, TheLayoutFollowsTheSize)
-{
-    const struct {
-        int width, height;
-    } sizes[] = {{700, 400}, {420, 260}, {60, 40}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(size.width);
-        SetWindowPos(merge, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
-        RECT client;
-        GetClientRect(merge, &client);
-        ExpectLayout(client.right, client.bottom);
-    }
-    SetWindowPos(merge, nullptr, 0, 0, 640, 360, SWP_NOMOVE | SWP_NOZORDER);
-    RECT before;
-    GetClientRect(merge, &before);
-    SendMessageA(merge, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    SendMessageA(merge, WM_SYSCOMMAND, SC_RESTORE, 0);
-    RECT after;
-    GetClientRect(merge, &after);
-    EXPECT_EQ(before.right, after.right);
-    ExpectLayout(after.right, after.bottom);
+    EXPECT_LT(FileSize(dir / "out\\big.bin"), 300u << 20);
 }
 
 TEST(AboutBox, OpensFromTheSystemMenu)

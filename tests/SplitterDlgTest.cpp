@@ -299,6 +299,61 @@ TEST(SplitterDlg, ThreeFilesDroppedOnTheSourceGiveTheFirst)
     EXPECT_EQ("1234 bytes", d.Text(IDC_FILE_SIZE));
 }
 
+// The control that has the keyboard's focus in the dialog's thread.
+HWND FocusOf(HWND dialog)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info.hwndFocus;
+}
+
+void PressKey(HWND target, WPARAM key)
+{
+    PostMessageA(target, WM_KEYDOWN, key, 0);
+    PostMessageA(target, WM_KEYUP, key, 0);
+}
+
+// Start pressed with the space bar disables itself: the focus goes on to a
+// control that takes it, where Tab and Esc still reach the dialog.
+TEST(SplitterDlg, TheKeyboardStillWorksOnceStartHasDisabledItself)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 2));
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, dir / "a.bin");
+    d.Type(IDC_DEST, dir / "out");
+    HWND start = GetDlgItem(d.Dialog(), IDC_START);
+    SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(start), TRUE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.Dialog()) == start; }));
+    // Sent, not posted: when the key is up, Start has run and disabled
+    // itself. The focus is then on a live control, the dialog's or, once
+    // the split's closing box is up, the box's.
+    SendMessageA(start, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(start, WM_KEYUP, VK_SPACE, 0);
+    HWND during = FocusOf(d.Dialog());
+    // No focus only while the closing box is being made: it disables its
+    // owner before it takes the focus.
+    if (during == nullptr)
+        EXPECT_NE(nullptr, FindOwnWindow("#32770", AfxGetAppName()));
+    EXPECT_NE(start, during);
+    EXPECT_TRUE(during == nullptr || IsWindowEnabled(during));
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));
+    ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+    // Esc on the control that took the focus from Start still reaches the
+    // dialog. (Where the focus goes once the box has closed depends on which
+    // window the system activates then: other test programs run beside.)
+    if (during != nullptr && GetParent(during) == d.Dialog()) {
+        PressKey(during, VK_ESCAPE);
+    } else {
+        PressKey(d.Dialog(), VK_ESCAPE);
+    }
+    ASSERT_TRUE(d.Ended());
+    EXPECT_EQ(IDCANCEL, dialog.Result());
+}
+
 TEST(SplitterDlg, ASplitStartedFromTheWindow)
 {
     TempDir dir;
@@ -446,8 +501,8 @@ TEST(SplitterDlg, ClosingDuringASplitStopsIt)
     }
 }
 
-// The split's closing box runs on the split's thread: with it the test
-// knows that thread, and holds it as it ends, after its last report. Until
+// The split's thread waits while its closing box is up: the test holds it
+// as it ends, after its last report. Until
 // the thread has ended, the dialog neither makes Start usable again nor
 // ends, whatever asked it to.
 TEST(SplitterDlg, NothingComesBackBeforeTheSplitsThreadHasEnded)
@@ -478,7 +533,11 @@ TEST(SplitterDlg, NothingComesBackBeforeTheSplitsThreadHasEnded)
             Sleep(10);
         }
         ASSERT_NE(nullptr, box);
-        ThreadExitHold hold(GetWindowThreadProcessId(box, nullptr));
+        // The box is the dialog's, on the dialog's thread, owned by it.
+        EXPECT_EQ(GetWindowThreadProcessId(d.Dialog(), nullptr), GetWindowThreadProcessId(box, nullptr));
+        EXPECT_EQ(d.Dialog(), GetWindow(box, GW_OWNER));
+        ASSERT_NE(0u, dialog.Object().SplitThreadId());
+        ThreadExitHold hold(dialog.Object().SplitThreadId());
         if (c.message != 0)
             SendMessageA(d.Dialog(), c.message, c.wParam, 0);
         EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));

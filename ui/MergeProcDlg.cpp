@@ -6,7 +6,7 @@
 #include "engine/MergeWorker.h"
 #include "framework/Thread.h"
 #include "res/resource.h"
-#include "ui/SplitterDlg.h"
+#include "ui/MergeHost.h"
 
 namespace {
 // Posted by the merge's thread as its very last act: the thread is ending,
@@ -19,12 +19,12 @@ const CMessageEntry<CMergeProcDlg> CMergeProcDlg::kMessageMap[] = {
     OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
 };
 
-CMergeProcDlg::CMergeProcDlg(CWnd* owner) : CDialog(IDD_MERGE_PROGRESS, owner) {}
+CMergeProcDlg::CMergeProcDlg(CWnd* owner, CMergeHost& host) : CDialog(IDD_MERGE_PROGRESS, owner), m_host(host) {}
 
 CMergeProcDlg::~CMergeProcDlg()
 {
     if (m_pThread) {
-        m_pMain->RequestStop();
+        m_host.Link().Close();
         m_pThread->Join();
     }
 }
@@ -51,6 +51,7 @@ BOOL CMergeProcDlg::OnInitDialog()
     // ended. The log is seen from the start, and the prompts have an owner
     // on the screen.
     ShowWindow(SW_SHOW);
+    m_host.SetWindow(this);
     m_pThread = AfxBeginThread(MergeThread, this);
     if (!m_pThread)
         GetDlgItem(IDOK).EnableWindow(TRUE);
@@ -61,9 +62,8 @@ BOOL CMergeProcDlg::OnInitDialog()
 UINT CMergeProcDlg::MergeThread(LPVOID param)
 {
     CMergeProcDlg* dialog = static_cast<CMergeProcDlg*>(param);
-    dialog->m_result = RunMerge(*static_cast<IMergeHost*>(dialog->m_pMain));
-    // The thread's last use of the window, its list and the main dialog;
-    // nothing follows but its return.
+    dialog->m_result = RunMerge(dialog->m_host);
+    // The thread's last use of the window; nothing follows but its return.
     ::PostMessageW(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
     return 0;
 }
@@ -74,6 +74,8 @@ void CMergeProcDlg::OnMergeEnded()
         return;
     m_pThread->Join();
     m_pThread.reset();
+    // What the merge reported last is shown before the window says it has ended.
+    m_host.Link().ShowProgress();
     GetDlgItem(IDOK).EnableWindow(TRUE);
     if (m_bCloseWhenDone)
         EndDialog(IDCANCEL);
@@ -88,7 +90,7 @@ void CMergeProcDlg::OnOK()
 void CMergeProcDlg::OnCancel()
 {
     if (m_pThread) {
-        m_pMain->RequestStop();
+        m_host.Link().RequestStop();
         m_bCloseWhenDone = true;
         return;
     }

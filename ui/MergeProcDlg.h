@@ -7,27 +7,30 @@
 #include "engine/MergeWorker.h"
 #include "framework/Thread.h"
 
-class CSplitterDlg;
+class CMergeHost;
 
-// The merge window: it starts the merge worker and lists its log. It owns
-// the worker's thread and can be closed only once it has joined it; closing
-// it before asks the worker to stop, and the window goes when the worker has
-// ended.
+// The merge window: it starts the merge worker on `host` and lists its log.
+// It owns the worker's thread and can be closed only once it has joined it;
+// closing it before asks the worker to stop, and the window goes when the
+// worker has ended. The host's prompts have this window as their owner.
 class CMergeProcDlg : public CDialog {
 public:
-    explicit CMergeProcDlg(CWnd* owner);
+    CMergeProcDlg(CWnd* owner, CMergeHost& host);
     // Stops and joins a merge still running, should the window go without
-    // its end having come.
+    // its end having come (its prompts refused first, so that the join
+    // cannot wait for one).
     ~CMergeProcDlg() override;
 
     // Appends a formatted line; from the third line on, the list scrolls
     // to its newest. Returns the length of the line.
     int AddLogLine(const char* format, ...);
 
+    // The merge's thread while it runs, else 0.
+    DWORD MergeThreadId() const { return m_pThread ? m_pThread->m_nThreadID : 0; }
+
     bool m_bReady = false;
     // How the merge ended; set by its thread before its end message.
     MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
-    CSplitterDlg* m_pMain = nullptr;
     CListBox m_listLog;
 
 protected:
@@ -43,6 +46,7 @@ private:
     static UINT MergeThread(LPVOID param);
 
     static const CMessageEntry<CMergeProcDlg> kMessageMap[];
+    CMergeHost& m_host;
     // The running merge's thread; null once it has been joined.
     std::unique_ptr<CWinThread> m_pThread;
     bool m_bCloseWhenDone = false;

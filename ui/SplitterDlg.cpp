@@ -12,20 +12,21 @@
 #include <vector>
 
 #include "engine/PathHelpers.h"
+#include "framework/Button.h"
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
 #include "framework/MessageBox.h"
 #include "framework/PaintDC.h"
 #include "framework/Path.h"
+#include "framework/SpinButtonCtrl.h"
 #include "framework/Thread.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "ui/FileExistDlg.h"
+#include "ui/MergeHost.h"
 #include "ui/MergeProcDlg.h"
-#include "ui/NextPieceDlg.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
 CSplitterDlg::~CSplitterDlg()
 {
     if (m_pSplitThread) {
-        m_bStopRequested = true;
+        // Its boxes are refused from now on: the join cannot wait for one.
+        m_pSplitHost->Link().Close();
         m_pSplitThread->Join();
     }
 }
@@ -110,10 +112,10 @@ BOOL CSplitterDlg::OnInitDialog()
     }
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    GetDlgItem(IDC_SPIN).SendMessage(UDM_SETRANGE, 0, MAKELPARAM(32767, 1));
+    CSpinButtonCtrl(GetDlgItem(IDC_SPIN)).SetRange(1, 32767);
 
-    m_nUnit = 3;
-    GetDlgItem(IDC_UNIT_MB).SendMessage(BM_SETCHECK, BST_CHECKED);
+    m_unit = SizeUnit::megabytes;
+    CButton(GetDlgItem(IDC_UNIT_MB)).SetCheck(BST_CHECKED);
     m_nTotalSize = 0;
     m_editSize.SetWindowText("1");  // runs RecalcPieces
     m_nPieceSize = 1 << 20;
@@ -271,8 +273,8 @@ void CSplitterDlg::ShowDescriptorDamaged(const std::string& descriptor)
 void CSplitterDlg::ShowMd5Check()
 {
     // A split always writes digests; a merge checks only with a table.
-    bool checks = m_nMode == 1 || m_bDescriptorHasDigests;
-    GetDlgItem(IDC_MD5_CHECK).SendMessage(BM_SETCHECK, checks ? BST_CHECKED : BST_UNCHECKED);
+    bool checks = m_mode == DialogMode::split || m_bDescriptorHasDigests;
+    CButton(GetDlgItem(IDC_MD5_CHECK)).SetCheck(checks ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
@@ -289,7 +291,7 @@ int CSplitterDlg::SetItemTextF(CWnd& control, const char* format, ...)
 void CSplitterDlg::OnChangeSource()
 {
     std::string name = m_editSource.GetWindowText();
-    if (m_nMode == 2) {
+    if (m_mode == DialogMode::merge) {
         FillFromSet(name);
         // The first piece lies where the merge will look for it.
         name = PiecePath(m_editSource.GetWindowText());
@@ -309,13 +311,12 @@ void CSplitterDlg::OnChangeSource()
     }
 }
 
-// The piece size in bytes that the size text gives in `unit` (1 bytes,
-// 2 KB, 3 MB), or 0 when it gives none: no digits, a value below 1, or a
+// The piece size in bytes that the size text gives in `unit`, or 0 when it gives none: no digits, a value below 1, or a
 // true value above the largest piece (INT_MAX bytes). The text is read as
 // atoi reads it (blanks, a sign, the digits up to the first other
 // character), but in 64 bits and without wrapping, so that a size too large
 // is refused instead of becoming a small one.
-static int PieceSizeOf(const char* text, int unit)
+static int PieceSizeOf(const char* text, SizeUnit unit)
 {
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -332,15 +333,15 @@ static int PieceSizeOf(const char* text, int unit)
     }
     if (negative || number == 0 || number >= tooLarge)
         return 0;
-    uint64_t bytes = number << (unit == 3 ? 20 : unit == 2 ? 10 : 0);
+    uint64_t bytes = number << (unit == SizeUnit::megabytes ? 20 : unit == SizeUnit::kilobytes ? 10 : 0);
     return bytes < tooLarge ? static_cast<int>(bytes) : 0;
 }
 
 void CSplitterDlg::RecalcPieces()
 {
-    if (m_nUnit < 1 || m_nUnit > 3)
+    if (m_unit == SizeUnit::none)
         return;
-    m_nPieceSize = PieceSizeOf(m_editSize.GetWindowText().c_str(), m_nUnit);
+    m_nPieceSize = PieceSizeOf(m_editSize.GetWindowText().c_str(), m_unit);
     m_bPieceSizeValid = m_nPieceSize >= 1;
     if (m_nPieceSize < 1) {
         m_nPieceSize = 1;
@@ -357,7 +358,7 @@ void CSplitterDlg::RecalcPieces()
     // After a job the inputs it locked are free again (in merge mode the
     // size and the units stay off), and the modes, before Start says the
     // dialog is ready.
-    if (m_nMode == 1)
+    if (m_mode == DialogMode::split)
         EnableJobInputs(TRUE);
     GetDlgItem(IDC_MODE_SPLIT).EnableWindow(TRUE);
     GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
@@ -372,20 +373,20 @@ void CSplitterDlg::EnableJobInputs(BOOL enable)
 
 void CSplitterDlg::SetSplitMode()
 {
-    ApplyMode(1);
+    ApplyMode(DialogMode::split);
 }
 
 void CSplitterDlg::SetMergeMode()
 {
-    ApplyMode(2);
+    ApplyMode(DialogMode::merge);
 }
 
-void CSplitterDlg::ApplyMode(int mode)
+void CSplitterDlg::ApplyMode(DialogMode mode)
 {
-    bool merge = mode == 2;
-    m_nMode = mode;
-    GetDlgItem(merge ? IDC_MODE_MERGE : IDC_MODE_SPLIT).SendMessage(BM_SETCHECK, BST_CHECKED);
-    GetDlgItem(merge ? IDC_MODE_SPLIT : IDC_MODE_MERGE).SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    bool merge = mode == DialogMode::merge;
+    m_mode = mode;
+    CButton(GetDlgItem(merge ? IDC_MODE_MERGE : IDC_MODE_SPLIT)).SetCheck(BST_CHECKED);
+    CButton(GetDlgItem(merge ? IDC_MODE_SPLIT : IDC_MODE_MERGE)).SetCheck(BST_UNCHECKED);
     SetWindowText(merge ? "Tarvell 合併檔案" : "Tarvell");
     CWnd label = GetDlgItem(IDC_DEST_LABEL);
     SetItemTextF(label, merge ? "儲存合併後的檔案路徑：" : "儲存分開後的檔案路徑：");
@@ -399,22 +400,25 @@ void CSplitterDlg::ApplyMode(int mode)
     ShowMd5Check();
 }
 
+void CSplitterDlg::SetUnit(SizeUnit unit)
+{
+    m_unit = unit;
+    RecalcPieces();
+}
+
 void CSplitterDlg::OnUnitBytes()
 {
-    m_nUnit = 1;
-    RecalcPieces();
+    SetUnit(SizeUnit::bytes);
 }
 
 void CSplitterDlg::OnUnitKB()
 {
-    m_nUnit = 2;
-    RecalcPieces();
+    SetUnit(SizeUnit::kilobytes);
 }
 
 void CSplitterDlg::OnUnitMB()
 {
-    m_nUnit = 3;
-    RecalcPieces();
+    SetUnit(SizeUnit::megabytes);
 }
 
 void CSplitterDlg::OnChangeSize()
@@ -460,7 +464,7 @@ void CSplitterDlg::OnStart()
         return;
     // The label says overflow, and the stand-in size of one byte would cut
     // the source into pieces that do not hold it, reported as a success.
-    if (m_nMode == 1 && !m_bPieceSizeValid) {
+    if (m_mode == DialogMode::split && !m_bPieceSizeValid) {
         AfxMessageBox(kPieceSizeInvalid, MB_OK);
         return;
     }
@@ -469,7 +473,7 @@ void CSplitterDlg::OnStart()
     // destination included.
     int count = 0;
     DescriptorHeader header;
-    if (m_nMode == 2) {
+    if (m_mode == DialogMode::merge) {
         bool refused = false;
         if (!ParsePieceCount(GetDlgItem(IDC_PIECES).GetWindowText().c_str(), &count)) {
             AfxMessageBox(kBadPieceCountText, MB_OK);
@@ -490,46 +494,74 @@ void CSplitterDlg::OnStart()
             return;
         }
     }
+    // The job gets the field as it is; the test may shorten its copy.
+    const std::string destField = dest;
     if (!CheckDestination(dest))
         return;
-    GetDlgItem(IDC_START).EnableWindow(FALSE);
-
-    if (m_nMode == 1) {
-        EnableJobInputs(FALSE);
-        m_bStopRequested = false;
-        m_bCloseWhenDone = false;
-        m_pSplitThread = AfxBeginThread(SplitThread, this);
-        if (!m_pSplitThread)
-            RecalcPieces();
+    if (m_mode == DialogMode::merge) {
+        DisableStart();
+        RunMerge(source, destField, count);
         return;
     }
-    // Merge: the merge window runs the merge worker and stays until the
-    // user closes it; the set lives as long as the window.
+    EnableJobInputs(FALSE);
+    DisableStart();
+    m_bCloseWhenDone = false;
+    SplitRequest request;
+    request.source = source;
+    request.destDir = destField;
+    request.pieceSize = static_cast<uint32_t>(m_nPieceSize);
+    m_pSplitHost.reset(new CSplitHost(std::move(request), m_staticStatus, m_progress));
+    m_pSplitThread = AfxBeginThread(SplitThread, this);
+    if (!m_pSplitThread) {
+        m_pSplitHost.reset();
+        RecalcPieces();
+    }
+}
+
+void CSplitterDlg::DisableStart()
+{
+    CWnd start = GetDlgItem(IDC_START);
+    if (::GetFocus() == start.m_hWnd) {
+        HWND next = ::GetNextDlgTabItem(m_hWnd, start.m_hWnd, FALSE);
+        if (next != nullptr && next != start.m_hWnd)
+            SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+    }
+    start.EnableWindow(FALSE);
+}
+
+void CSplitterDlg::RunMerge(const std::string& firstPiece, const std::string& destDir, int count)
+{
+    // The merge window runs the merge worker and stays until the user
+    // closes it; the request, with the set, lives as long as the window.
     m_bDescriptorHasDigests = m_set.Checkable();
     ShowMd5Check();
-    m_bStopRequested = false;
+    MergeRequest request;
+    request.firstPiece = firstPiece;
+    request.destDir = destDir;
+    request.descriptorDir = m_szDescDir;
+    request.pieceCount = count;
+    request.set = std::move(m_set);
+    m_set = PieceSet();
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
-        CMergeProcDlg merge(this);
+        CMergeHost host(std::move(request), m_staticStatus, m_progress);
+        CMergeProcDlg merge(this, host);
         m_pMergeDlg = &merge;
-        merge.m_pMain = this;
         merge.DoModal();
         m_pMergeDlg = nullptr;
         result = merge.m_result;
     }
-    m_set = PieceSet();
     RecalcPieces();
     // A merge that ended part-way keeps saying so until the next edit.
     if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused)
-        SetStatusText(MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
-                                      result.outputRemoved)
-                          .c_str());
+        m_staticStatus.SetWindowText(
+            MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount, result.outputRemoved).c_str());
 }
 
 UINT CSplitterDlg::SplitThread(LPVOID param)
 {
     CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
-    SplitWorker(static_cast<ISplitHost*>(dialog));
+    SplitWorker(static_cast<ISplitHost*>(dialog->m_pSplitHost.get()));
     // The thread's last use of the dialog; nothing follows but its return.
     ::PostMessageW(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
     return 0;
@@ -541,6 +573,9 @@ void CSplitterDlg::OnSplitEnded()
         return;
     m_pSplitThread->Join();
     m_pSplitThread.reset();
+    // What the split reported last is on the screen before anything follows.
+    m_pSplitHost->Link().ShowProgress();
+    m_pSplitHost.reset();
     if (m_bCloseWhenDone) {
         EndDialog(m_nCloseResult);
         return;
@@ -554,7 +589,7 @@ void CSplitterDlg::EndAfterSplit(int result)
 {
     if (!m_bCloseWhenDone)
         m_nCloseResult = result;
-    m_bStopRequested = true;
+    m_pSplitHost->Link().RequestStop();
     m_bCloseWhenDone = true;
 }
 
@@ -632,91 +667,4 @@ void CSplitterDlg::OnPaint()
 HCURSOR CSplitterDlg::OnQueryDragIcon()
 {
     return static_cast<HCURSOR>(m_hIcon);
-}
-
-std::string CSplitterDlg::GetSourcePath()
-{
-    return m_editSource.GetWindowText();
-}
-
-std::string CSplitterDlg::GetDestDir()
-{
-    return m_editDest.GetWindowText();
-}
-
-void CSplitterDlg::SetStatusText(const char* text)
-{
-    SetItemTextF(m_staticStatus, "%s", text);
-}
-
-void CSplitterDlg::SetProgressRange(int maximum)
-{
-    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, maximum));
-    m_progress.SendMessage(PBM_SETSTEP, 1);
-}
-
-void CSplitterDlg::SetProgressPos(int position)
-{
-    m_progress.SendMessage(PBM_SETPOS, position);
-}
-
-void CSplitterDlg::ShowMessageBox(const char* text, MessageKind kind)
-{
-    AfxMessageBox(text, kind == MessageKind::done ? MB_ICONINFORMATION : MB_OK);
-}
-
-std::string CSplitterDlg::GetFirstPiecePath()
-{
-    return m_editSource.GetWindowText();
-}
-
-int CSplitterDlg::GetPieceCount()
-{
-    // Start has checked the field; a count changed since is refused by the job.
-    int count = 0;
-    return ParsePieceCount(GetDlgItem(IDC_PIECES).GetWindowText().c_str(), &count) ? count : 0;
-}
-
-void CSplitterDlg::StepProgress()
-{
-    m_progress.SendMessage(PBM_STEPIT);
-}
-
-void CSplitterDlg::AddLogLine(const char* line)
-{
-    m_pMergeDlg->AddLogLine("%s", line);
-}
-
-IMergeHost::FileExistsAnswer CSplitterDlg::AskFileExists(const char* text)
-{
-    CFileExistDlg prompt(m_pMergeDlg);
-    Utf8Copy(prompt.m_szText, sizeof prompt.m_szText, text);
-    INT_PTR result = prompt.DoModal();
-    if (result == IDC_OVERWRITE)
-        return FileExistsAnswer::overwrite;
-    if (result == IDC_APPEND)
-        return FileExistsAnswer::append;
-    return FileExistsAnswer::cancel;
-}
-
-IMergeHost::DiskFullAnswer CSplitterDlg::AskDiskFull(const char* text)
-{
-    switch (AfxMessageBox(text, MB_ABORTRETRYIGNORE | MB_ICONWARNING)) {
-    case IDRETRY:
-        return DiskFullAnswer::retry;
-    case IDIGNORE:
-        return DiskFullAnswer::ignore;
-    default:
-        return DiskFullAnswer::abort;
-    }
-}
-
-bool CSplitterDlg::AskNextPiece(std::string& path)
-{
-    CNextPieceDlg prompt(m_pMergeDlg);
-    prompt.m_strPath = path;
-    if (prompt.DoModal() != IDOK)
-        return false;
-    path = prompt.m_strPath.str();
-    return true;
 }

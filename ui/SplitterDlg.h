@@ -1,13 +1,10 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/MergeWorker.h"
-#include "engine/SplitWorker.h"
 #include "framework/Dialog.h"
 #include "framework/File.h"
 #include "framework/MessageMap.h"
@@ -18,16 +15,25 @@
 #include "pieces/Descriptor.h"
 #include "pieces/PieceSet.h"
 #include "ui/DropEdit.h"
+#include "ui/SplitHost.h"
 
 // The main window: it collects one job (split or merge), shows the source's
-// size and the pieces a split would make, and starts the job. A split runs
-// on a worker thread beside the live dialog and reports through ISplitHost;
-// a merge runs inside the merge window and reports through IMergeHost.
+// size and the pieces a split would make, and starts the job. At Start it
+// fills a request from its controls and hands it to a host (CSplitHost,
+// CMergeHost); the job reads the request, reports to the host's progress
+// state, which this dialog's thread shows, and asks the host for its boxes
+// and prompts, which this dialog's thread shows too. A split runs on a
+// worker thread beside the live dialog; a merge inside the merge window.
 // The dialog owns the split's thread and does not end before it has joined
 // it; the merge window owns the merge's.
 class CMergeProcDlg;
 
-class CSplitterDlg : public CDialog, public ISplitHost, public IMergeHost {
+// What Start does.
+enum class DialogMode { none, split, merge };  // none: before initialisation
+// The unit of the piece size field.
+enum class SizeUnit { none, bytes, kilobytes, megabytes };  // none: before initialisation
+
+class CSplitterDlg : public CDialog {
 public:
     explicit CSplitterDlg(CWnd* parent = nullptr);
     // Stops and joins a split still running, should the dialog go without
@@ -44,25 +50,27 @@ public:
     // Formats into a 2048-byte buffer and sets the control's text; returns
     // the length of the text.
     static int SetItemTextF(CWnd& control, const char* format, ...);
-    // Asks the running job to stop after its current block.
-    void RequestStop() { m_bStopRequested = true; }
     // Tests a destination typed by the user (see TestDestination), showing
     // the refusal in a box; `text` may be shortened.
     bool CheckDestination(std::string& text);
 
+    // The split's thread while it runs, else 0.
+    DWORD SplitThreadId() const { return m_pSplitThread ? m_pSplitThread->m_nThreadID : 0; }
+
     // UTF-8, as every text of the program.
     char m_szDescDir[kPathBytes] = "";
     char m_szDescPath[kPathBytes] = "";
-    // The set of the merge under way, from Start until the merge window
-    // has closed: its naming, its digests by piece number, its length.
+    // The set that Start found for a merge, until it hands it to the
+    // merge's request: its naming, its digests by piece number, its length.
     PieceSet m_set;
+    // The merge window while it is open.
     CMergeProcDlg* m_pMergeDlg = nullptr;
-    int m_nMode = 0;          // 0 before initialisation, 1 split, 2 merge
+    DialogMode m_mode = DialogMode::none;
     uint64_t m_nPieceCount = 0;
-    int m_nPieceSize = 0;
-    int m_nUnit = 0;          // 0 before initialisation, 1 bytes, 2 KB, 3 MB
+    int m_nPieceSize = 0;  // in bytes
+    SizeUnit m_unit = SizeUnit::none;
     CFile m_fileProbe;
-    uint64_t m_nTotalSize = 0;
+    uint64_t m_nTotalSize = 0;  // the source's length
     CStatic m_staticStatus;
     CProgressCtrl m_progress;
     CStatic m_staticInfo;
@@ -95,7 +103,8 @@ private:
     void OnBrowseSource();
     void OnBrowseDest();
     void OnSplitEnded();
-    void ApplyMode(int mode);  // 1 split, 2 merge
+    void ApplyMode(DialogMode mode);
+    void SetUnit(SizeUnit unit);
     // Names `descriptor`, or the dialog's own when it is empty.
     void ShowDescriptorDamaged(const std::string& descriptor = std::string());
     // Opens the set of `given` (a descriptor, a piece or a check file) in
@@ -118,43 +127,20 @@ private:
     void ShowMd5Check();
     void EndAfterSplit(int result);
 
-    // ISplitHost and IJobHost, called on the worker's thread (the split's or
-    // the merge's); the controls' messages are sent to the dialog's thread.
-    std::string GetSourcePath() override;
-    std::string GetDestDir() override;
-    uint32_t GetPieceSize() override { return static_cast<uint32_t>(m_nPieceSize); }
-    void SetStatusText(const char* text) override;
-    void SetProgressRange(int maximum) override;
-    void SetProgressPos(int position) override;
-    // The dialog's bar and status line say enough; the bytes are for a console.
-    void SetBytesDone(uint64_t, uint64_t) override {}
-    void ShowMessageBox(const char* text, MessageKind kind) override;
-    bool IsStopRequested() override { return m_bStopRequested; }
-    // A job's last call, on its thread. It does nothing: the dialog
-    // recalculates on its own thread once the job has ended (OnSplitEnded,
-    // and after the merge window has closed), so that Start cannot come
-    // back while the worker is still finishing.
-    void OnJobEnded() override {}
-
-    // IMergeHost, called on the merge worker's thread.
-    std::string GetFirstPiecePath() override;
-    int GetPieceCount() override;
-    std::string GetDescriptorDir() override { return m_szDescDir; }
-    const PieceSet& GetPieceSet() override { return m_set; }
-    void StepProgress() override;
-    void AddLogLine(const char* line) override;
-    FileExistsAnswer AskFileExists(const char* text) override;
-    DiskFullAnswer AskDiskFull(const char* text) override;
-    bool AskNextPiece(std::string& path) override;
+    // Fills the merge's request and runs the merge window until it closes.
+    void RunMerge(const std::string& firstPiece, const std::string& destDir, int count);
+    // Disables Start; the focus, when Start had it, goes to the next
+    // control that takes it, so that the keyboard still reaches the dialog.
+    void DisableStart();
 
     // The controls a running split must not see changed.
     void EnableJobInputs(BOOL enable);
     static UINT SplitThread(LPVOID param);
 
     static const CMessageEntry<CSplitterDlg> kMessageMap[];
-    // The running split's thread; null when no split runs.
+    // The running split's host and thread; null when no split runs.
+    std::unique_ptr<CSplitHost> m_pSplitHost;
     std::unique_ptr<CWinThread> m_pSplitThread;
-    std::atomic<bool> m_bStopRequested{false};
     bool m_bCloseWhenDone = false;
     int m_nCloseResult = IDCANCEL;  // what the dialog ends with after the split
     // False while the size and unit give no piece size (the count label

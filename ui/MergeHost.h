@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+
+#include "engine/MergeWorker.h"
+#include "pieces/PieceSet.h"
+#include "ui/JobWindowLink.h"
+
+class CMergeProcDlg;
+
+// A merge as the main dialog hands it over at Start: the job reads this,
+// never a control.
+struct MergeRequest {
+    std::string firstPiece;     // the first-piece field's text
+    std::string destDir;        // the destination field's text
+    std::string descriptorDir;  // where pieces named without a drive lie
+    int pieceCount = 0;
+    PieceSet set;               // its naming, its digests, its length
+};
+
+// The main dialog's merge: made on the dialog's thread at Start, from the
+// request; the merge's thread calls the IMergeHost methods. The progress
+// reaches the main dialog's status line and bar, the log lines and the
+// prompts the merge window, all on the windows' thread.
+class CMergeHost : public IMergeHost {
+public:
+    CMergeHost(MergeRequest request, CStatic& statusLine, CProgressCtrl& bar)
+        : m_request(std::move(request)), m_link(statusLine, bar) {}
+
+    // On the windows' thread, before the merge starts: the window that owns
+    // the prompts and lists the log.
+    void SetWindow(CMergeProcDlg* window);
+    // For the windows' thread: ShowProgress, RequestStop, Close.
+    CJobWindowLink& Link() { return m_link; }
+
+    // On the merge's thread.
+    std::string GetFirstPiecePath() override { return m_request.firstPiece; }
+    int GetPieceCount() override { return m_request.pieceCount; }
+    std::string GetDestDir() override { return m_request.destDir; }
+    std::string GetDescriptorDir() override { return m_request.descriptorDir; }
+    const PieceSet& GetPieceSet() override { return m_request.set; }
+    void SetStatusText(const char* text) override { m_link.SetStatusText(text); }
+    void SetProgressRange(int maximum) override { m_link.SetProgressRange(maximum); }
+    void SetProgressPos(int position) override { m_link.SetProgressPos(position); }
+    void StepProgress() override { m_link.StepProgress(); }
+    // The bar and the status line say enough; the bytes are for a console.
+    void SetBytesDone(uint64_t, uint64_t) override {}
+    void AddLogLine(const char* line) override { m_link.AddLogLine(line); }
+    void ShowMessageBox(const char* text, MessageKind kind) override { m_link.ShowMessageBox(text, kind); }
+    // Each asks on the windows' thread and waits; a prompt refused because
+    // the window is going counts as Cancel (Abort for the disk).
+    FileExistsAnswer AskFileExists(const char* text) override;
+    DiskFullAnswer AskDiskFull(const char* text) override;
+    bool AskNextPiece(std::string& path) override;
+    bool IsStopRequested() override { return m_link.IsStopRequested(); }
+    // The main dialog recalculates once the merge window has closed.
+    void OnJobEnded() override {}
+
+private:
+    const MergeRequest m_request;
+    CMergeProcDlg* m_pWindow = nullptr;
+    CJobWindowLink m_link;
+};
