@@ -4,8 +4,12 @@
 // runs it, in types of its own: the host translates them into boxes,
 // buttons and lines. Every text is UTF-8.
 //
-// Every call comes from the job's own thread; a host that owns windows
-// hands the work to their thread and waits for it.
+// Every call of this interface and of those built on it (ISplitHost,
+// IMergeHost, IVerifyHost, IDigestHost) comes from the job's own thread,
+// the one that runs RunSplit, RunMerge, RunVerify or RunDigests. The job
+// touches no window: a host that owns windows keeps what is reported for
+// its window's thread to show, and runs each box and prompt on that
+// thread while the job waits for the answer.
 class IJobHost {
 public:
     // What a message is: a report of what went wrong (the job's ending when

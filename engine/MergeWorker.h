@@ -8,8 +8,8 @@
 #include "engine/PieceChecks.h"
 #include "pieces/PieceSet.h"
 
-// The inputs, prompts and log of a merge, as the main dialog and the merge
-// progress dialog hold them. Every call comes from the merge's own thread.
+// The inputs, prompts and log of a merge. Every call comes from the merge's
+// own thread; each Ask returns once the user has answered.
 class IMergeHost : public IJobHost {
 public:
     enum class FileExistsAnswer { overwrite, append, cancel };

@@ -5,7 +5,7 @@
 
 #include "engine/JobHost.h"
 
-// The inputs of a split, as the main dialog holds them; asked for on the
+// The inputs of a split, as its request holds them; asked for on the
 // split's own thread as it begins.
 class ISplitHost : public IJobHost {
 public:
