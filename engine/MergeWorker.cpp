@@ -88,7 +88,7 @@ public:
         if (!LimitToSet())
             return MergeOutcome::refused;
         // The whole set: its length and the joined file's digests apply.
-        m_bWholeSet = set.count > 0 && m_nStart == set.first && m_nCount == set.count && !set.unfinished;
+        m_bWholeSet = set.IsWhole(m_nStart, m_nCount);
         m_nWholeLength = m_bWholeSet && set.sourceLength >= 0 ? static_cast<uint64_t>(set.sourceLength) : 0;
         m_nKinds = set.digests.PieceKinds();
         m_strDisk = ::DiskToWatch(m_strOutput, dest);
@@ -281,7 +281,7 @@ private:
         const PieceSet& set = *m_pSet;
         if (!set.countKnown || set.count < 1)
             return true;
-        int64_t last = set.unfinished ? static_cast<int64_t>(set.first) + set.listed - 1 : set.Last();
+        int64_t last = set.LastJoinable();
         int64_t asked = static_cast<int64_t>(m_nStart) + m_nCount - 1;
         if (asked <= last)
             return true;

@@ -37,8 +37,7 @@ public:
         // The bar counts pieces, up to its 16 bits.
         m_nMaximum = m_inputs.pieceCount < 0xFFFF ? m_inputs.pieceCount : 0xFFFF;
         m_host.SetProgressRange(m_nMaximum);
-        m_bWholeSet = m_set.count > 0 && m_nStart == m_set.first && m_inputs.pieceCount == m_set.count &&
-                      !m_set.unfinished;
+        m_bWholeSet = m_set.IsWhole(m_nStart, m_inputs.pieceCount);
         m_nWholeLength = m_bWholeSet && m_set.sourceLength >= 0 ? static_cast<uint64_t>(m_set.sourceLength) : 0;
         std::unique_ptr<CInOrderDigest> whole;
         if (m_bWholeSet && !m_set.digests.ForWholeFile().empty()) {
@@ -235,8 +234,7 @@ bool HasSomethingToCheck(const VerifyInputs& inputs)
     if (set.digests.HasPieceDigests())
         return true;
     PathParts parts = DividePath(inputs.firstPiece);
-    return !set.digests.ForWholeFile().empty() && StartNumberIn(parts, set.width) == set.first &&
-           inputs.pieceCount == set.count && !set.unfinished;
+    return !set.digests.ForWholeFile().empty() && set.IsWhole(StartNumberIn(parts, set.width), inputs.pieceCount);
 }
 
 VerifyResult CheckPieces(const VerifyInputs& inputs, IVerifyHost& host)

@@ -51,6 +51,18 @@ struct PieceSet {
     // The reader keeps every number of a set within 32 bits.
     int Last() const { return static_cast<int>(static_cast<int64_t>(first) + count - 1); }
     bool Contains(int number) const { return count > 0 && number >= first && number <= Last(); }
+    // The last piece a merge may take: the last that the descriptor lists
+    // when its split did not finish, else the set's last.
+    int LastJoinable() const
+    {
+        return unfinished ? static_cast<int>(static_cast<int64_t>(first) + listed - 1) : Last();
+    }
+    // Pieces `start` to `start + pieces - 1` are the whole set, so that its
+    // length and the joined file's digests apply to them.
+    bool IsWhole(int start, int pieces) const
+    {
+        return count > 0 && start == first && pieces == count && !unfinished;
+    }
     // The path of piece `number`, or empty when it would be too long.
     std::string PiecePath(int number) const;
     // How many of the set's pieces are not on the disk, and the first
