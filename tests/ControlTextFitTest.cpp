@@ -224,6 +224,7 @@ protected:
 
 }  // namespace
 
+// The DPI that SetUp found is the one the dialogs make their fonts at.
 TEST_F(ControlTextFit, DialogFontFollowsTheDpi)
 {
     Dialogs dialogs;
