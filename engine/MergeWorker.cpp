@@ -35,12 +35,14 @@ const char kMergingFormat[] = "合併檔案 %d";
 const char kMergeDoneText[] = "合併完成";
 const char kFileExistsFormat[] = "檔案 \n\"%s\" \n已存在 \n大小為 %" PRIu64 " 位元組";
 const char kDiskFullFormat[] = "磁碟 %s 空間不足!";
-const char kMergeEndingFormat[] = "%s: 輸出檔含 %d / %d 個分割檔.";
-const char kNothingJoinedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個).";
-const char kNothingJoinedRemovedFormat[] = "%s: 沒有合併任何分割檔 (共 %d 個), 已移除輸出檔.";
-const char kMergeStoppedText[] = "合併已停止";
-const char kMergeCancelledText[] = "合併已取消";
-const char kMergeAbortedText[] = "合併已中止";
+// How a merge ended part-way, terse: the status line has room for little
+// more than two ten-digit counts (tests/ControlTextFitTest.cpp).
+const char kMergeEndingFormat[] = "%s: %d/%d";
+const char kNothingJoinedFormat[] = "%s: 未合併, 共 %d 個";
+const char kNothingJoinedRemovedFormat[] = "%s: 0/%d, 輸出已刪";
+const char kMergeStoppedText[] = "停止";
+const char kMergeCancelledText[] = "取消";
+const char kMergeAbortedText[] = "中止";
 const char kUnfinishedNothingFormat[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 第 %d 個起沒有可合併的分割檔.";
 const char kOutputIsPieceFormat[] = "輸出檔 %s 就是分割檔 %s (同一個檔案), 合併會毀掉它: 沒有合併任何分割檔.";
 const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 %d 個起沒有可合併的分割檔.";

@@ -6,6 +6,10 @@
 #                                   the programs under ANSI code page 1252
 #                                   (TARVELL_LOCALE=C.UTF-8); a prefix of its
 #                                   own, since a wineserver serves one prefix
+#   make-prefix.sh BUILD_DIR dpi144 a prefix with the null graphics driver,
+#                                   no test drives and a system DPI of 144,
+#                                   for the check that measures the dialogs'
+#                                   texts there
 #   make-prefix.sh BUILD_DIR        the prefix of the tests, with:
 #   - Wine's null graphics driver, so that dialogs run without a display;
 #   - the test drives below.
@@ -36,6 +40,21 @@ if [ "${2:-}" = cp1252 ]; then
         mkdir -p "$WINEPREFIX"
         "$run" wineboot -i >/dev/null 2>&1 || true
         "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+        wineserver -w
+        touch "$WINEPREFIX/.tarvell-prefix-1"
+    fi
+    exit 0
+fi
+
+if [ "${2:-}" = dpi144 ]; then
+    export WINEPREFIX="$build/wineprefix-dpi144"
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        "$run" wineboot -i >/dev/null 2>&1 || true
+        "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+        "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+        # Wine reads the DPI when its server starts.
         wineserver -w
         touch "$WINEPREFIX/.tarvell-prefix-1"
     fi

@@ -16,6 +16,7 @@ finish() {
     # No wineserver of the run may keep a drive busy.
     WINEPREFIX="$build/wineprefix" wineserver -k 2>/dev/null
     WINEPREFIX="$build/wineprefix-cp1252" wineserver -k 2>/dev/null
+    WINEPREFIX="$build/wineprefix-dpi144" wineserver -k 2>/dev/null
     if ! "$here/unmount-drives.sh" "$build" && [ "$status" -eq 0 ]; then
         status=1
     fi

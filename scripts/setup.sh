@@ -3,7 +3,8 @@
 # architecture, the MinGW-w64 cross compiler, Wine, Xvfb, a CJK font, the
 # zh_TW.UTF-8 locale and GoogleTest's sources; then, given a build
 # directory, the Wine prefixes of the tests inside it (scripts/make-prefix.sh):
-# the one with the test drives, and the one for code page 1252.
+# the one with the test drives, the one for code page 1252 and the one at
+# 144 DPI.
 # Safe to run again: it looks first and asks for root (through sudo) only
 # when something is missing.
 #   setup.sh [BUILD_DIR]
@@ -60,4 +61,5 @@ if [ -n "${1:-}" ]; then
     mkdir -p "$1"
     "$here/make-prefix.sh" "$1"
     "$here/make-prefix.sh" "$1" cp1252
+    "$here/make-prefix.sh" "$1" dpi144
 fi

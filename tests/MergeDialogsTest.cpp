@@ -161,7 +161,7 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
             EXPECT_EQ(source, ReadTail(out, source.size()));
         } else {
             // Nothing was joined, and the log and the status line say so.
-            const std::string ending = "合併已取消: 沒有合併任何分割檔 (共 3 個).";
+            const std::string ending = "取消: 未合併, 共 3 個";
             EXPECT_EQ(std::vector<std::string>{ending}, LogOf(merge));
             EXPECT_EQ(ending, d.Text(IDC_STATUS));
         }
@@ -212,11 +212,11 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ((std::vector<std::string>{
                   "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
                   "MD5 OK : " + (dir / "other\\movie.avi.002") + " , 1048576 bytes [T]", "",
-                  "合併已取消: 輸出檔含 2 / 3 個分割檔.",
+                  "取消: 2/3",
               }),
               MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
-    EXPECT_EQ("合併已取消: 輸出檔含 2 / 3 個分割檔.", d.Text(IDC_STATUS));
+    EXPECT_EQ("取消: 2/3", d.Text(IDC_STATUS));
     // The cancelled merge has ended, and its window is up: the main dialog
     // recalculates once the window has gone, not before.
     EXPECT_FALSE(d.Enabled(IDC_START));
@@ -225,7 +225,7 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
     // The status line still says how far the merge came, until an edit
     // recalculates the dialog.
-    EXPECT_EQ("合併已取消: 輸出檔含 2 / 3 個分割檔.", d.Text(IDC_STATUS));
+    EXPECT_EQ("取消: 2/3", d.Text(IDC_STATUS));
     EXPECT_EQ(0, d.ProgressPos());
     d.Type(IDC_SOURCE, Piece(1));
     EXPECT_EQ("", d.Text(IDC_STATUS));
@@ -576,7 +576,7 @@ TEST_F(MergeFromTheWindow, AGnuSetFromZeroWithSha256Sums)
     ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
     EXPECT_EQ((std::vector<std::string>{
                   "SHA256 OK : " + first + " , 1048576 bytes [T]", "",
-                  "合併已取消: 輸出檔含 1 / 3 個分割檔.",
+                  "取消: 1/3",
               }),
               MaskTimings(LogOf(merge), "[T]"));
     PressButton(merge, IDOK);

@@ -42,16 +42,16 @@ std::string Saved(const std::string& output) { return "File \"" + output + "\" S
 std::string Ending(const std::string& how, int joined, int count)
 {
     if (joined == 0)
-        return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個).";
-    return how + ": 輸出檔含 " + std::to_string(joined) + " / " + std::to_string(count) + " 個分割檔.";
+        return how + ": 未合併, 共 " + std::to_string(count) + " 個";
+    return how + ": " + std::to_string(joined) + "/" + std::to_string(count);
 }
 std::string EndingRemoved(const std::string& how, int count)
 {
-    return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個), 已移除輸出檔.";
+    return how + ": 0/" + std::to_string(count) + ", 輸出已刪";
 }
-const char kStopped[] = "合併已停止";
-const char kCancelled[] = "合併已取消";
-const char kAborted[] = "合併已中止";
+const char kStopped[] = "停止";
+const char kCancelled[] = "取消";
+const char kAborted[] = "中止";
 
 std::vector<std::string> With(std::vector<std::string> lines, const std::string& last)
 {
