@@ -35,14 +35,19 @@ const char kMergingFormat[] = "合併檔案 %d";
 const char kMergeDoneText[] = "合併完成";
 const char kFileExistsFormat[] = "檔案 \n\"%s\" \n已存在 \n大小為 %" PRIu64 " 位元組";
 const char kDiskFullFormat[] = "磁碟 %s 空間不足!";
-// How a merge ended part-way, terse: the status line has room for little
-// more than two ten-digit counts (tests/ControlTextFitTest.cpp).
-const char kMergeEndingFormat[] = "%s: %d/%d";
-const char kNothingJoinedFormat[] = "%s: 未合併, 共 %d 個";
-const char kNothingJoinedRemovedFormat[] = "%s: 0/%d, 輸出已刪";
-const char kMergeStoppedText[] = "停止";
-const char kMergeCancelledText[] = "取消";
-const char kMergeAbortedText[] = "中止";
+// How a merge ended part-way: in full for the log, and tersely for the
+// status line, which has room for little more than two ten-digit counts.
+struct EndingTexts {
+    const char* stopped;
+    const char* cancelled;
+    const char* aborted;
+    const char* joinedFormat;         // how, pieces joined, pieces
+    const char* nothingFormat;        // how, pieces
+    const char* nothingRemovedFormat; // how, pieces
+};
+const EndingTexts kLogEnding = {"合併已停止", "合併已取消", "合併已中止", "%s: 輸出檔含 %d / %d 個分割檔.",
+                                "%s: 沒有合併任何分割檔 (共 %d 個).", "%s: 沒有合併任何分割檔 (共 %d 個), 已移除輸出檔."};
+const EndingTexts kStatusEnding = {"停止", "取消", "中止", "%s: %d/%d", "%s: 未合併, 共 %d 個", "%s: 0/%d, 輸出已刪"};
 const char kUnfinishedNothingFormat[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 第 %d 個起沒有可合併的分割檔.";
 const char kOutputIsPieceFormat[] = "輸出檔 %s 就是分割檔 %s (同一個檔案), 合併會毀掉它: 沒有合併任何分割檔.";
 const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 %d 個起沒有可合併的分割檔.";
@@ -543,20 +548,21 @@ bool ParsePieceCount(const char* text, int* count)
     return true;
 }
 
-std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount,
-                            bool outputRemoved)
+std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount, bool outputRemoved,
+                            EndingForm form)
 {
-    const char* how = kMergeStoppedText;
+    const EndingTexts& texts = form == EndingForm::statusLine ? kStatusEnding : kLogEnding;
+    const char* how = texts.stopped;
     if (outcome == MergeOutcome::cancelled)
-        how = kMergeCancelledText;
+        how = texts.cancelled;
     else if (outcome == MergeOutcome::aborted || outcome == MergeOutcome::fileError)
-        how = kMergeAbortedText;
+        how = texts.aborted;
     char text[160];
     if (piecesJoined == 0)
-        std::snprintf(text, sizeof text, outputRemoved ? kNothingJoinedRemovedFormat : kNothingJoinedFormat,
-                      how, pieceCount);
+        std::snprintf(text, sizeof text, outputRemoved ? texts.nothingRemovedFormat : texts.nothingFormat, how,
+                      pieceCount);
     else
-        std::snprintf(text, sizeof text, kMergeEndingFormat, how, piecesJoined, pieceCount);
+        std::snprintf(text, sizeof text, texts.joinedFormat, how, piecesJoined, pieceCount);
     return text;
 }
 
@@ -586,10 +592,12 @@ MergeResult RunMerge(IMergeHost& host)
     // A merge that did not end whole says how far it came, in the log and
     // on the status line.
     if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused) {
-        std::string text = MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
-                                           result.outputRemoved);
-        host.AddLogLine(text.c_str());
-        host.SetStatusText(text.c_str());
+        host.AddLogLine(MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
+                                        result.outputRemoved, EndingForm::log)
+                            .c_str());
+        host.SetStatusText(MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount,
+                                           result.outputRemoved, EndingForm::statusLine)
+                               .c_str());
     }
     host.OnJobEnded();
     return result;

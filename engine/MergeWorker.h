@@ -70,10 +70,11 @@ struct MergeResult {
 bool ParsePieceCount(const char* text, int* count);
 extern const char kBadPieceCountText[];
 
-// The status and log line of a merge that ended part-way: how it ended and
-// how many of the pieces the output holds.
-std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount,
-                            bool outputRemoved);
+// The log line, or the shorter status line, of a merge that ended part-way:
+// how it ended and how many of the pieces the output holds.
+enum class EndingForm { log, statusLine };
+std::string MergeEndingText(MergeOutcome outcome, int piecesJoined, int pieceCount, bool outputRemoved,
+                            EndingForm form);
 
 // The whole merge, on the calling thread; its last call is OnJobEnded.
 MergeResult RunMerge(IMergeHost& host);

@@ -161,9 +161,8 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
             EXPECT_EQ(source, ReadTail(out, source.size()));
         } else {
             // Nothing was joined, and the log and the status line say so.
-            const std::string ending = "取消: 未合併, 共 3 個";
-            EXPECT_EQ(std::vector<std::string>{ending}, LogOf(merge));
-            EXPECT_EQ(ending, d.Text(IDC_STATUS));
+            EXPECT_EQ(std::vector<std::string>{"合併已取消: 沒有合併任何分割檔 (共 3 個)."}, LogOf(merge));
+            EXPECT_EQ("取消: 未合併, 共 3 個", d.Text(IDC_STATUS));
         }
         // The main dialog is ready again only once the merge window has gone.
         EXPECT_FALSE(d.Enabled(IDC_START));
@@ -212,7 +211,7 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ((std::vector<std::string>{
                   "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
                   "MD5 OK : " + (dir / "other\\movie.avi.002") + " , 1048576 bytes [T]", "",
-                  "取消: 2/3",
+                  "合併已取消: 輸出檔含 2 / 3 個分割檔.",
               }),
               MaskTimings(LogOf(merge), "[T]"));
     EXPECT_EQ(2u << 20, FileSize(dir / "out\\movie.avi"));
@@ -576,7 +575,7 @@ TEST_F(MergeFromTheWindow, AGnuSetFromZeroWithSha256Sums)
     ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
     EXPECT_EQ((std::vector<std::string>{
                   "SHA256 OK : " + first + " , 1048576 bytes [T]", "",
-                  "取消: 1/3",
+                  "合併已取消: 輸出檔含 1 / 3 個分割檔.",
               }),
               MaskTimings(LogOf(merge), "[T]"));
     PressButton(merge, IDOK);

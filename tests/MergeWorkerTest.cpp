@@ -42,16 +42,24 @@ std::string Saved(const std::string& output) { return "File \"" + output + "\" S
 std::string Ending(const std::string& how, int joined, int count)
 {
     if (joined == 0)
-        return how + ": 未合併, 共 " + std::to_string(count) + " 個";
-    return how + ": " + std::to_string(joined) + "/" + std::to_string(count);
+        return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個).";
+    return how + ": 輸出檔含 " + std::to_string(joined) + " / " + std::to_string(count) + " 個分割檔.";
 }
 std::string EndingRemoved(const std::string& how, int count)
 {
-    return how + ": 0/" + std::to_string(count) + ", 輸出已刪";
+    return how + ": 沒有合併任何分割檔 (共 " + std::to_string(count) + " 個), 已移除輸出檔.";
 }
-const char kStopped[] = "停止";
-const char kCancelled[] = "取消";
-const char kAborted[] = "中止";
+// The status line's shorter form of the same ending.
+std::string StatusEnding(const std::string& how, int joined, int count)
+{
+    const std::string shortHow = how == "合併已停止" ? "停止" : how == "合併已取消" ? "取消" : "中止";
+    if (joined == 0)
+        return shortHow + ": 未合併, 共 " + std::to_string(count) + " 個";
+    return shortHow + ": " + std::to_string(joined) + "/" + std::to_string(count);
+}
+const char kStopped[] = "合併已停止";
+const char kCancelled[] = "合併已取消";
+const char kAborted[] = "合併已中止";
 
 std::vector<std::string> With(std::vector<std::string> lines, const std::string& last)
 {
@@ -357,7 +365,7 @@ TEST(MergeWorker, AnOutputHoldingDataIsAskedAbout)
             EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.log);
             EXPECT_EQ(1, host.endings);
             EXPECT_EQ(0, host.steps);
-            EXPECT_EQ(std::vector<std::string>{Ending(kCancelled, 0, 3)}, host.statuses);
+            EXPECT_EQ(std::vector<std::string>{StatusEnding(kCancelled, 0, 3)}, host.statuses);
             EXPECT_TRUE(host.nextPieceAsked.empty());
         }
         EXPECT_TRUE(host.boxes.empty());
@@ -605,7 +613,7 @@ TEST(MergeWorker, AMissingPieceCancelledKeepsThePiecesSoFar)
     EXPECT_EQ(PiecesLog(set, 1, 2, true).Line(Ending(kCancelled, 2, 3)).lines, MaskTimings(host.log, kTiming));
     EXPECT_EQ(1, host.endings);
     EXPECT_EQ(2, host.steps);
-    EXPECT_EQ(With(Merging(1, 2, false), Ending(kCancelled, 2, 3)), host.statuses);
+    EXPECT_EQ(With(Merging(1, 2, false), StatusEnding(kCancelled, 2, 3)), host.statuses);
     EXPECT_EQ(2, result.piecesJoined);
     EXPECT_EQ(3, result.pieceCount);
     EXPECT_TRUE(host.boxes.empty());
@@ -990,7 +998,7 @@ TEST(MergeWorker, APieceThatCannotBeOpenedEndsTheMerge)
     EXPECT_TRUE(Holds(output, set.Piece(1)));
     EXPECT_TRUE(IsClosed(output));
     EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kAborted, 1, 3)).lines, MaskTimings(host.log, kTiming));
-    EXPECT_EQ(With(Merging(1, 2, false), Ending(kAborted, 1, 3)), host.statuses);
+    EXPECT_EQ(With(Merging(1, 2, false), StatusEnding(kAborted, 1, 3)), host.statuses);
     EXPECT_TRUE(host.nextPieceAsked.empty());
 }
 
@@ -1082,7 +1090,7 @@ TEST(MergeWorker, AStopRequestAfterAPieceKeepsExactlyThePiecesJoined)
     EXPECT_TRUE(IsClosed(output));
     EXPECT_EQ(PiecesLog(set, 1, 1, true).Line(Ending(kStopped, 1, 3)).lines, MaskTimings(host.log, kTiming));
     // The next piece is named before the stop that comes before its first block.
-    EXPECT_EQ(With(Merging(1, 2, false), Ending(kStopped, 1, 3)), host.statuses);
+    EXPECT_EQ(With(Merging(1, 2, false), StatusEnding(kStopped, 1, 3)), host.statuses);
     EXPECT_EQ(1, host.endings);
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -1191,7 +1199,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_TRUE(IsClosed(output));
         EXPECT_EQ(PiecesLog(set, 1, 1, false).Line(Ending(kAborted, 1, 2)).lines,
                   MaskTimings(host.log, kTiming));
-        EXPECT_EQ(With(Merging(1, 2, false), Ending(kAborted, 1, 2)), host.statuses);
+        EXPECT_EQ(With(Merging(1, 2, false), StatusEnding(kAborted, 1, 2)), host.statuses);
         EXPECT_EQ(1, host.steps);
         EXPECT_EQ(1, host.endings);
     }
@@ -1275,7 +1283,7 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         EXPECT_EQ(std::vector<RecordedBox>{diskFull}, host.boxes);
         EXPECT_TRUE(Holds(output, six.Pieces(1, 3)));
         EXPECT_EQ(PiecesLog(six, 1, 3, true).Line(Ending(kAborted, 3, 6)).lines, MaskTimings(host.log, kTiming));
-        EXPECT_EQ(With(Merging(1, 4, false), Ending(kAborted, 3, 6)), host.statuses);
+        EXPECT_EQ(With(Merging(1, 4, false), StatusEnding(kAborted, 3, 6)), host.statuses);
         logs.push_back(host.statuses);
     }
     EXPECT_EQ(logs[0], logs[1]);

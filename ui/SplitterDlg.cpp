@@ -555,7 +555,9 @@ void CSplitterDlg::RunMerge(const std::string& firstPiece, const std::string& de
     // A merge that ended part-way keeps saying so until the next edit.
     if (result.outcome != MergeOutcome::completed && result.outcome != MergeOutcome::refused)
         m_staticStatus.SetWindowText(
-            MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount, result.outputRemoved).c_str());
+            MergeEndingText(result.outcome, result.piecesJoined, result.pieceCount, result.outputRemoved,
+                            EndingForm::statusLine)
+                .c_str());
 }
 
 UINT CSplitterDlg::SplitThread(LPVOID param)

@@ -83,7 +83,7 @@ done
 interrupt merge
 expect_eq "stopped merge status" 2 "$status"
 grep -q '^tarv: stopped' err.txt || fail "the merge does not say it stopped: $(cat err.txt)"
-joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^停止: \([0-9]*\)/308$|\1|p')
+joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^合併已停止: 輸出檔含 \([0-9]*\) / 308 個分割檔\.$|\1|p')
 [ -n "$joined" ] || fail "the merge log does not say how far it came: $(utf8 out.txt | tail -n 3)"
 expect_eq "output of whole pieces" $((joined * 10485760)) "$(stat -c %s out/mid.bin)"
 grep -q 'Saved\.' out.txt && fail "a stopped merge says Saved"
