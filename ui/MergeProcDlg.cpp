@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/MergeWorker.h"
+#include "framework/MessageMap.h"
 #include "framework/Thread.h"
 #include "res/resource.h"
 #include "ui/MergeHost.h"
@@ -13,11 +14,6 @@ namespace {
 // and the window joins it.
 const UINT WM_MERGE_ENDED = WM_APP + 2;
 }  // namespace
-
-const CMessageEntry<CMergeProcDlg> CMergeProcDlg::kMessageMap[] = {
-    OnMessage(WM_SIZE, &HandleSize<CMergeProcDlg, &CMergeProcDlg::OnSize>),
-    OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
-};
 
 CMergeProcDlg::CMergeProcDlg(CWnd* owner, CMergeHost& host) : CDialog(IDD_MERGE_PROGRESS, owner), m_host(host) {}
 
@@ -29,10 +25,17 @@ CMergeProcDlg::~CMergeProcDlg()
     }
 }
 
-bool CMergeProcDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CMergeProcDlg::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           CDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CMergeProcDlg, &CMergeProcDlg::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDOK, &Handle<CMergeProcDlg, &CMergeProcDlg::OnOK>),
+        OnCommand(BN_CLICKED, IDCANCEL, &Handle<CMergeProcDlg, &CMergeProcDlg::OnCancel>),
+        OnMessage(WM_SIZE, &HandleSize<CMergeProcDlg, &CMergeProcDlg::OnSize>),
+        OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
+    };
+    static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+    return &kMap;
 }
 
 void CMergeProcDlg::DoDataExchange(CDataExchange* dx)

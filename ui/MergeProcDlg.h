@@ -3,7 +3,6 @@
 
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
-#include "framework/MessageMap.h"
 #include "engine/MergeWorker.h"
 #include "framework/Thread.h"
 
@@ -35,17 +34,16 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 
 private:
+    BOOL OnInitDialog();
+    void OnOK();
+    void OnCancel();
     void OnSize(UINT type, int cx, int cy);
     void OnMergeEnded();
     static UINT MergeThread(LPVOID param);
 
-    static const CMessageEntry<CMergeProcDlg> kMessageMap[];
     CMergeHost& m_host;
     // The running merge's thread; null once it has been joined.
     std::unique_ptr<CWinThread> m_pThread;

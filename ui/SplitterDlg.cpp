@@ -16,6 +16,7 @@
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
 #include "framework/MessageBox.h"
+#include "framework/MessageMap.h"
 #include "framework/PaintDC.h"
 #include "framework/Path.h"
 #include "framework/SpinButtonCtrl.h"
@@ -50,23 +51,6 @@ const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BRO
 
 }  // namespace
 
-const CMessageEntry<CSplitterDlg> CSplitterDlg::kMessageMap[] = {
-    OnMessage(WM_SYSCOMMAND, &HandleSysCommand<CSplitterDlg, &CSplitterDlg::OnSysCommand>),
-    OnMessage(WM_PAINT, &Handle<CSplitterDlg, &CSplitterDlg::OnPaint>),
-    OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<CSplitterDlg, &CSplitterDlg::OnQueryDragIcon>),
-    OnCommand(EN_CHANGE, IDC_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSource>),
-    OnCommand(BN_CLICKED, IDC_UNIT_BYTES, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitBytes>),
-    OnCommand(BN_CLICKED, IDC_UNIT_KB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitKB>),
-    OnCommand(BN_CLICKED, IDC_UNIT_MB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitMB>),
-    OnCommand(EN_CHANGE, IDC_PIECE_SIZE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSize>),
-    OnCommand(BN_CLICKED, IDC_START, &Handle<CSplitterDlg, &CSplitterDlg::OnStart>),
-    OnCommand(BN_CLICKED, IDC_MODE_MERGE, &Handle<CSplitterDlg, &CSplitterDlg::SetMergeMode>),
-    OnCommand(BN_CLICKED, IDC_MODE_SPLIT, &Handle<CSplitterDlg, &CSplitterDlg::SetSplitMode>),
-    OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
-    OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
-    OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
-};
-
 CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
 {
     m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
@@ -81,10 +65,29 @@ CSplitterDlg::~CSplitterDlg()
     }
 }
 
-bool CSplitterDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CSplitterDlg::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           CDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CSplitterDlg, &CSplitterDlg::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDOK, &Handle<CSplitterDlg, &CSplitterDlg::OnOK>),
+        OnCommand(BN_CLICKED, IDCANCEL, &Handle<CSplitterDlg, &CSplitterDlg::OnCancel>),
+        OnMessage(WM_SYSCOMMAND, &HandleSysCommand<CSplitterDlg, &CSplitterDlg::OnSysCommand>),
+        OnMessage(WM_PAINT, &Handle<CSplitterDlg, &CSplitterDlg::OnPaint>),
+        OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<CSplitterDlg, &CSplitterDlg::OnQueryDragIcon>),
+        OnCommand(EN_CHANGE, IDC_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSource>),
+        OnCommand(BN_CLICKED, IDC_UNIT_BYTES, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitBytes>),
+        OnCommand(BN_CLICKED, IDC_UNIT_KB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitKB>),
+        OnCommand(BN_CLICKED, IDC_UNIT_MB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitMB>),
+        OnCommand(EN_CHANGE, IDC_PIECE_SIZE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSize>),
+        OnCommand(BN_CLICKED, IDC_START, &Handle<CSplitterDlg, &CSplitterDlg::OnStart>),
+        OnCommand(BN_CLICKED, IDC_MODE_MERGE, &Handle<CSplitterDlg, &CSplitterDlg::SetMergeMode>),
+        OnCommand(BN_CLICKED, IDC_MODE_SPLIT, &Handle<CSplitterDlg, &CSplitterDlg::SetSplitMode>),
+        OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
+        OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
+        OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
+    };
+    static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+    return &kMap;
 }
 
 void CSplitterDlg::DoDataExchange(CDataExchange* dx)

@@ -7,7 +7,6 @@
 
 #include "framework/Dialog.h"
 #include "framework/File.h"
-#include "framework/MessageMap.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
 #include "framework/Thread.h"
@@ -83,14 +82,14 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    // During a split both wait for its end: they ask the worker to stop,
-    // and the dialog ends with their result once the worker has ended.
-    void OnOK() override;
-    void OnCancel() override;
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 
 private:
+    BOOL OnInitDialog();
+    // During a split both wait for its end: they ask the worker to stop,
+    // and the dialog ends with their result once the worker has ended.
+    void OnOK();
+    void OnCancel();
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
@@ -137,7 +136,6 @@ private:
     void EnableJobInputs(BOOL enable);
     static UINT SplitThread(LPVOID param);
 
-    static const CMessageEntry<CSplitterDlg> kMessageMap[];
     // The running split's host and thread; null when no split runs.
     std::unique_ptr<CSplitHost> m_pSplitHost;
     std::unique_ptr<CWinThread> m_pSplitThread;
