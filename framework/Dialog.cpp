@@ -12,12 +12,12 @@ static bool IsLiveMainWnd(HWND main)
 void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 {
     if (control.m_hWnd == nullptr)
-        control.SubclassDlgItem(id, *dx->m_pDlgWnd);
+        control.SubclassDlgItem(id, *dx->m_pDialog);
 }
 
 void DDX_Text(CDataExchange* dx, int id, CString& value)
 {
-    CWnd control = dx->m_pDlgWnd->GetDlgItem(id);
+    CWnd control = dx->m_pDialog->GetDlgItem(id);
     if (!dx->m_bSaveAndValidate) {
         control.SetWindowText(value);
         return;

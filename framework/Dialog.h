@@ -11,8 +11,8 @@ class CDialog;
 class CDataExchange {
 public:
     CDataExchange(CDialog* dialog, bool saveAndValidate)
-        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-    CDialog* m_pDlgWnd;
+        : m_pDialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDialog* m_pDialog;
     bool m_bSaveAndValidate;
 };
 

@@ -5,7 +5,7 @@
 
 CFileExistDlg::CFileExistDlg(CWnd* owner) : CDialog(IDD_FILE_EXIST, owner)
 {
-    m_szText[0] = '\0';
+    m_szQuestion[0] = '\0';
 }
 
 const CMessageMap* CFileExistDlg::GetMessageMap() const
@@ -22,7 +22,7 @@ const CMessageMap* CFileExistDlg::GetMessageMap() const
 BOOL CFileExistDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    GetDlgItem(IDC_EXIST_TEXT).SetWindowText(m_szText);
+    GetDlgItem(IDC_EXIST_TEXT).SetWindowText(m_szQuestion);
     return TRUE;
 }
 

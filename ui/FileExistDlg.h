@@ -7,7 +7,7 @@ class CFileExistDlg : public CDialog {
 public:
     explicit CFileExistDlg(CWnd* owner);
 
-    char m_szText[2048];
+    char m_szQuestion[2048];  // the question it shows, UTF-8
 
 protected:
     const CMessageMap* GetMessageMap() const override;

@@ -19,9 +19,9 @@ CMergeProcDlg::CMergeProcDlg(CWnd* owner, CMergeHost& host) : CDialog(IDD_MERGE_
 
 CMergeProcDlg::~CMergeProcDlg()
 {
-    if (m_pThread) {
+    if (m_pMergeThread) {
         m_host.Link().Close();
-        m_pThread->Join();
+        m_pMergeThread->Join();
     }
 }
 
@@ -55,10 +55,10 @@ BOOL CMergeProcDlg::OnInitDialog()
     // on the screen.
     ShowWindow(SW_SHOW);
     m_host.SetWindow(this);
-    m_pThread = AfxBeginThread(MergeThread, this);
-    if (!m_pThread)
+    m_pMergeThread = AfxBeginThread(MergeThread, this);
+    if (!m_pMergeThread)
         GetDlgItem(IDOK).EnableWindow(TRUE);
-    m_bReady = true;
+    m_bInitDone = true;
     return TRUE;
 }
 
@@ -73,10 +73,10 @@ UINT CMergeProcDlg::MergeThread(LPVOID param)
 
 void CMergeProcDlg::OnMergeEnded()
 {
-    if (!m_pThread)
+    if (!m_pMergeThread)
         return;
-    m_pThread->Join();
-    m_pThread.reset();
+    m_pMergeThread->Join();
+    m_pMergeThread.reset();
     // What the merge reported last is shown before the window says it has ended.
     m_host.Link().ShowProgress();
     GetDlgItem(IDOK).EnableWindow(TRUE);
@@ -86,13 +86,13 @@ void CMergeProcDlg::OnMergeEnded()
 
 void CMergeProcDlg::OnOK()
 {
-    if (!m_pThread)
+    if (!m_pMergeThread)
         CDialog::OnOK();
 }
 
 void CMergeProcDlg::OnCancel()
 {
-    if (m_pThread) {
+    if (m_pMergeThread) {
         m_host.Link().RequestStop();
         m_bCloseWhenDone = true;
         return;
@@ -117,7 +117,7 @@ int CMergeProcDlg::AddLogLine(const char* format, ...)
 void CMergeProcDlg::OnSize(UINT type, int cx, int cy)
 {
     Default(WM_SIZE, type, MAKELPARAM(cx, cy));
-    if (!m_bReady || type != SIZE_RESTORED)
+    if (!m_bInitDone || type != SIZE_RESTORED)
         return;
     // A window made smaller than the margins gives sizes of 0, not below.
     auto atLeast0 = [](int n) { return n > 0 ? n : 0; };

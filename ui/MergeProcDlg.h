@@ -25,9 +25,8 @@ public:
     int AddLogLine(const char* format, ...);
 
     // The merge's thread while it runs, else 0.
-    DWORD MergeThreadId() const { return m_pThread ? m_pThread->m_nThreadID : 0; }
+    DWORD MergeThreadId() const { return m_pMergeThread ? m_pMergeThread->m_nThreadID : 0; }
 
-    bool m_bReady = false;
     // How the merge ended; set by its thread before its end message.
     MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     CListBox m_listLog;
@@ -45,7 +44,10 @@ private:
     static UINT MergeThread(LPVOID param);
 
     CMergeHost& m_host;
+    // OnInitDialog has run: the sizes that come before it leave the
+    // controls where the template puts them.
+    bool m_bInitDone = false;
     // The running merge's thread; null once it has been joined.
-    std::unique_ptr<CWinThread> m_pThread;
+    std::unique_ptr<CWinThread> m_pMergeThread;
     bool m_bCloseWhenDone = false;
 };
