@@ -13,7 +13,7 @@ public:
     CDataExchange(CDialog* dialog, bool saveAndValidate)
         : m_pDialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
     CDialog* m_pDialog;
-    bool m_bSaveAndValidate;
+    bool m_bSaveAndValidate;  // the members from the controls
 };
 
 // Binds `control` to the dialog's control `id`, subclassing it (once).
@@ -35,6 +35,8 @@ public:
     virtual INT_PTR DoModal();
     void EndDialog(int result);
 
+    // Binds the controls to members and copies their values (DDX_*), the
+    // way UpdateData asks; a derived dialog calls the base's first.
     virtual void DoDataExchange(CDataExchange* dx);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
