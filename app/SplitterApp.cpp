@@ -50,10 +50,11 @@ BOOL CSplitterApp::InitInstance()
     m_pMainWnd = m_pMainDlg;
     std::string found;
     if (kind == DescriptorArgument::Path)
-        Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, descriptor);
+        Utf8Copy(m_pMainDlg->m_szDescriptorPath, sizeof m_pMainDlg->m_szDescriptorPath, descriptor);
     else if (kind == DescriptorArgument::None && FindDescriptor(&found))
-        Utf8Copy(m_pMainDlg->m_szDescPath, sizeof m_pMainDlg->m_szDescPath, found);
-    Utf8Copy(m_pMainDlg->m_szDescDir, sizeof m_pMainDlg->m_szDescDir, DirectoryPart(m_pMainDlg->m_szDescPath));
+        Utf8Copy(m_pMainDlg->m_szDescriptorPath, sizeof m_pMainDlg->m_szDescriptorPath, found);
+    Utf8Copy(m_pMainDlg->m_szDescriptorDir, sizeof m_pMainDlg->m_szDescriptorDir,
+             DirectoryPart(m_pMainDlg->m_szDescriptorPath));
 
     m_pMainDlg->DoModal();
     m_pMainWnd = nullptr;

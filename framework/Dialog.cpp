@@ -1,6 +1,7 @@
 #include "framework/Dialog.h"
 
 #include "framework/MessageBox.h"
+#include "framework/MessageMap.h"
 #include "framework/Utf8.h"
 
 static bool IsLiveMainWnd(HWND main)
@@ -11,12 +12,12 @@ static bool IsLiveMainWnd(HWND main)
 void DDX_Control(CDataExchange* dx, int id, CWnd& control)
 {
     if (control.m_hWnd == nullptr)
-        control.SubclassDlgItem(id, *dx->m_pDlgWnd);
+        control.SubclassDlgItem(id, *dx->m_pDialog);
 }
 
 void DDX_Text(CDataExchange* dx, int id, CString& value)
 {
-    CWnd control = dx->m_pDlgWnd->GetDlgItem(id);
+    CWnd control = dx->m_pDialog->GetDlgItem(id);
     if (!dx->m_bSaveAndValidate) {
         control.SetWindowText(value);
         return;
@@ -79,32 +80,22 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
 
 LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    UINT outer = m_nDefaulting;
-    m_nDefaulting = message;
+    UINT outer = m_nMessageInDefault;
+    m_nMessageInDefault = message;
     LRESULT result = ::DefDlgProcW(m_hWnd, message, wParam, lParam);
-    m_nDefaulting = outer;
+    m_nMessageInDefault = outer;
     return result;
 }
 
-bool CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CDialog::GetMessageMap() const
 {
-    if (message == WM_INITDIALOG) {
-        *result = OnInitDialog();
-        return true;
-    }
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        if (LOWORD(wParam) == IDOK) {
-            OnOK();
-            *result = 0;
-            return true;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            OnCancel();
-            *result = 0;
-            return true;
-        }
-    }
-    return CWnd::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CDialog, &CDialog::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDOK, &Handle<CDialog, &CDialog::OnOK>),
+        OnCommand(BN_CLICKED, IDCANCEL, &Handle<CDialog, &CDialog::OnCancel>),
+    };
+    static const CMessageMap kMap(kEntries, CWnd::GetMessageMap());
+    return &kMap;
 }
 
 // The messages whose result a dialog procedure returns itself; for all
@@ -145,11 +136,11 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
         return FALSE;
     // The dialog manager asks this procedure first; while it processes a
     // message for Default, the answer is no.
-    if (message == self->m_nDefaulting)
+    if (message == self->m_nMessageInDefault)
         return FALSE;
 
     LRESULT result = 0;
-    bool handled = self->OnWndMsg(message, wParam, lParam, &result);
+    bool handled = self->RouteMessage(message, wParam, lParam, &result);
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(wnd, DWLP_USER, 0);
         self->m_hWnd = nullptr;

@@ -11,9 +11,9 @@ class CDialog;
 class CDataExchange {
 public:
     CDataExchange(CDialog* dialog, bool saveAndValidate)
-        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-    CDialog* m_pDlgWnd;
-    bool m_bSaveAndValidate;
+        : m_pDialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDialog* m_pDialog;
+    bool m_bSaveAndValidate;  // the members from the controls
 };
 
 // Binds `control` to the dialog's control `id`, subclassing it (once).
@@ -35,28 +35,32 @@ public:
     virtual INT_PTR DoModal();
     void EndDialog(int result);
 
-    // Called when the dialog's controls exist; binds and fills them through
-    // DoDataExchange. Returns TRUE to give the focus to the first tab stop.
-    virtual BOOL OnInitDialog();
+    // Binds the controls to members and copies their values (DDX_*), the
+    // way UpdateData asks; a derived dialog calls the base's first.
     virtual void DoDataExchange(CDataExchange* dx);
-    // IDOK: saves the controls (UpdateData) and ends with IDOK.
-    virtual void OnOK();
-    // IDCANCEL (the close box, Esc): ends with IDCANCEL.
-    virtual void OnCancel();
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
 
 protected:
-    // The base routes WM_INITDIALOG, IDOK and IDCANCEL; derived classes add
-    // their message maps in front (see MessageMap.h).
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The dialog's own steps, in its message map (MessageMap.h): a derived
+    // dialog that does more there maps the same message to a handler of its
+    // own, which calls these where their work is wanted.
+    // WM_INITDIALOG, when the dialog's controls exist: binds and fills them
+    // through DoDataExchange. Returns TRUE to give the focus to the first
+    // tab stop.
+    BOOL OnInitDialog();
+    // IDOK: saves the controls (UpdateData) and ends with IDOK.
+    void OnOK();
+    // IDCANCEL (the close box, Esc): ends with IDCANCEL.
+    void OnCancel();
+    const CMessageMap* GetMessageMap() const override;
     // The dialog manager's processing of the message being handled.
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    UINT m_nDefaulting = 0;  // the message the dialog manager is processing for us
+    UINT m_nMessageInDefault = 0;  // the message the dialog manager is processing for Default
     static INT_PTR CALLBACK DialogProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool m_bBecomesMainWnd = false;  // runs without an owner while there is no main window
 };

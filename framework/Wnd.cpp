@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/MessageMap.h"
 #include "framework/Utf8.h"
 
 // The window property that leads from a subclassed window to its CWnd.
@@ -22,7 +23,7 @@ std::string CWnd::GetWindowText() const
 
 CWnd::~CWnd()
 {
-    if (m_pfnSuper != nullptr)
+    if (m_pfnOwnProc != nullptr)
         UnsubclassWindow();
 }
 
@@ -34,11 +35,11 @@ bool CWnd::SubclassDlgItem(int id, const CWnd& parent)
 
 bool CWnd::SubclassWindow(HWND wnd)
 {
-    if (m_pfnSuper != nullptr || !::IsWindow(wnd) || ::GetPropW(wnd, kObjectProp) != nullptr)
+    if (m_pfnOwnProc != nullptr || !::IsWindow(wnd) || ::GetPropW(wnd, kObjectProp) != nullptr)
         return false;
     if (!::SetPropW(wnd, kObjectProp, this))
         return false;
-    m_pfnSuper = reinterpret_cast<WNDPROC>(
+    m_pfnOwnProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
     m_hWnd = wnd;
     return true;
@@ -46,11 +47,11 @@ bool CWnd::SubclassWindow(HWND wnd)
 
 void CWnd::UnsubclassWindow()
 {
-    if (m_pfnSuper == nullptr)
+    if (m_pfnOwnProc == nullptr)
         return;
-    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOwnProc));
     ::RemovePropW(m_hWnd, kObjectProp);
-    m_pfnSuper = nullptr;
+    m_pfnOwnProc = nullptr;
     m_hWnd = nullptr;
 }
 
@@ -60,10 +61,10 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND wnd, UINT message, WPARAM wParam, LPARA
     if (self == nullptr)
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     // Kept here: a handler may unsubclass the window while it runs.
-    WNDPROC super = self->m_pfnSuper;
+    WNDPROC ownProc = self->m_pfnOwnProc;
     LRESULT result = 0;
-    if (!self->OnWndMsg(message, wParam, lParam, &result))
-        result = ::CallWindowProcW(super, wnd, message, wParam, lParam);
+    if (!self->RouteMessage(message, wParam, lParam, &result))
+        result = ::CallWindowProcW(ownProc, wnd, message, wParam, lParam);
     if (message == WM_NCDESTROY && self->m_hWnd == wnd)
         self->UnsubclassWindow();
     return result;
@@ -73,12 +74,18 @@ LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A window that this object did not subclass has no procedure to defer
     // to here; a dialog's own default comes after its DialogProc says no.
-    if (m_pfnSuper == nullptr)
+    if (m_pfnOwnProc == nullptr)
         return 0;
-    return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::CallWindowProcW(m_pfnOwnProc, m_hWnd, message, wParam, lParam);
 }
 
-bool CWnd::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*)
+const CMessageMap* CWnd::GetMessageMap() const
 {
-    return false;
+    return nullptr;
+}
+
+bool CWnd::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const CMessageMap* map = GetMessageMap();
+    return map != nullptr && map->Dispatch(*this, message, wParam, lParam, result);
 }

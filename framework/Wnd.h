@@ -3,9 +3,12 @@
 
 #include <string>
 
+class CMessageMap;
+
 // A window: its handle and the calls made on it. A CWnd that subclasses a
-// control (DDX_Control) sees the control's messages first, through
-// OnWndMsg; whatever it leaves goes on to the control's own procedure.
+// control (DDX_Control) sees the control's messages first, through its
+// message map (MessageMap.h); whatever the map leaves goes on to the
+// control's own procedure.
 class CWnd {
 public:
     CWnd() = default;
@@ -52,14 +55,17 @@ public:
     HWND m_hWnd = nullptr;
 
 protected:
-    // A message to this window before its own procedure sees it: true, with
-    // the result, when this object handled it. The base handles nothing.
-    virtual bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // This class's message map, chained to its bases' (MessageMap.h); the
+    // base handles nothing and has none.
+    virtual const CMessageMap* GetMessageMap() const;
+    // A message to this window before its own procedure sees it, through
+    // the message map: true, with the result, when an entry handled it.
+    bool RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // The window's own processing of a message that a handler also wants
     // done (a system command it does not take, painting it leaves alone).
     virtual LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
-    WNDPROC m_pfnSuper = nullptr;
+    WNDPROC m_pfnOwnProc = nullptr;  // the window's procedure before this object took it over
 };

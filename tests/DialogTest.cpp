@@ -152,7 +152,7 @@ class TestDialog : public CDialog {
 public:
     explicit TestDialog(UINT id = kDialogId, CWnd* parent = nullptr) : CDialog(id, parent) {}
 
-    BOOL OnInitDialog() override
+    BOOL OnInitDialog()
     {
         ++initCalls;
         controlsAtInit = GetDlgItem(kEditId).GetSafeHwnd() != nullptr &&
@@ -162,15 +162,20 @@ public:
                          GetDlgItem(kProgressId).GetSafeHwnd() != nullptr;
         return CDialog::OnInitDialog();
     }
-    void OnOK() override
+    void OnOK()
     {
         ++okCalls;
         CDialog::OnOK();
     }
-    void OnCancel() override
+    void OnCancel()
     {
         ++cancelCalls;
         CDialog::OnCancel();
+    }
+    void RunHook()
+    {
+        if (hook)
+            hook(*this);
     }
 
     std::function<void(TestDialog&)> hook;
@@ -180,14 +185,16 @@ public:
     int cancelCalls = 0;
 
 protected:
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    const CMessageMap* GetMessageMap() const override
     {
-        if (message == kRunHook && hook) {
-            hook(*this);
-            *result = 0;
-            return true;
-        }
-        return CDialog::OnWndMsg(message, wParam, lParam, result);
+        static const CMessageEntry kEntries[] = {
+            OnMessage(WM_INITDIALOG, &HandleInitDialog<TestDialog, &TestDialog::OnInitDialog>),
+            OnCommand(BN_CLICKED, IDOK, &Handle<TestDialog, &TestDialog::OnOK>),
+            OnCommand(BN_CLICKED, IDCANCEL, &Handle<TestDialog, &TestDialog::OnCancel>),
+            OnMessage(kRunHook, &Handle<TestDialog, &TestDialog::RunHook>),
+        };
+        static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+        return &kMap;
     }
 };
 
@@ -309,23 +316,25 @@ public:
     int charsSeen = 0;
 
 protected:
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    const CMessageMap* GetMessageMap() const override
     {
-        if (message == WM_CHAR) {
-            ++charsSeen;
-            if (wParam >= '0' && wParam <= '9') {
-                *result = 0;
-                return true;
-            }
-            *result = Default(WM_CHAR, std::toupper(static_cast<int>(wParam)), lParam);
-            return true;
-        }
-        if (message == kAskEdit) {
-            *result = 4242;
-            return true;
-        }
-        return false;
+        static const CMessageEntry kEntries[] = {
+            OnMessage(WM_CHAR, &HandleMessage<CapitalsEdit, &CapitalsEdit::OnChar>),
+            OnMessage(kAskEdit, &HandleMessage<CapitalsEdit, &CapitalsEdit::OnAsk>),
+        };
+        static const CMessageMap kMap(kEntries, CEdit::GetMessageMap());
+        return &kMap;
     }
+
+private:
+    LRESULT OnChar(WPARAM wParam, LPARAM lParam)
+    {
+        ++charsSeen;
+        if (wParam >= '0' && wParam <= '9')
+            return 0;
+        return Default(WM_CHAR, std::toupper(static_cast<int>(wParam)), lParam);
+    }
+    LRESULT OnAsk(WPARAM, LPARAM) { return 4242; }
 };
 
 class SubclassingDialog : public TestDialog {
@@ -404,31 +413,29 @@ public:
     int buttonClicks = 0;
     int editChanges = 0;
     int strayCalls = 0;
-    static const CMessageEntry<MappedDialog> kMessageMap[];
 
 protected:
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 };
 
-LRESULT AnswerFirst(MappedDialog&, WPARAM wParam, LPARAM) { return 1000 + static_cast<LRESULT>(wParam); }
-LRESULT AnswerSecond(MappedDialog&, WPARAM, LPARAM) { return 2; }
-LRESULT GrayForStatics(MappedDialog&, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH)); }
+LRESULT AnswerFirst(CWnd&, WPARAM wParam, LPARAM) { return 1000 + static_cast<LRESULT>(wParam); }
+LRESULT AnswerSecond(CWnd&, WPARAM, LPARAM) { return 2; }
+LRESULT GrayForStatics(CWnd&, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH)); }
 
-const CMessageEntry<MappedDialog> MappedDialog::kMessageMap[] = {
-    OnCommand(EN_CHANGE, kButtonId, &Handle<MappedDialog, &MappedDialog::OnStray>),
-    OnCommand(BN_CLICKED, kButtonId, &Handle<MappedDialog, &MappedDialog::OnButton>),
-    OnCommand(EN_CHANGE, kEditId, &Handle<MappedDialog, &MappedDialog::OnEditChange>),
-    OnCommand(BN_CLICKED, kEditId, &Handle<MappedDialog, &MappedDialog::OnStray>),
-    OnMessage(WM_APP + 1, &AnswerFirst),
-    OnMessage(WM_APP + 1, &AnswerSecond),
-    OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<MappedDialog, &MappedDialog::OnQueryDragIcon>),
-    OnMessage(WM_CTLCOLORSTATIC, &GrayForStatics),
-};
-
-bool MappedDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* MappedDialog::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           TestDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnCommand(EN_CHANGE, kButtonId, &Handle<MappedDialog, &MappedDialog::OnStray>),
+        OnCommand(BN_CLICKED, kButtonId, &Handle<MappedDialog, &MappedDialog::OnButton>),
+        OnCommand(EN_CHANGE, kEditId, &Handle<MappedDialog, &MappedDialog::OnEditChange>),
+        OnCommand(BN_CLICKED, kEditId, &Handle<MappedDialog, &MappedDialog::OnStray>),
+        OnMessage(WM_APP + 1, &AnswerFirst),
+        OnMessage(WM_APP + 1, &AnswerSecond),
+        OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<MappedDialog, &MappedDialog::OnQueryDragIcon>),
+        OnMessage(WM_CTLCOLORSTATIC, &GrayForStatics),
+    };
+    static const CMessageMap kMap(kEntries, TestDialog::GetMessageMap());
+    return &kMap;
 }
 
 TEST(MessageMap, RoutesClicksAndEditChangesToTheirHandlers)
@@ -483,6 +490,37 @@ TEST(MessageMap, MessagesNoEntryNamesGoToTheDialogsDefault)
         defId = SendMessageA(dlg, DM_GETDEFID, 0, 0);
         Click(dlg, IDOK);
     });
+    EXPECT_EQ(MAKELRESULT(IDOK, DC_HASDEFID), defId);
+}
+
+// A dialog that answers one message its base's table also names.
+class RemappedDialog : public MappedDialog {
+protected:
+    const CMessageMap* GetMessageMap() const override
+    {
+        static const CMessageEntry kEntries[] = {
+            OnMessage(WM_APP + 1, &AnswerSecond),
+        };
+        static const CMessageMap kMap(kEntries, MappedDialog::GetMessageMap());
+        return &kMap;
+    }
+};
+
+TEST(MessageMap, TheDerivedClassesEntryComesFirstAndTheBasesTakeTheRest)
+{
+    RemappedDialog dialog;
+    LRESULT answer = 0;
+    LRESULT defId = 0;
+    EXPECT_EQ(IDOK, RunDriven(dialog, [&](HWND dlg) {
+        answer = SendMessageA(dlg, WM_APP + 1, 5, 0);
+        Click(dlg, kButtonId);
+        defId = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+        Click(dlg, IDOK);
+    }));
+    EXPECT_EQ(2, answer);
+    EXPECT_EQ(1, dialog.buttonClicks);
+    EXPECT_EQ(1, dialog.initCalls);
+    EXPECT_EQ(1, dialog.okCalls);
     EXPECT_EQ(MAKELRESULT(IDOK, DC_HASDEFID), defId);
 }
 
@@ -803,21 +841,17 @@ public:
     }
     int paints = 0;
     bool paintedWithDc = true;
-    static const CMessageEntry<PaintingDialog> kMessageMap[];
 
 protected:
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override
+    {
+        static const CMessageEntry kEntries[] = {
+            OnMessage(WM_PAINT, &Handle<PaintingDialog, &PaintingDialog::OnPaint>),
+        };
+        static const CMessageMap kMap(kEntries, TestDialog::GetMessageMap());
+        return &kMap;
+    }
 };
-
-const CMessageEntry<PaintingDialog> PaintingDialog::kMessageMap[] = {
-    OnMessage(WM_PAINT, &Handle<PaintingDialog, &PaintingDialog::OnPaint>),
-};
-
-bool PaintingDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           TestDialog::OnWndMsg(message, wParam, lParam, result);
-}
 
 TEST(CPaintDC, PaintsAndValidatesTheWindow)
 {

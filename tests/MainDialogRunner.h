@@ -16,8 +16,8 @@ public:
     explicit MainDialog(const std::string& descriptor = "", const std::string& descriptorDir = "")
     {
         AfxInitCommonControls();
-        Utf8Copy(m_dialog.m_szDescPath, sizeof m_dialog.m_szDescPath, descriptor);
-        Utf8Copy(m_dialog.m_szDescDir, sizeof m_dialog.m_szDescDir, descriptorDir);
+        Utf8Copy(m_dialog.m_szDescriptorPath, sizeof m_dialog.m_szDescriptorPath, descriptor);
+        Utf8Copy(m_dialog.m_szDescriptorDir, sizeof m_dialog.m_szDescriptorDir, descriptorDir);
         m_driver.reset(new DialogDriver([this] { m_result = m_dialog.DoModal(); },
                                         [this] { return IsWindowVisible(m_dialog.m_hWnd) ? m_dialog.m_hWnd : nullptr; }));
     }

@@ -111,7 +111,7 @@ TEST_F(MergeFromTheWindow, AWholeMerge)
     EXPECT_TRUE(d.Enabled(IDC_MODE_SPLIT));
     EXPECT_EQ("", d.Text(IDC_STATUS));
     EXPECT_EQ(0, d.ProgressPos());
-    EXPECT_TRUE(main->Object().m_set.digests.Empty());
+    EXPECT_TRUE(main->Object().m_mergeSet.digests.Empty());
 }
 
 TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
@@ -331,7 +331,7 @@ TEST_F(MergeFromTheWindow, APieceBesideItsDescriptorOpensTheDescriptor)
     EXPECT_EQ("movie.avi.001", d.Text(IDC_SOURCE));
     EXPECT_EQ("3", d.Text(IDC_PIECES));
     EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
-    EXPECT_EQ(dir / "set\\movie.avi.tarv.ini", main.Object().m_szDescPath);
+    EXPECT_EQ(dir / "set\\movie.avi.tarv.ini", main.Object().m_szDescriptorPath);
 }
 
 // A set of GNU split with md5sum's digests beside it, opened from its first

@@ -79,7 +79,7 @@ TEST(SplitterDlg, OpensInSplitModeWithoutADescriptor)
     EXPECT_FALSE(d.Checked(IDC_MODE_MERGE));
     EXPECT_TRUE(d.Checked(IDC_MD5_CHECK));
     EXPECT_EQ(0, d.ProgressPos());
-    EXPECT_EQ(1 << 20, dialog.Object().m_nPieceSize);
+    EXPECT_EQ(1 << 20, dialog.Object().m_nPieceBytes);
 }
 
 TEST(SplitterDlg, OpensInMergeModeWithADescriptor)
@@ -206,8 +206,8 @@ TEST(SplitterDlg, TheSourceProbe)
         EXPECT_EQ("1 個", d.Text(IDC_COUNT));
     }
     CloseHandle(held);
-    EXPECT_EQ(0u, dialog.Object().m_nTotalSize);
-    EXPECT_EQ(1u, dialog.Object().m_nPieceCount);
+    EXPECT_EQ(0u, dialog.Object().m_nSourceSize);
+    EXPECT_EQ(1u, dialog.Object().m_nSplitPieceCount);
 }
 
 TEST(SplitterDlg, ModesSwitchTheForm)
@@ -575,7 +575,7 @@ TEST(SplitterDlg, TheUpDownControlWritesPlainDigits)
     SendDlgItemMessageA(d.Dialog(), IDC_SPIN, UDM_SETPOS32, 0, 1500);
     EXPECT_EQ("1500", d.Text(IDC_PIECE_SIZE));
     SendMessageA(GetDlgItem(d.Dialog(), IDC_UNIT_KB), BM_CLICK, 0, 0);
-    EXPECT_EQ(1500 << 10, dialog.Object().m_nPieceSize);
+    EXPECT_EQ(1500 << 10, dialog.Object().m_nPieceBytes);
 }
 
 TEST(SplitterDlg, TheSystemMenuHasTheAboutItem)

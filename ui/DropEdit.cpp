@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "framework/MessageMap.h"
 #include "framework/Utf8.h"
 
-const CMessageEntry<CDropEdit> CDropEdit::kMessageMap[] = {
-    OnMessage(WM_DROPFILES, &HandleDropFiles<CDropEdit, &CDropEdit::OnDropFiles>),
-};
-
-bool CDropEdit::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CDropEdit::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_DROPFILES, &HandleDropFiles<CDropEdit, &CDropEdit::OnDropFiles>),
+    };
+    static const CMessageMap kMap(kEntries, CEdit::GetMessageMap());
+    return &kMap;
 }
 
 void CDropEdit::OnDropFiles(HDROP drop)

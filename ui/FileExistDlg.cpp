@@ -1,27 +1,28 @@
 #include "ui/FileExistDlg.h"
 
+#include "framework/MessageMap.h"
 #include "res/resource.h"
-
-const CMessageEntry<CFileExistDlg> CFileExistDlg::kMessageMap[] = {
-    OnCommand(BN_CLICKED, IDC_OVERWRITE, &Handle<CFileExistDlg, &CFileExistDlg::OnOverwrite>),
-    OnCommand(BN_CLICKED, IDC_APPEND, &Handle<CFileExistDlg, &CFileExistDlg::OnAppend>),
-};
 
 CFileExistDlg::CFileExistDlg(CWnd* owner) : CDialog(IDD_FILE_EXIST, owner)
 {
-    m_szText[0] = '\0';
+    m_szQuestion[0] = '\0';
 }
 
-bool CFileExistDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CFileExistDlg::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           CDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CFileExistDlg, &CFileExistDlg::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDC_OVERWRITE, &Handle<CFileExistDlg, &CFileExistDlg::OnOverwrite>),
+        OnCommand(BN_CLICKED, IDC_APPEND, &Handle<CFileExistDlg, &CFileExistDlg::OnAppend>),
+    };
+    static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+    return &kMap;
 }
 
 BOOL CFileExistDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    GetDlgItem(IDC_EXIST_TEXT).SetWindowText(m_szText);
+    GetDlgItem(IDC_EXIST_TEXT).SetWindowText(m_szQuestion);
     return TRUE;
 }
 

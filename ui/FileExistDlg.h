@@ -1,6 +1,5 @@
 #pragma once
 #include "framework/Dialog.h"
-#include "framework/MessageMap.h"
 
 // Asks what to do with an output that already holds data: Overwrite
 // (1033), Append (3) or Cancel, which has the focus.
@@ -8,14 +7,13 @@ class CFileExistDlg : public CDialog {
 public:
     explicit CFileExistDlg(CWnd* owner);
 
-    char m_szText[2048];
+    char m_szQuestion[2048];  // the question it shows, UTF-8
 
 protected:
-    BOOL OnInitDialog() override;
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 
 private:
+    BOOL OnInitDialog();
     void OnOverwrite();
     void OnAppend();
-    static const CMessageEntry<CFileExistDlg> kMessageMap[];
 };

@@ -18,7 +18,7 @@ IMergeHost::FileExistsAnswer CMergeHost::AskFileExists(const char* text)
     INT_PTR result = IDCANCEL;
     m_link.Ask([&] {
         CFileExistDlg prompt(m_pWindow);
-        Utf8Copy(prompt.m_szText, sizeof prompt.m_szText, text);
+        Utf8Copy(prompt.m_szQuestion, sizeof prompt.m_szQuestion, text);
         result = prompt.DoModal();
     });
     if (result == IDC_OVERWRITE)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/MergeWorker.h"
+#include "framework/MessageMap.h"
 #include "framework/Thread.h"
 #include "res/resource.h"
 #include "ui/MergeHost.h"
@@ -14,25 +15,27 @@ namespace {
 const UINT WM_MERGE_ENDED = WM_APP + 2;
 }  // namespace
 
-const CMessageEntry<CMergeProcDlg> CMergeProcDlg::kMessageMap[] = {
-    OnMessage(WM_SIZE, &HandleSize<CMergeProcDlg, &CMergeProcDlg::OnSize>),
-    OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
-};
-
 CMergeProcDlg::CMergeProcDlg(CWnd* owner, CMergeHost& host) : CDialog(IDD_MERGE_PROGRESS, owner), m_host(host) {}
 
 CMergeProcDlg::~CMergeProcDlg()
 {
-    if (m_pThread) {
+    if (m_pMergeThread) {
         m_host.Link().Close();
-        m_pThread->Join();
+        m_pMergeThread->Join();
     }
 }
 
-bool CMergeProcDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CMergeProcDlg::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           CDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CMergeProcDlg, &CMergeProcDlg::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDOK, &Handle<CMergeProcDlg, &CMergeProcDlg::OnOK>),
+        OnCommand(BN_CLICKED, IDCANCEL, &Handle<CMergeProcDlg, &CMergeProcDlg::OnCancel>),
+        OnMessage(WM_SIZE, &HandleSize<CMergeProcDlg, &CMergeProcDlg::OnSize>),
+        OnMessage(WM_MERGE_ENDED, &Handle<CMergeProcDlg, &CMergeProcDlg::OnMergeEnded>),
+    };
+    static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+    return &kMap;
 }
 
 void CMergeProcDlg::DoDataExchange(CDataExchange* dx)
@@ -52,10 +55,10 @@ BOOL CMergeProcDlg::OnInitDialog()
     // on the screen.
     ShowWindow(SW_SHOW);
     m_host.SetWindow(this);
-    m_pThread = AfxBeginThread(MergeThread, this);
-    if (!m_pThread)
+    m_pMergeThread = AfxBeginThread(MergeThread, this);
+    if (!m_pMergeThread)
         GetDlgItem(IDOK).EnableWindow(TRUE);
-    m_bReady = true;
+    m_bInitDone = true;
     return TRUE;
 }
 
@@ -70,10 +73,10 @@ UINT CMergeProcDlg::MergeThread(LPVOID param)
 
 void CMergeProcDlg::OnMergeEnded()
 {
-    if (!m_pThread)
+    if (!m_pMergeThread)
         return;
-    m_pThread->Join();
-    m_pThread.reset();
+    m_pMergeThread->Join();
+    m_pMergeThread.reset();
     // What the merge reported last is shown before the window says it has ended.
     m_host.Link().ShowProgress();
     GetDlgItem(IDOK).EnableWindow(TRUE);
@@ -83,13 +86,13 @@ void CMergeProcDlg::OnMergeEnded()
 
 void CMergeProcDlg::OnOK()
 {
-    if (!m_pThread)
+    if (!m_pMergeThread)
         CDialog::OnOK();
 }
 
 void CMergeProcDlg::OnCancel()
 {
-    if (m_pThread) {
+    if (m_pMergeThread) {
         m_host.Link().RequestStop();
         m_bCloseWhenDone = true;
         return;
@@ -114,7 +117,7 @@ int CMergeProcDlg::AddLogLine(const char* format, ...)
 void CMergeProcDlg::OnSize(UINT type, int cx, int cy)
 {
     Default(WM_SIZE, type, MAKELPARAM(cx, cy));
-    if (!m_bReady || type != SIZE_RESTORED)
+    if (!m_bInitDone || type != SIZE_RESTORED)
         return;
     // A window made smaller than the margins gives sizes of 0, not below.
     auto atLeast0 = [](int n) { return n > 0 ? n : 0; };

@@ -3,7 +3,6 @@
 
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
-#include "framework/MessageMap.h"
 #include "engine/MergeWorker.h"
 #include "framework/Thread.h"
 
@@ -26,28 +25,29 @@ public:
     int AddLogLine(const char* format, ...);
 
     // The merge's thread while it runs, else 0.
-    DWORD MergeThreadId() const { return m_pThread ? m_pThread->m_nThreadID : 0; }
+    DWORD MergeThreadId() const { return m_pMergeThread ? m_pMergeThread->m_nThreadID : 0; }
 
-    bool m_bReady = false;
     // How the merge ended; set by its thread before its end message.
     MergeResult m_result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     CListBox m_listLog;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 
 private:
+    BOOL OnInitDialog();
+    void OnOK();
+    void OnCancel();
     void OnSize(UINT type, int cx, int cy);
     void OnMergeEnded();
     static UINT MergeThread(LPVOID param);
 
-    static const CMessageEntry<CMergeProcDlg> kMessageMap[];
     CMergeHost& m_host;
+    // OnInitDialog has run: the sizes that come before it leave the
+    // controls where the template puts them.
+    bool m_bInitDone = false;
     // The running merge's thread; null once it has been joined.
-    std::unique_ptr<CWinThread> m_pThread;
+    std::unique_ptr<CWinThread> m_pMergeThread;
     bool m_bCloseWhenDone = false;
 };

@@ -13,9 +13,11 @@
 
 #include "engine/PathHelpers.h"
 #include "framework/Button.h"
+#include "framework/File.h"
 #include "framework/FileDialog.h"
 #include "framework/FileException.h"
 #include "framework/MessageBox.h"
+#include "framework/MessageMap.h"
 #include "framework/PaintDC.h"
 #include "framework/Path.h"
 #include "framework/SpinButtonCtrl.h"
@@ -50,23 +52,6 @@ const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BRO
 
 }  // namespace
 
-const CMessageEntry<CSplitterDlg> CSplitterDlg::kMessageMap[] = {
-    OnMessage(WM_SYSCOMMAND, &HandleSysCommand<CSplitterDlg, &CSplitterDlg::OnSysCommand>),
-    OnMessage(WM_PAINT, &Handle<CSplitterDlg, &CSplitterDlg::OnPaint>),
-    OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<CSplitterDlg, &CSplitterDlg::OnQueryDragIcon>),
-    OnCommand(EN_CHANGE, IDC_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSource>),
-    OnCommand(BN_CLICKED, IDC_UNIT_BYTES, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitBytes>),
-    OnCommand(BN_CLICKED, IDC_UNIT_KB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitKB>),
-    OnCommand(BN_CLICKED, IDC_UNIT_MB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitMB>),
-    OnCommand(EN_CHANGE, IDC_PIECE_SIZE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSize>),
-    OnCommand(BN_CLICKED, IDC_START, &Handle<CSplitterDlg, &CSplitterDlg::OnStart>),
-    OnCommand(BN_CLICKED, IDC_MODE_MERGE, &Handle<CSplitterDlg, &CSplitterDlg::SetMergeMode>),
-    OnCommand(BN_CLICKED, IDC_MODE_SPLIT, &Handle<CSplitterDlg, &CSplitterDlg::SetSplitMode>),
-    OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
-    OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
-    OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
-};
-
 CSplitterDlg::CSplitterDlg(CWnd* parent) : CDialog(IDD_MAIN, parent)
 {
     m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
@@ -81,10 +66,29 @@ CSplitterDlg::~CSplitterDlg()
     }
 }
 
-bool CSplitterDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+const CMessageMap* CSplitterDlg::GetMessageMap() const
 {
-    return DispatchMessageMap(*this, kMessageMap, message, wParam, lParam, result) ||
-           CDialog::OnWndMsg(message, wParam, lParam, result);
+    static const CMessageEntry kEntries[] = {
+        OnMessage(WM_INITDIALOG, &HandleInitDialog<CSplitterDlg, &CSplitterDlg::OnInitDialog>),
+        OnCommand(BN_CLICKED, IDOK, &Handle<CSplitterDlg, &CSplitterDlg::OnOK>),
+        OnCommand(BN_CLICKED, IDCANCEL, &Handle<CSplitterDlg, &CSplitterDlg::OnCancel>),
+        OnMessage(WM_SYSCOMMAND, &HandleSysCommand<CSplitterDlg, &CSplitterDlg::OnSysCommand>),
+        OnMessage(WM_PAINT, &Handle<CSplitterDlg, &CSplitterDlg::OnPaint>),
+        OnMessage(WM_QUERYDRAGICON, &HandleQueryDragIcon<CSplitterDlg, &CSplitterDlg::OnQueryDragIcon>),
+        OnCommand(EN_CHANGE, IDC_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSource>),
+        OnCommand(BN_CLICKED, IDC_UNIT_BYTES, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitBytes>),
+        OnCommand(BN_CLICKED, IDC_UNIT_KB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitKB>),
+        OnCommand(BN_CLICKED, IDC_UNIT_MB, &Handle<CSplitterDlg, &CSplitterDlg::OnUnitMB>),
+        OnCommand(EN_CHANGE, IDC_PIECE_SIZE, &Handle<CSplitterDlg, &CSplitterDlg::OnChangeSize>),
+        OnCommand(BN_CLICKED, IDC_START, &Handle<CSplitterDlg, &CSplitterDlg::OnStart>),
+        OnCommand(BN_CLICKED, IDC_MODE_MERGE, &Handle<CSplitterDlg, &CSplitterDlg::SetMergeMode>),
+        OnCommand(BN_CLICKED, IDC_MODE_SPLIT, &Handle<CSplitterDlg, &CSplitterDlg::SetSplitMode>),
+        OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
+        OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
+        OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
+    };
+    static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
+    return &kMap;
 }
 
 void CSplitterDlg::DoDataExchange(CDataExchange* dx)
@@ -92,10 +96,10 @@ void CSplitterDlg::DoDataExchange(CDataExchange* dx)
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_STATUS, m_staticStatus);
     DDX_Control(dx, IDC_PROGRESS, m_progress);
-    DDX_Control(dx, IDC_INFO, m_staticInfo);
-    DDX_Control(dx, IDC_PIECE_SIZE, m_editSize);
-    DDX_Control(dx, IDC_COUNT, m_staticCount);
-    DDX_Control(dx, IDC_FILE_SIZE, m_staticFileSize);
+    DDX_Control(dx, IDC_INFO, m_staticPieceSizes);
+    DDX_Control(dx, IDC_PIECE_SIZE, m_editPieceSize);
+    DDX_Control(dx, IDC_COUNT, m_staticPieceCount);
+    DDX_Control(dx, IDC_FILE_SIZE, m_staticSourceSize);
     DDX_Control(dx, IDC_DEST, m_editDest);
     DDX_Control(dx, IDC_SOURCE, m_editSource);
 }
@@ -114,18 +118,18 @@ BOOL CSplitterDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     CSpinButtonCtrl(GetDlgItem(IDC_SPIN)).SetRange(1, 32767);
 
-    m_unit = SizeUnit::megabytes;
+    m_sizeUnit = SizeUnit::megabytes;
     CButton(GetDlgItem(IDC_UNIT_MB)).SetCheck(BST_CHECKED);
-    m_nTotalSize = 0;
-    m_editSize.SetWindowText("1");  // runs RecalcPieces
-    m_nPieceSize = 1 << 20;
+    m_nSourceSize = 0;
+    m_editPieceSize.SetWindowText("1");  // runs RecalcPieces
+    m_nPieceBytes = 1 << 20;
 
-    if (m_szDescPath[0] != '\0' && OpenSet(m_szDescPath)) {
+    if (m_szDescriptorPath[0] != '\0' && OpenSet(m_szDescriptorPath)) {
         ShowMd5Check();
         return TRUE;
     }
     DescriptorHeader header;
-    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged)
+    if (ReadDescriptorHeader(m_szDescriptorPath, &header) == DescriptorStatus::damaged)
         ShowDescriptorDamaged();
     SetSplitMode();
     ShowMd5Check();
@@ -138,40 +142,40 @@ bool CSplitterDlg::OpenSet(const std::string& given)
     std::string problem;
     SetStatus status = FindPieceSet(given, &set, &problem);
     if (status == SetStatus::descriptorDamaged)
-        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);  // named in the box that follows
+        Utf8Copy(m_szDescriptorPath, sizeof m_szDescriptorPath, set.descriptor);  // named in the box that follows
     if (status != SetStatus::ok)
         return false;
     SetMergeMode();
-    m_bFilling = true;
+    m_bFillingFromSet = true;
     CWnd pieces = GetDlgItem(IDC_PIECES);
     if (!set.descriptor.empty()) {
         // The first piece as the descriptor names it, found beside it.
-        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
-        Utf8Copy(m_szDescDir, sizeof m_szDescDir, DirectoryPart(set.descriptor));
+        Utf8Copy(m_szDescriptorPath, sizeof m_szDescriptorPath, set.descriptor);
+        Utf8Copy(m_szDescriptorDir, sizeof m_szDescriptorDir, DirectoryPart(set.descriptor));
         m_editSource.SetWindowText(set.header.firstPiece.c_str());
         SetItemTextF(pieces, "%d", set.header.pieceCount);
         m_editDest.SetWindowText(set.header.sourceDir.c_str());
     } else {
         // No descriptor: the set's pieces, merged beside them.
-        m_szDescPath[0] = '\0';
-        m_szDescDir[0] = '\0';
+        m_szDescriptorPath[0] = '\0';
+        m_szDescriptorDir[0] = '\0';
         m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
         SetItemTextF(pieces, "%d", set.count);
         m_editDest.SetWindowText(WithoutTrailingSlashes(DirectoryPart(set.prefix)).c_str());
     }
-    m_bFilling = false;
-    m_bDescriptorHasDigests = set.Checkable();
+    m_bFillingFromSet = false;
+    m_bSetHasDigests = set.Checkable();
     return true;
 }
 
 std::string CSplitterDlg::PiecePath(const std::string& piece) const
 {
-    return DividePath(piece).drive.empty() ? JoinPath(m_szDescDir, piece) : piece;
+    return DividePath(piece).drive.empty() ? JoinPath(m_szDescriptorDir, piece) : piece;
 }
 
 void CSplitterDlg::FillFromSet(const std::string& typed)
 {
-    if (m_bFilling || typed.empty() || !PathFits(typed))
+    if (m_bFillingFromSet || typed.empty() || !PathFits(typed))
         return;
     std::string path = PiecePath(typed);
     DWORD attributes = GetFileAttributesW(Wide(path).c_str());
@@ -181,14 +185,15 @@ void CSplitterDlg::FillFromSet(const std::string& typed)
     std::string problem;
     if (FindPieceSet(path, &set, &problem) != SetStatus::ok || set.count < 1)
         return;
-    m_bFilling = true;
+    m_bFillingFromSet = true;
     int number = set.first;
     if (IsPiecePath(typed) && SameSet(path, set.PiecePath(set.first))) {
         number = StartNumberIn(DividePath(typed), set.width);
     } else {
         // A descriptor or a check file stands for the set's first piece.
-        Utf8Copy(m_szDescPath, sizeof m_szDescPath, set.descriptor);
-        Utf8Copy(m_szDescDir, sizeof m_szDescDir, set.descriptor.empty() ? "" : DirectoryPart(set.descriptor));
+        Utf8Copy(m_szDescriptorPath, sizeof m_szDescriptorPath, set.descriptor);
+        Utf8Copy(m_szDescriptorDir, sizeof m_szDescriptorDir,
+                 set.descriptor.empty() ? "" : DirectoryPart(set.descriptor));
         m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
     }
     int last = set.unfinished ? set.first + set.listed - 1 : set.Last();
@@ -196,27 +201,27 @@ void CSplitterDlg::FillFromSet(const std::string& typed)
         CWnd pieces = GetDlgItem(IDC_PIECES);
         SetItemTextF(pieces, "%d", last - number + 1);
     }
-    m_bDescriptorHasDigests = set.Checkable();
+    m_bSetHasDigests = set.Checkable();
     ShowMd5Check();
-    m_bFilling = false;
+    m_bFillingFromSet = false;
 }
 
 bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
 {
-    m_set = PieceSet();
+    m_mergeSet = PieceSet();
     DescriptorHeader header;
     std::string given = PiecePath(firstPiece);
     // The descriptor's own set, or another one typed or dropped: its own
     // digests, never the descriptor's, which would fail every good piece.
-    if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::ok &&
+    if (ReadDescriptorHeader(m_szDescriptorPath, &header) == DescriptorStatus::ok &&
         SameSet(given, PiecePath(header.firstPiece)))
-        given = m_szDescPath;
+        given = m_szDescriptorPath;
     std::string problem;
-    SetStatus status = FindPieceSet(given, &m_set, &problem);
+    SetStatus status = FindPieceSet(given, &m_mergeSet, &problem);
     if (status == SetStatus::descriptorDamaged) {
         // Damaged since it was read a moment ago, or the one beside the
         // piece typed.
-        ShowDescriptorDamaged(m_set.descriptor);
+        ShowDescriptorDamaged(m_mergeSet.descriptor);
         return false;
     }
     if (status != SetStatus::ok) {
@@ -224,39 +229,41 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
         // drive): the merge asks for the pieces, named as the one typed,
         // and checks nothing.
         PathParts parts = DividePath(firstPiece);
-        m_set = PieceSet();
+        m_mergeSet = PieceSet();
         if (!IsSuffixOfWidth(parts.ext, kOwnPieceWidth) && parts.ext.size() >= 2)
-            m_set.width = static_cast<int>(parts.ext.size() - 1);
-        m_set.first = StartNumberIn(parts, m_set.width);
+            m_mergeSet.width = static_cast<int>(parts.ext.size() - 1);
+        m_mergeSet.first = StartNumberIn(parts, m_mergeSet.width);
         return true;
     }
     char text[2 * kPathBytes + 256];
-    if (!m_set.digests.Contradictions().empty()) {
+    if (!m_mergeSet.digests.Contradictions().empty()) {
         std::string lines;
-        for (const std::string& line : m_set.digests.Contradictions())
+        for (const std::string& line : m_mergeSet.digests.Contradictions())
             lines += line + "\n";
         std::snprintf(text, sizeof text, kDigestsContradict, lines.c_str());
         AfxMessageBox(text, MB_OK);
         return false;
     }
-    int start = StartNumberIn(DividePath(firstPiece), m_set.width);
-    if (m_set.countKnown && start < m_set.first) {
-        std::snprintf(text, sizeof text, kBeforeTheSet, NamePart(m_set.PiecePath(m_set.first)).c_str());
+    int start = StartNumberIn(DividePath(firstPiece), m_mergeSet.width);
+    if (m_mergeSet.countKnown && start < m_mergeSet.first) {
+        std::snprintf(text, sizeof text, kBeforeTheSet, NamePart(m_mergeSet.PiecePath(m_mergeSet.first)).c_str());
         AfxMessageBox(text, MB_OK);
         return false;
     }
-    if (m_set.unfinished) {
-        if (m_set.listed == 0 || start > m_set.first + m_set.listed - 1) {
-            std::snprintf(text, sizeof text, kUnfinishedNothing, m_set.descriptor.c_str(), m_set.listed,
-                          m_set.count);
+    if (m_mergeSet.unfinished) {
+        if (m_mergeSet.listed == 0 || start > m_mergeSet.first + m_mergeSet.listed - 1) {
+            std::snprintf(text, sizeof text, kUnfinishedNothing, m_mergeSet.descriptor.c_str(), m_mergeSet.listed,
+                          m_mergeSet.count);
             AfxMessageBox(text, MB_OK);
             return false;
         }
-        std::snprintf(text, sizeof text, kUnfinished, m_set.descriptor.c_str(), m_set.listed, m_set.count);
+        std::snprintf(text, sizeof text, kUnfinished, m_mergeSet.descriptor.c_str(), m_mergeSet.listed,
+                      m_mergeSet.count);
         AfxMessageBox(text, MB_OK);
-    } else if (m_set.countKnown && static_cast<int64_t>(start) + count - 1 > m_set.Last()) {
-        std::snprintf(text, sizeof text, kPastTheSet, m_set.count, NamePart(m_set.PiecePath(m_set.Last())).c_str(),
-                      m_set.Contains(start) ? m_set.Last() - start + 1 : 0);
+    } else if (m_mergeSet.countKnown && static_cast<int64_t>(start) + count - 1 > m_mergeSet.Last()) {
+        std::snprintf(text, sizeof text, kPastTheSet, m_mergeSet.count,
+                      NamePart(m_mergeSet.PiecePath(m_mergeSet.Last())).c_str(),
+                      m_mergeSet.Contains(start) ? m_mergeSet.Last() - start + 1 : 0);
         AfxMessageBox(text, MB_OK);
         return false;
     }
@@ -266,14 +273,14 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
 void CSplitterDlg::ShowDescriptorDamaged(const std::string& descriptor)
 {
     char text[kPathBytes + 64];
-    std::snprintf(text, sizeof text, kDescriptorDamaged, descriptor.empty() ? m_szDescPath : descriptor.c_str());
+    std::snprintf(text, sizeof text, kDescriptorDamaged, descriptor.empty() ? m_szDescriptorPath : descriptor.c_str());
     AfxMessageBox(text, MB_OK);
 }
 
 void CSplitterDlg::ShowMd5Check()
 {
     // A split always writes digests; a merge checks only with a table.
-    bool checks = m_mode == DialogMode::split || m_bDescriptorHasDigests;
+    bool checks = m_mode == DialogMode::split || m_bSetHasDigests;
     CButton(GetDlgItem(IDC_MD5_CHECK)).SetCheck(checks ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -296,18 +303,19 @@ void CSplitterDlg::OnChangeSource()
         // The first piece lies where the merge will look for it.
         name = PiecePath(m_editSource.GetWindowText());
     }
-    if (m_fileProbe.Open(name.c_str(), CFile::modeRead)) {
+    CFile source;
+    if (source.Open(name.c_str(), CFile::modeRead)) {
         try {
-            m_nTotalSize = m_fileProbe.GetLength();
+            m_nSourceSize = source.GetLength();
         } catch (const CFileException&) {
-            m_nTotalSize = 0;
+            m_nSourceSize = 0;
         }
-        SetItemTextF(m_staticFileSize, "%" PRIu64 " bytes", m_nTotalSize);
+        SetItemTextF(m_staticSourceSize, "%" PRIu64 " bytes", m_nSourceSize);
         RecalcPieces();
-        m_fileProbe.Close();
+        source.Close();
     } else {
-        m_nTotalSize = 0;
-        m_staticFileSize.SetWindowText("Not file");
+        m_nSourceSize = 0;
+        m_staticSourceSize.SetWindowText("Not file");
     }
 }
 
@@ -339,20 +347,20 @@ static int PieceSizeOf(const char* text, SizeUnit unit)
 
 void CSplitterDlg::RecalcPieces()
 {
-    if (m_unit == SizeUnit::none)
+    if (m_sizeUnit == SizeUnit::none)
         return;
-    m_nPieceSize = PieceSizeOf(m_editSize.GetWindowText().c_str(), m_unit);
-    m_bPieceSizeValid = m_nPieceSize >= 1;
-    if (m_nPieceSize < 1) {
-        m_nPieceSize = 1;
-        m_staticCount.SetWindowText("溢位");
+    m_nPieceBytes = PieceSizeOf(m_editPieceSize.GetWindowText().c_str(), m_sizeUnit);
+    m_bPieceSizeValid = m_nPieceBytes >= 1;
+    if (m_nPieceBytes < 1) {
+        m_nPieceBytes = 1;
+        m_staticPieceCount.SetWindowText("溢位");
     } else {
-        uint64_t piece = static_cast<uint64_t>(m_nPieceSize);
-        m_nPieceCount = m_nTotalSize / piece + (m_nTotalSize % piece != 0 ? 1 : 0);
-        SetItemTextF(m_staticCount, "%" PRIu64 " 個", m_nPieceCount);
+        uint64_t piece = static_cast<uint64_t>(m_nPieceBytes);
+        m_nSplitPieceCount = m_nSourceSize / piece + (m_nSourceSize % piece != 0 ? 1 : 0);
+        SetItemTextF(m_staticPieceCount, "%" PRIu64 " 個", m_nSplitPieceCount);
     }
-    SetItemTextF(m_staticInfo, "每個 %d bytes．最後一個 %" PRIu64 " bytes", m_nPieceSize,
-                 m_nTotalSize % static_cast<uint64_t>(m_nPieceSize));
+    SetItemTextF(m_staticPieceSizes, "每個 %d bytes．最後一個 %" PRIu64 " bytes", m_nPieceBytes,
+                 m_nSourceSize % static_cast<uint64_t>(m_nPieceBytes));
     m_progress.SetPos(0);
     SetItemTextF(m_staticStatus, "");
     // After a job the inputs it locked are free again (in merge mode the
@@ -393,8 +401,8 @@ void CSplitterDlg::ApplyMode(DialogMode mode)
     // Merging takes a number of pieces; splitting a size, a unit and the
     // pieces that they make.
     GetDlgItem(IDC_PIECES).ShowWindow(merge ? SW_SHOW : SW_HIDE);
-    m_staticInfo.ShowWindow(merge ? SW_HIDE : SW_SHOW);
-    m_staticCount.ShowWindow(merge ? SW_HIDE : SW_SHOW);
+    m_staticPieceSizes.ShowWindow(merge ? SW_HIDE : SW_SHOW);
+    m_staticPieceCount.ShowWindow(merge ? SW_HIDE : SW_SHOW);
     for (int id : {IDC_PIECE_SIZE, IDC_UNIT_MB, IDC_UNIT_KB, IDC_UNIT_BYTES})
         GetDlgItem(id).EnableWindow(!merge);
     ShowMd5Check();
@@ -402,7 +410,7 @@ void CSplitterDlg::ApplyMode(DialogMode mode)
 
 void CSplitterDlg::SetUnit(SizeUnit unit)
 {
-    m_unit = unit;
+    m_sizeUnit = unit;
     RecalcPieces();
 }
 
@@ -478,7 +486,7 @@ void CSplitterDlg::OnStart()
         if (!ParsePieceCount(GetDlgItem(IDC_PIECES).GetWindowText().c_str(), &count)) {
             AfxMessageBox(kBadPieceCountText, MB_OK);
             refused = true;
-        } else if (ReadDescriptorHeader(m_szDescPath, &header) == DescriptorStatus::damaged) {
+        } else if (ReadDescriptorHeader(m_szDescriptorPath, &header) == DescriptorStatus::damaged) {
             ShowDescriptorDamaged();
             refused = true;
         } else if (!LoadSetOfField(source, count)) {
@@ -509,7 +517,7 @@ void CSplitterDlg::OnStart()
     SplitRequest request;
     request.source = source;
     request.destDir = destField;
-    request.pieceSize = static_cast<uint32_t>(m_nPieceSize);
+    request.pieceSize = static_cast<uint32_t>(m_nPieceBytes);
     m_pSplitHost.reset(new CSplitHost(std::move(request), m_staticStatus, m_progress));
     m_pSplitThread = AfxBeginThread(SplitThread, this);
     if (!m_pSplitThread) {
@@ -533,15 +541,15 @@ void CSplitterDlg::RunMerge(const std::string& firstPiece, const std::string& de
 {
     // The merge window runs the merge worker and stays until the user
     // closes it; the request, with the set, lives as long as the window.
-    m_bDescriptorHasDigests = m_set.Checkable();
+    m_bSetHasDigests = m_mergeSet.Checkable();
     ShowMd5Check();
     MergeRequest request;
     request.firstPiece = firstPiece;
     request.destDir = destDir;
-    request.descriptorDir = m_szDescDir;
+    request.descriptorDir = m_szDescriptorDir;
     request.pieceCount = count;
-    request.set = std::move(m_set);
-    m_set = PieceSet();
+    request.set = std::move(m_mergeSet);
+    m_mergeSet = PieceSet();
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
         CMergeHost host(std::move(request), m_staticStatus, m_progress);

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "framework/Dialog.h"
-#include "framework/File.h"
-#include "framework/MessageMap.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
 #include "framework/Thread.h"
@@ -57,40 +55,44 @@ public:
     // The split's thread while it runs, else 0.
     DWORD SplitThreadId() const { return m_pSplitThread ? m_pSplitThread->m_nThreadID : 0; }
 
-    // UTF-8, as every text of the program.
-    char m_szDescDir[kPathBytes] = "";
-    char m_szDescPath[kPathBytes] = "";
+    // The descriptor that a merge goes by (the one given at start, or that
+    // of the set last opened; none: empty) and its directory, where pieces
+    // named without a drive lie. UTF-8, as every text of the program.
+    char m_szDescriptorDir[kPathBytes] = "";
+    char m_szDescriptorPath[kPathBytes] = "";
     // The set that Start found for a merge, until it hands it to the
     // merge's request: its naming, its digests by piece number, its length.
-    PieceSet m_set;
+    PieceSet m_mergeSet;
     // The merge window while it is open.
     CMergeProcDlg* m_pMergeDlg = nullptr;
     DialogMode m_mode = DialogMode::none;
-    uint64_t m_nPieceCount = 0;
-    int m_nPieceSize = 0;  // in bytes
-    SizeUnit m_unit = SizeUnit::none;
-    CFile m_fileProbe;
-    uint64_t m_nTotalSize = 0;  // the source's length
+    // The pieces a split of the source would make.
+    uint64_t m_nSplitPieceCount = 0;
+    // The piece size that the size field and its unit give; 1 while they
+    // give none (m_bPieceSizeValid is false then).
+    int m_nPieceBytes = 0;
+    SizeUnit m_sizeUnit = SizeUnit::none;
+    uint64_t m_nSourceSize = 0;  // the length of the file the source field names, in bytes
     CStatic m_staticStatus;
     CProgressCtrl m_progress;
-    CStatic m_staticInfo;
-    CEdit m_editSize;
-    CStatic m_staticCount;
-    CStatic m_staticFileSize;
+    CStatic m_staticPieceSizes;
+    CEdit m_editPieceSize;
+    CStatic m_staticPieceCount;
+    CStatic m_staticSourceSize;
     CDropEdit m_editDest;
     CDropEdit m_editSource;
     HICON m_hIcon;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    // During a split both wait for its end: they ask the worker to stop,
-    // and the dialog ends with their result once the worker has ended.
-    void OnOK() override;
-    void OnCancel() override;
-    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    const CMessageMap* GetMessageMap() const override;
 
 private:
+    BOOL OnInitDialog();
+    // During a split both wait for its end: they ask the worker to stop,
+    // and the dialog ends with their result once the worker has ended.
+    void OnOK();
+    void OnCancel();
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
@@ -137,7 +139,6 @@ private:
     void EnableJobInputs(BOOL enable);
     static UINT SplitThread(LPVOID param);
 
-    static const CMessageEntry<CSplitterDlg> kMessageMap[];
     // The running split's host and thread; null when no split runs.
     std::unique_ptr<CSplitHost> m_pSplitHost;
     std::unique_ptr<CWinThread> m_pSplitThread;
@@ -147,7 +148,7 @@ private:
     // says overflow): Start then refuses to split.
     bool m_bPieceSizeValid = false;
     // The set has digests: a merge of it checks them.
-    bool m_bDescriptorHasDigests = false;
+    bool m_bSetHasDigests = false;
     // The first-piece field is being filled from a set, not typed.
-    bool m_bFilling = false;
+    bool m_bFillingFromSet = false;
 };
