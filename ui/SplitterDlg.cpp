@@ -196,7 +196,7 @@ void CSplitterDlg::FillFromSet(const std::string& typed)
                  set.descriptor.empty() ? "" : DirectoryPart(set.descriptor));
         m_editSource.SetWindowText(set.PiecePath(set.first).c_str());
     }
-    int last = set.unfinished ? set.first + set.listed - 1 : set.Last();
+    int last = set.LastJoinable();
     if (number >= set.first && number <= last) {
         CWnd pieces = GetDlgItem(IDC_PIECES);
         SetItemTextF(pieces, "%d", last - number + 1);
@@ -251,7 +251,7 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
         return false;
     }
     if (m_mergeSet.unfinished) {
-        if (m_mergeSet.listed == 0 || start > m_mergeSet.first + m_mergeSet.listed - 1) {
+        if (m_mergeSet.listed == 0 || start > m_mergeSet.LastJoinable()) {
             std::snprintf(text, sizeof text, kUnfinishedNothing, m_mergeSet.descriptor.c_str(), m_mergeSet.listed,
                           m_mergeSet.count);
             AfxMessageBox(text, MB_OK);
