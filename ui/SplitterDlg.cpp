@@ -29,6 +29,8 @@
 #include "ui/AboutDlg.h"
 #include "ui/MergeHost.h"
 #include "ui/MergeProcDlg.h"
+#include "ui/MergeSetCheck.h"
+#include "ui/PieceSizeText.h"
 
 namespace {
 
@@ -39,11 +41,6 @@ const UINT WM_SPLIT_ENDED = WM_APP + 1;
 const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
 const char kDescriptorDamaged[] = "描述檔 %s 已損壞, 無法依它合併.";
 const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小";
-const char kDigestsContradict[] = "檢查碼互相矛盾, 無法合併:\n%s";
-const char kUnfinished[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔. 只合併列出的分割檔.";
-const char kUnfinishedNothing[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 沒有可合併的分割檔.";
-const char kBeforeTheSet[] = "分割檔組從 %s 開始.";
-const char kPastTheSet[] = "分割檔組只有 %d 個分割檔 (到 %s): 分割檔數目最多為 %d.";
 
 // The controls that a running split depends on, besides Start and the modes.
 const int kJobInputs[] = {IDC_SOURCE, IDC_BROWSE_SOURCE, IDC_DEST,       IDC_BROWSE_DEST,
@@ -228,46 +225,14 @@ bool CSplitterDlg::LoadSetOfField(const std::string& firstPiece, int count)
         // No set to be found (its first piece is on a disc not yet in the
         // drive): the merge asks for the pieces, named as the one typed,
         // and checks nothing.
-        PathParts parts = DividePath(firstPiece);
-        m_mergeSet = PieceSet();
-        if (!IsSuffixOfWidth(parts.ext, kOwnPieceWidth) && parts.ext.size() >= 2)
-            m_mergeSet.width = static_cast<int>(parts.ext.size() - 1);
-        m_mergeSet.first = StartNumberIn(parts, m_mergeSet.width);
+        m_mergeSet = SetOfTypedPiece(firstPiece);
         return true;
     }
-    char text[2 * kPathBytes + 256];
-    if (!m_mergeSet.digests.Contradictions().empty()) {
-        std::string lines;
-        for (const std::string& line : m_mergeSet.digests.Contradictions())
-            lines += line + "\n";
-        std::snprintf(text, sizeof text, kDigestsContradict, lines.c_str());
-        AfxMessageBox(text, MB_OK);
-        return false;
-    }
-    int start = StartNumberIn(DividePath(firstPiece), m_mergeSet.width);
-    if (m_mergeSet.countKnown && start < m_mergeSet.first) {
-        std::snprintf(text, sizeof text, kBeforeTheSet, NamePart(m_mergeSet.PiecePath(m_mergeSet.first)).c_str());
-        AfxMessageBox(text, MB_OK);
-        return false;
-    }
-    if (m_mergeSet.unfinished) {
-        if (m_mergeSet.listed == 0 || start > m_mergeSet.LastJoinable()) {
-            std::snprintf(text, sizeof text, kUnfinishedNothing, m_mergeSet.descriptor.c_str(), m_mergeSet.listed,
-                          m_mergeSet.count);
-            AfxMessageBox(text, MB_OK);
-            return false;
-        }
-        std::snprintf(text, sizeof text, kUnfinished, m_mergeSet.descriptor.c_str(), m_mergeSet.listed,
-                      m_mergeSet.count);
-        AfxMessageBox(text, MB_OK);
-    } else if (m_mergeSet.countKnown && static_cast<int64_t>(start) + count - 1 > m_mergeSet.Last()) {
-        std::snprintf(text, sizeof text, kPastTheSet, m_mergeSet.count,
-                      NamePart(m_mergeSet.PiecePath(m_mergeSet.Last())).c_str(),
-                      m_mergeSet.Contains(start) ? m_mergeSet.Last() - start + 1 : 0);
-        AfxMessageBox(text, MB_OK);
-        return false;
-    }
-    return true;
+    MergeSetVerdict verdict =
+        JudgeMergeOfSet(m_mergeSet, StartNumberIn(DividePath(firstPiece), m_mergeSet.width), count);
+    if (!verdict.box.empty())
+        AfxMessageBox(verdict.box.c_str(), MB_OK);
+    return !verdict.refused;
 }
 
 void CSplitterDlg::ShowDescriptorDamaged(const std::string& descriptor)
@@ -317,32 +282,6 @@ void CSplitterDlg::OnChangeSource()
         m_nSourceSize = 0;
         m_staticSourceSize.SetWindowText("Not file");
     }
-}
-
-// The piece size in bytes that the size text gives in `unit`, or 0 when it gives none: no digits, a value below 1, or a
-// true value above the largest piece (INT_MAX bytes). The text is read as
-// atoi reads it (blanks, a sign, the digits up to the first other
-// character), but in 64 bits and without wrapping, so that a size too large
-// is refused instead of becoming a small one.
-static int PieceSizeOf(const char* text, SizeUnit unit)
-{
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    const uint64_t tooLarge = static_cast<uint64_t>(INT_MAX) + 1;
-    uint64_t number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        // Any number beyond the largest piece is as good as another.
-        if (number < tooLarge)
-            number = number * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (negative || number == 0 || number >= tooLarge)
-        return 0;
-    uint64_t bytes = number << (unit == SizeUnit::megabytes ? 20 : unit == SizeUnit::kilobytes ? 10 : 0);
-    return bytes < tooLarge ? static_cast<int>(bytes) : 0;
 }
 
 void CSplitterDlg::RecalcPieces()

@@ -13,6 +13,7 @@
 #include "pieces/Descriptor.h"
 #include "pieces/PieceSet.h"
 #include "ui/DropEdit.h"
+#include "ui/PieceSizeText.h"
 #include "ui/SplitHost.h"
 
 // The main window: it collects one job (split or merge), shows the source's
@@ -28,8 +29,6 @@ class CMergeProcDlg;
 
 // What Start does.
 enum class DialogMode { none, split, merge };  // none: before initialisation
-// The unit of the piece size field.
-enum class SizeUnit { none, bytes, kilobytes, megabytes };  // none: before initialisation
 
 class CSplitterDlg : public CDialog {
 public:
