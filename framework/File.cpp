@@ -215,8 +215,8 @@ HANDLE CFile::TakeEvent()
     AcquireSRWLockExclusive(&m_eventLock);
     bool room = true;
     try {
-        m_freeEvents.reserve(m_nEvents + 1);
-        ++m_nEvents;
+        m_freeEvents.reserve(m_nEventsMade + 1);
+        ++m_nEventsMade;
     } catch (const std::bad_alloc&) {
         room = false;
     }
@@ -242,13 +242,13 @@ void CFile::CloseEvents()
     for (HANDLE event : m_freeEvents)
         CloseHandle(event);
     m_freeEvents.clear();
-    m_nEvents = 0;
+    m_nEventsMade = 0;
 }
 
 size_t CFile::OverlappedEventCount() const
 {
     AcquireSRWLockShared(&m_eventLock);
-    size_t count = m_nEvents;
+    size_t count = m_nEventsMade;
     ReleaseSRWLockShared(&m_eventLock);
     return count;
 }

@@ -99,6 +99,6 @@ private:
     // The handle's events that no call uses now, and how many it has.
     mutable SRWLOCK m_eventLock = SRWLOCK_INIT;
     std::vector<HANDLE> m_freeEvents;
-    size_t m_nEvents = 0;
+    size_t m_nEventsMade = 0;
     std::string m_strFilePath;
 };

@@ -11,7 +11,7 @@ static CWinApp* g_app = nullptr;
 
 CWinApp* AfxGetApp() { return g_app; }
 
-CWinApp::CWinApp(const char* appName) : m_pszGivenName(appName)
+CWinApp::CWinApp(const char* appName) : m_pszConstructorAppName(appName)
 {
     g_app = this;
 }
@@ -84,7 +84,7 @@ void CWinApp::InitFromProcess(HINSTANCE instance, int showCommand)
     m_pszModulePath = m_strModulePath.c_str();
     m_pszExeName = m_strExeName.c_str();
     m_pszProgramDir = m_strProgramDir.c_str();
-    m_pszAppName = m_pszGivenName != nullptr ? m_pszGivenName : m_pszExeName;
+    m_pszAppName = m_pszConstructorAppName != nullptr ? m_pszConstructorAppName : m_pszExeName;
 }
 
 int AfxWinMain(HINSTANCE instance, int showCommand)

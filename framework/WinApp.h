@@ -45,7 +45,7 @@ public:
 
 private:
     std::string m_strCmdLine, m_strModulePath, m_strExeName, m_strProgramDir;
-    const char* m_pszGivenName = nullptr;
+    const char* m_pszConstructorAppName = nullptr;  // the name given to the constructor, or null
 };
 
 CWinApp* AfxGetApp();
