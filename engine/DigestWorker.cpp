@@ -26,7 +26,7 @@ public:
     {
         const int count = static_cast<int>(m_files.size());
         bool fixed = std::all_of(m_files.begin(), m_files.end(), IsOnFixedDisk);
-        CLaneScheduler scheduler(buffer.Data(), buffer.Size(), LanesFor(fixed, m_files.size()));
+        CLaneScheduler scheduler(buffer.Data(), buffer.Size(), LanesFor(fixed, static_cast<int64_t>(m_files.size())));
         m_result.lanes = scheduler.LaneCount();
         if (m_result.lanes == 0) {
             m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);

@@ -22,11 +22,11 @@ int LanesForFixedDisks()
     return std::max(1, std::min(processors, static_cast<int>(kMaxLanes)));
 }
 
-int LanesFor(bool fixed, uint64_t pieces)
+int LanesFor(bool fixed, int64_t pieces)
 {
     if (!fixed || pieces <= 1)
         return 1;
-    return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(LanesForFixedDisks()), pieces));
+    return static_cast<int>(std::min<int64_t>(LanesForFixedDisks(), pieces));
 }
 
 void SetLaneLimit(int lanes)

@@ -11,7 +11,7 @@ enum : int { kMaxLanes = 12 };
 int LanesForFixedDisks();
 // The lanes for a job of `pieces` pieces: LanesForFixedDisks when `fixed`
 // and there is more than one piece, else one.
-int LanesFor(bool fixed, uint64_t pieces);
+int LanesFor(bool fixed, int64_t pieces);
 // Sets the number LanesForFixedDisks gives (0: as many as the processors).
 void SetLaneLimit(int lanes);
 

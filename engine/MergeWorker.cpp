@@ -150,7 +150,7 @@ public:
         std::string firstName;
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
-        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<uint64_t>(m_nCount)));
+        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, m_nCount));
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
@@ -580,6 +580,12 @@ MergeResult RunMerge(IMergeHost& host)
             result.outcome = job.Run();
         } catch (const CFileException& error) {
             host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
+            result.outcome = MergeOutcome::fileError;
+        } catch (const std::bad_alloc&) {
+            // Out of memory on the way: reported as the system reports it;
+            // the output is cut back to its whole pieces as after an error.
+            host.ShowMessageBox(CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText().c_str(),
+                                IJobHost::MessageKind::report);
             result.outcome = MergeOutcome::fileError;
         }
         result.failedChecks = job.Failed();

@@ -124,7 +124,7 @@ public:
         // Pieces side by side only where both ends are fixed disks; on the
         // media the program is made for they go one after the other.
         bool fixed = IsOnFixedDisk(m_strSource) && IsOnFixedDisk(m_strDest);
-        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, m_nPieceCount));
+        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<int64_t>(m_nPieceCount)));
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(m_nPieceCount);
         // A split has no watch of its own: beside other lanes the disk is
@@ -359,6 +359,12 @@ SplitResult RunSplit(ISplitHost& host)
             result.outcome = job.Run(pieceSize);
         } catch (const CFileException& error) {
             host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
+            result.outcome = SplitOutcome::fileError;
+        } catch (const std::bad_alloc&) {
+            // Out of memory on the way: reported as the system reports it,
+            // and what the split left unfinished is removed as after an error.
+            host.ShowMessageBox(CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText().c_str(),
+                                IJobHost::MessageKind::report);
             result.outcome = SplitOutcome::fileError;
         }
         result.piecesWritten = job.PiecesWritten();

@@ -50,7 +50,7 @@ public:
         std::string first;
         bool fixed = FormPieceName(&first, m_strPrefix, m_nStart, m_nWidth) && IsOnFixedDisk(first);
         CLaneScheduler scheduler(buffer.Data(), buffer.Size(),
-                                 LanesFor(fixed, static_cast<uint64_t>(m_inputs.pieceCount)));
+                                 LanesFor(fixed, m_inputs.pieceCount));
         m_result.lanes = scheduler.LaneCount();
         if (m_result.lanes == 0) {
             m_host.ShowMessageBox(kNoLanesText, IJobHost::MessageKind::report);

@@ -1,5 +1,6 @@
 #include "framework/ThreadCalls.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -46,7 +47,12 @@ bool CThreadCalls::Queue(std::function<void()> call, bool waited, unsigned* id)
     if (m_bClosed)
         return false;
     *id = m_nNextId++;
-    m_calls[*id] = Call{std::move(call), waited, State::queued};
+    try {
+        m_calls[*id] = Call{std::move(call), waited, State::queued};
+    } catch (const std::bad_alloc&) {
+        m_calls.erase(*id);
+        return false;
+    }
     if (!::PostMessageW(m_hWnd, WM_RUN_CALL, *id, 0)) {
         m_calls.erase(*id);
         return false;
@@ -69,10 +75,10 @@ bool CThreadCalls::Run(const std::function<void()>& call)
     return ran;
 }
 
-void CThreadCalls::Post(std::function<void()> call)
+bool CThreadCalls::Post(std::function<void()> call)
 {
     unsigned id = 0;
-    Queue(std::move(call), false, &id);
+    return Queue(std::move(call), false, &id);
 }
 
 void CThreadCalls::Close()
@@ -110,11 +116,18 @@ void CThreadCalls::RunQueued(unsigned id)
         it->second.state = State::running;
         function = std::move(it->second.function);
     }
-    function();
+    // Nothing may leave through the window procedure; a call that failed on
+    // the way (out of memory) counts as not run, so that its waiter wakes.
+    bool ran = true;
+    try {
+        function();
+    } catch (...) {
+        ran = false;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_calls.find(id);
     if (it->second.waited) {
-        it->second.state = State::done;
+        it->second.state = ran ? State::done : State::refused;
         m_changed.notify_all();
     } else {
         m_calls.erase(it);

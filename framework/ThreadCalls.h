@@ -23,11 +23,12 @@ public:
 
     // Runs `call` on the object's thread and waits until it has returned:
     // true then; false, without running it, once the object is closed (or
-    // closes while the call waits in the queue).
+    // closes while the call waits in the queue), and false when it could
+    // not be queued or ended by an exception, which goes no further.
     bool Run(const std::function<void()>& call);
     // Queues `call` for the object's thread and returns at once; dropped
-    // once the object is closed.
-    void Post(std::function<void()> call);
+    // once the object is closed. False when it was not queued.
+    bool Post(std::function<void()> call);
     // From now on every call still waiting in the queue, and every later
     // one, is refused. The owning thread calls this before it waits for a
     // thread that may be waiting in Run, so that the wait cannot deadlock.

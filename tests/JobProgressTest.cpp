@@ -67,7 +67,10 @@ TEST(CJobProgress, TheLastStatusAndEveryLogLine)
 TEST(CJobProgress, TheWindowIsToldOnceUntilItLooks)
 {
     int told = 0;
-    CJobProgress progress([&] { ++told; });
+    CJobProgress progress([&] {
+        ++told;
+        return true;
+    });
     progress.SetRange(3);
     progress.StepIt();
     progress.SetStatusText("a");
@@ -79,6 +82,27 @@ TEST(CJobProgress, TheWindowIsToldOnceUntilItLooks)
     EXPECT_EQ(2, told);
     progress.AddLogLine("c");
     EXPECT_EQ(2, told);
+}
+
+// A window that could not be told (its notice was not queued) is told with
+// the next change, so that its status line and bar do not stop for good.
+TEST(CJobProgress, AWindowThatCouldNotBeToldIsToldAgain)
+{
+    int tries = 0;
+    bool queued = false;
+    CJobProgress progress([&] {
+        ++tries;
+        return queued;
+    });
+    progress.SetStatusText("a");
+    EXPECT_EQ(1, tries);
+    queued = true;
+    progress.SetPos(1);
+    EXPECT_EQ(2, tries);
+    progress.StepIt();
+    EXPECT_EQ(2, tries);  // told now: once until the window looks
+    CJobProgress::Changes changes = progress.Take();
+    EXPECT_EQ("a", changes.status);
 }
 
 }  // namespace

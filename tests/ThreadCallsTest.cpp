@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,24 @@ TEST(CThreadCalls, ACallUnderWayEndsWhenClosedMeanwhile)
     job.join();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(after);
+}
+
+// A call that throws on the window's thread goes no further than the
+// window procedure: its waiter wakes with false, and later calls still run.
+TEST(CThreadCalls, ACallThatThrowsWakesItsWaiterAndTheNextStillRuns)
+{
+    CThreadCalls calls;
+    std::atomic<bool> finished{false};
+    bool threw = true, nextRan = false;
+    std::thread job([&] {
+        threw = calls.Run([] { throw std::bad_alloc(); });
+        nextRan = calls.Run([] {});
+        finished = true;
+    });
+    PumpUntil([&] { return finished.load(); });
+    job.join();
+    EXPECT_FALSE(threw);
+    EXPECT_TRUE(nextRan);
 }
 
 }  // namespace

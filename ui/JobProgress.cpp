@@ -8,8 +8,11 @@ void CJobProgress::Changed(std::unique_lock<std::mutex>& lock)
         return;
     m_bTold = true;
     lock.unlock();
-    if (m_changed)
-        m_changed();
+    // A window that could not be told is told with the next change.
+    if (m_changed && !m_changed()) {
+        lock.lock();
+        m_bTold = false;
+    }
 }
 
 void CJobProgress::SetStatusText(const std::string& text)

@@ -27,7 +27,8 @@ public:
         bool Empty() const { return !statusChanged && bar.empty() && logLines.empty(); }
     };
 
-    explicit CJobProgress(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    // `changed` returns false when the window could not be told.
+    explicit CJobProgress(std::function<bool()> changed) : m_changed(std::move(changed)) {}
 
     // On the job's thread.
     void SetStatusText(const std::string& text);
@@ -43,7 +44,7 @@ private:
     // Under the lock: the change has been recorded; tells the window once.
     void Changed(std::unique_lock<std::mutex>& lock);
 
-    std::function<void()> m_changed;
+    std::function<bool()> m_changed;
     std::mutex m_mutex;
     Changes m_changes;
     bool m_bTold = false;  // `changed` was called since the last Take

@@ -3,7 +3,7 @@
 #include "framework/MessageBox.h"
 
 CJobWindowLink::CJobWindowLink(CStatic& statusLine, CProgressCtrl& bar)
-    : m_statusLine(statusLine), m_bar(bar), m_progress([this] { m_calls.Post([this] { ShowProgress(); }); })
+    : m_statusLine(statusLine), m_bar(bar), m_progress([this] { return m_calls.Post([this] { ShowProgress(); }); })
 {
 }
 

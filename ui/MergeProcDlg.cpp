@@ -65,7 +65,12 @@ BOOL CMergeProcDlg::OnInitDialog()
 UINT CMergeProcDlg::MergeThread(LPVOID param)
 {
     CMergeProcDlg* dialog = static_cast<CMergeProcDlg*>(param);
-    dialog->m_result = RunMerge(dialog->m_host);
+    // Whatever the merge meets, the window hears that the thread ends.
+    try {
+        dialog->m_result = RunMerge(dialog->m_host);
+    } catch (...) {
+        dialog->m_result.outcome = MergeOutcome::fileError;
+    }
     // The thread's last use of the window; nothing follows but its return.
     ::PostMessageW(dialog->m_hWnd, WM_MERGE_ENDED, 0, 0);
     return 0;

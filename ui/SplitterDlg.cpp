@@ -510,7 +510,11 @@ void CSplitterDlg::RunMerge(const std::string& firstPiece, const std::string& de
 UINT CSplitterDlg::SplitThread(LPVOID param)
 {
     CSplitterDlg* dialog = static_cast<CSplitterDlg*>(param);
-    SplitWorker(static_cast<ISplitHost*>(dialog->m_pSplitHost.get()));
+    // Whatever the split meets, the dialog hears that the thread ends.
+    try {
+        SplitWorker(static_cast<ISplitHost*>(dialog->m_pSplitHost.get()));
+    } catch (...) {
+    }
     // The thread's last use of the dialog; nothing follows but its return.
     ::PostMessageW(dialog->m_hWnd, WM_SPLIT_ENDED, 0, 0);
     return 0;
