@@ -261,7 +261,12 @@ private:
         }
         uint32_t number = static_cast<uint32_t>(index) + 1;
         if (!m_descriptor.AppendDigestLine(state->hex, m_base, number)) {
+            // A piece that its descriptor does not list is not of the set:
+            // it goes, as every piece after the last listed one goes, so
+            // that no check takes a whole piece for a failed one.
             m_error.reset(new CFileException(DescriptorError()));
+            if (DeleteFileW(Wide(state->path).c_str()))
+                m_bUnfinishedRemoved = true;
             return false;
         }
         m_nPiecesWritten = number;

@@ -387,32 +387,17 @@ bool FindDescriptor(std::string* name)
 }
 
 // The OS error behind the last failure of a C runtime stream.
-static long StreamOsError()
-{
-    if (_doserrno != 0)
-        return static_cast<long>(_doserrno);
-    return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-}
-
-bool CDescriptorWriter::Check(bool ok)
-{
-    if (ok && m_file != nullptr && std::fflush(m_file) == 0 && !std::ferror(m_file))
-        return true;
-    m_osError = StreamOsError();
-    return false;
-}
-
 bool CDescriptorWriter::Create(const std::string& path)
 {
     Close();
-    _doserrno = 0;
-    errno = 0;
-    // Binary: the line ends are written as CR LF by Put, byte for byte.
-    m_file = _wfsopen(Wide(path).c_str(), L"wb", _SH_DENYWR);
-    if (m_file == nullptr) {
-        m_osError = _doserrno != 0 ? static_cast<long>(_doserrno) : ERROR_ACCESS_DENIED;
+    // Others may read it while the split runs; no second writer may open it.
+    m_hFile = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_hFile == INVALID_HANDLE_VALUE) {
+        m_osError = static_cast<long>(GetLastError());
         return false;
     }
+    m_nWhole = 0;
     return true;
 }
 
@@ -424,18 +409,34 @@ std::string CDescriptorWriter::Encoded(const std::string& text) const
     return bytes;
 }
 
-bool CDescriptorWriter::Put(const std::string& text)
+// Lines go to the file in one call each, straight to the system: a line
+// that does not fit whole (a full disk) is cut away again, so that the
+// file only ever holds whole lines, and the error is the system's own.
+bool CDescriptorWriter::Put(const std::string& bytes)
 {
-    std::string line = text + "\r\n";
-    return std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
+    if (m_hFile == INVALID_HANDLE_VALUE) {
+        m_osError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    DWORD written = 0;
+    BOOL ok = WriteFile(m_hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (ok && written == bytes.size()) {
+        m_nWhole += written;
+        return true;
+    }
+    // A write that stops short without an error is a full disk.
+    m_osError = ok ? ERROR_DISK_FULL : static_cast<long>(GetLastError());
+    LARGE_INTEGER whole;
+    whole.QuadPart = static_cast<LONGLONG>(m_nWhole);
+    if (SetFilePointerEx(m_hFile, whole, nullptr, FILE_BEGIN))
+        SetEndOfFile(m_hFile);
+    return false;
 }
 
 bool CDescriptorWriter::WriteHeader(const std::string& baseName, uint64_t pieceCount,
                                     uint64_t sourceLength, uint64_t pieceSize,
                                     const std::string& sourceDir)
 {
-    _doserrno = 0;
-    errno = 0;
     // Code page 950 keeps the file as every reader of the format knows it;
     // a name without a form there is kept whole in UTF-8 instead.
     std::string unused;
@@ -444,27 +445,25 @@ bool CDescriptorWriter::WriteHeader(const std::string& baseName, uint64_t pieceC
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64, pieceCount,
                   sourceLength, pieceSize, remainder);
-    bool ok = (!m_bUtf8 || std::fwrite("\xEF\xBB\xBF", 1, 3, m_file) == 3) &&
-              Put(Encoded(baseName + ".001")) && Put(numbers) && Put(Encoded(sourceDir));
-    return Check(ok);
+    // The header is written whole or not at all.
+    std::string header = m_bUtf8 ? "\xEF\xBB\xBF" : "";
+    header += Encoded(baseName + ".001") + "\r\n" + numbers + "\r\n" + Encoded(sourceDir) + "\r\n";
+    return Put(header);
 }
 
 bool CDescriptorWriter::AppendDigestLine(const char* hex, const std::string& baseName, uint32_t number)
 {
-    _doserrno = 0;
-    errno = 0;
-    return Check(Put(std::string(hex) + " *" + Encoded(PiecePathOf(baseName, number))));
+    return Put(std::string(hex) + " *" + Encoded(PiecePathOf(baseName, number)) + "\r\n");
 }
 
 bool CDescriptorWriter::Close()
 {
-    if (m_file == nullptr)
+    if (m_hFile == INVALID_HANDLE_VALUE)
         return true;
-    _doserrno = 0;
-    errno = 0;
-    bool ok = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!ok)
-        m_osError = StreamOsError();
-    return ok;
+    HANDLE file = m_hFile;
+    m_hFile = INVALID_HANDLE_VALUE;
+    if (CloseHandle(file))
+        return true;
+    m_osError = static_cast<long>(GetLastError());
+    return false;
 }

@@ -104,9 +104,11 @@ public:
     CDescriptorWriter& operator=(const CDescriptorWriter&) = delete;
     ~CDescriptorWriter() { Close(); }
 
-    // Each call returns false when the stream failed; LastOsError then tells
-    // why. Every line reaches the disk before the call returns, so that the
-    // descriptor lists each completed piece whatever happens later.
+    // Each call returns false when it failed; LastOsError then tells why,
+    // as the system said it. Every line reaches the system before the call
+    // returns, so that the descriptor lists each completed piece whatever
+    // happens later; a line that cannot be written whole is cut away, so
+    // that the file holds whole lines only.
     bool Create(const std::string& path);  // creates or replaces the file
     // Chooses the file's encoding from the names: code page 950 when both
     // have an exact form there, else UTF-8 with a byte-order mark.
@@ -117,11 +119,11 @@ public:
     long LastOsError() const { return m_osError; }
 
 private:
-    bool Check(bool ok);
-    bool Put(const std::string& text);  // `text` in the file's encoding, then CR LF
+    bool Put(const std::string& bytes);  // whole lines, in the file's encoding, CR LF included
     std::string Encoded(const std::string& text) const;
 
-    FILE* m_file = nullptr;
+    void* m_hFile = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
+    uint64_t m_nWhole = 0;  // the bytes of the whole lines written
     bool m_bUtf8 = false;
     long m_osError = 0;
 };

@@ -589,3 +589,52 @@ TEST_F(FindDescriptorTest, NamesOnlyTheFileNotItsDirectory)
 }
 
 }  // namespace
+
+namespace {
+
+// Fills the disk of `dir` to its last byte with a file of its own there.
+void FillDisk(const std::string& dir)
+{
+    HANDLE file = CreateFileW(Wide(dir + "\\filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    std::vector<char> block(4096, 'f');
+    DWORD written = 0;
+    while (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+           written == block.size()) {
+    }
+    // What is left is less than a block: a byte at a time takes it.
+    while (WriteFile(file, block.data(), 1, &written, nullptr) && written == 1) {
+    }
+    CloseHandle(file);
+}
+
+// A digest line that the disk cannot take whole is the disk's full error,
+// as the system gives it, and the descriptor keeps only its whole lines,
+// whatever byte the disk filled at.
+TEST(CDescriptorWriter, AFullDiskLeavesOnlyWholeLinesAndSaysTheDiskIsFull)
+{
+    ScratchDir dir("X:\\", "descriptor-full");
+    if (!dir.Ok() || FreeBytes("X:\\") > (2u << 20))
+        GTEST_SKIP() << "drive X: is not the 1 MiB test disk";
+    const std::string path = dir.Path() + "\\m.bin.tarv.ini";
+    CDescriptorWriter writer;
+    ASSERT_TRUE(writer.Create(path));
+    ASSERT_TRUE(writer.WriteHeader("m.bin", 1000, 1000000, 1000, "C:\\in"));
+    FillDisk(dir.Path());
+    const std::string hex(32, 'a');
+    std::string expected = ReadFileText(path);
+    int written = 0;
+    for (uint32_t number = 1; number <= 1000; ++number) {
+        if (!writer.AppendDigestLine(hex.c_str(), "m.bin", number))
+            break;
+        expected += hex + " *" + PieceName("m.bin", number) + "\r\n";
+        ++written;
+    }
+    ASSERT_LT(written, 1000) << "the disk never filled";
+    EXPECT_EQ(ERROR_DISK_FULL, writer.LastOsError());
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(expected, ReadFileText(path));
+}
+
+}  // namespace

@@ -393,6 +393,38 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
         listings.back().push_back(std::to_string(lanesHost.statuses.size()));
     }
     EXPECT_EQ(listings[0], listings[1]);
+    // The disk fills as a digest line is written, after its piece: the
+    // descriptor keeps its whole lines, the box says the disk is full, and
+    // the piece it could not list goes with the pieces after it.
+    {
+        LaneLimit limit(1);
+        ScratchDir listed("T:\\", "split-listed");
+        ASSERT_TRUE(listed.Ok());
+        const std::string header = "c.bin.001\r\n200 200 1 0\r\n" + dir.Path() + "\r\n";
+        const size_t lineBytes = 32 + 2 + 9 + 2;  // "<hex> *c.bin.nnn" and CR LF
+        // The line that needs a second page of the disk's 4096 bytes.
+        const int full = static_cast<int>((4096 - header.size()) / lineBytes) + 1;
+        // Room for the descriptor's first page and the pieces up to that
+        // line's, each of a byte in a page of its own, and no more.
+        uint64_t free = FreeBytes("T:\\");
+        uint64_t keep = static_cast<uint64_t>(full + 1) * 4096;
+        ASSERT_GT(free, keep);
+        WriteFileBytes(listed.Path() + "\\filler", std::vector<unsigned char>(free - keep, 'f'));
+        ASSERT_EQ(keep, FreeBytes("T:\\"));
+        std::vector<unsigned char> source = PatternBytes(200, 4);
+        WriteFileBytes(dir / "c.bin", source);
+        ScriptedSplitHost listedHost(dir / "c.bin", listed.Path(), 1);
+        SplitResult result = RunSplit(listedHost);
+        EXPECT_EQ(SplitOutcome::fileError, result.outcome);
+        EXPECT_EQ(static_cast<uint64_t>(full - 1), result.piecesWritten);
+        EXPECT_EQ(std::vector<RecordedBox>{Report("當存取 T:\\split-listed\\c.bin.tarv.ini 時磁碟空間已滿.")},
+                  listedHost.boxes);
+        std::string whole = DescriptorText("c.bin", dir.Path(), source, 1, 200);
+        std::string last = "*" + PieceName("c.bin", static_cast<unsigned>(full - 1)) + "\r\n";
+        EXPECT_EQ(whole.substr(0, whole.find(last) + last.size()), ReadFileText(listed.Path() + "\\c.bin.tarv.ini"));
+        EXPECT_TRUE(FileExists(listed.Path() + "\\" + PieceName("c.bin", static_cast<unsigned>(full - 1))));
+        EXPECT_FALSE(FileExists(listed.Path() + "\\" + PieceName("c.bin", static_cast<unsigned>(full))));
+    }
 }
 
 TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
