@@ -336,8 +336,9 @@ TEST(SplitterDlg, TheKeyboardStillWorksOnceStartHasDisabledItself)
     HWND during = FocusOf(d.Dialog());
     // No focus only while the closing box is being made: it disables its
     // owner before it takes the focus.
-    if (during == nullptr)
+    if (during == nullptr) {
         EXPECT_NE(nullptr, FindOwnWindow("#32770", AfxGetAppName()));
+    }
     EXPECT_NE(start, during);
     EXPECT_TRUE(during == nullptr || IsWindowEnabled(during));
     EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName()));
