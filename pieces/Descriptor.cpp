@@ -14,6 +14,7 @@
 #include "framework/File.h"
 #include "framework/Path.h"
 #include "framework/Utf8.h"
+#include "pieces/DigestKind.h"
 #include "pieces/PieceNames.h"
 
 LineRead ReadDescriptorLine(FILE* stream, std::string* line)
@@ -270,11 +271,6 @@ bool Utf8IsMeant(const std::string& path, const DescriptorHeader& utf8, const De
     if (utf8.firstPiece != cp950.firstPiece)
         return FirstPieceExists(path, utf8.firstPiece) && !FirstPieceExists(path, cp950.firstPiece);
     return DirectoryExists(utf8.sourceDir) && !DirectoryExists(cp950.sourceDir);
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // A digest line holds 32 hex digits, then nothing or a blank (before the

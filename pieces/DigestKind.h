@@ -6,6 +6,12 @@
 enum class DigestKind { md5, sha1, sha256, sha512 };
 enum { kDigestKinds = 4 };
 
+// A digit of a digest's hex text, in either case.
+inline bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // The number of hex digits of a digest of `kind`.
 inline size_t HexLengthOf(DigestKind kind)
 {

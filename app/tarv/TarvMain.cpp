@@ -17,6 +17,7 @@
 #include "engine/DigestWorker.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceChecks.h"
 #include "engine/SplitWorker.h"
 #include "engine/VerifyWorker.h"
 #include "framework/File.h"
@@ -133,15 +134,6 @@ uint64_t TotalSize(const Arguments& args)
 
 // What the console says of a set before a merge or a check: what it is,
 // what it is checked with, and what is wrong with it.
-std::string KindsText(unsigned kinds)
-{
-    std::string text;
-    for (DigestKind kind : {DigestKind::md5, DigestKind::sha1, DigestKind::sha256, DigestKind::sha512})
-        if (kinds & KindBit(kind))
-            text += (text.empty() ? "" : "+") + std::string(NameOf(kind));
-    return text;
-}
-
 std::string NamesOf(const std::vector<std::string>& files)
 {
     std::string text;
@@ -165,9 +157,9 @@ bool LoadSet(const std::string& given, PieceSet* set, const char* verb)
                                                : "the pieces on the disk";
     std::string digests;
     if (set->digests.HasPieceDigests())
-        digests += KindsText(set->digests.PieceKinds()) + " of the pieces";
+        digests += KindNames(set->digests.PieceKinds()) + " of the pieces";
     if (!set->digests.ForWholeFile().empty())
-        digests += (digests.empty() ? "" : ", ") + KindsText(set->digests.WholeFileKinds()) + " of " + set->baseName;
+        digests += (digests.empty() ? "" : ", ") + KindNames(set->digests.WholeFileKinds()) + " of " + set->baseName;
     if (digests.empty())
         digests = "no digests";
     else
