@@ -26,8 +26,10 @@ bool CLane::BetweenBlocks()
 
 bool CLane::WriteBlock(CFile& file, uint64_t offset, const char* block, uint32_t size)
 {
-    if (m_pWatch != nullptr)
-        return m_pWatch->WriteBlock(*this, file, offset, block, size);
+    // Set for the run before any lane had work, so read without the lock.
+    CDiskWatch* watch = m_scheduler.m_pWatch;
+    if (watch != nullptr)
+        return watch->WriteBlock(*this, file, offset, block, size);
     file.WriteAt(offset, block, size);
     return true;
 }

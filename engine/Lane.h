@@ -96,7 +96,6 @@ private:
     LaneSync& m_sync;
     char* m_pSlice;
     uint32_t m_nSliceSize;
-    CDiskWatch* m_pWatch = nullptr;  // the job's, for the run; null when the job writes nothing
 
     // Under the lock.
     int m_nPiece = -1;

@@ -215,8 +215,6 @@ CLaneScheduler::Ending CLaneScheduler::EndWith(Ending ending, std::unique_lock<s
         if (done.end == LaneEnd::finished)
             m_pSchedule->Discard(done.piece);
     lock.lock();
-    for (auto& lane : m_lanes)
-        lane->m_pWatch = nullptr;
     m_pWatch = nullptr;
     return ending;
 }
@@ -227,8 +225,6 @@ CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, 
     m_pSchedule = &schedule;
     m_pWatch = watch;
     m_bOneAtATime = false;
-    for (auto& lane : m_lanes)
-        lane->m_pWatch = watch;
     // One lane is one stream from the start: its blocks are watched alone.
     if (watch != nullptr)
         watch->Begin(*this, m_sync, m_lanes.size() == 1);
@@ -265,8 +261,6 @@ CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, 
         }
         if (m_nLowest >= count) {
             AnnounceUpTo(count - 1, lock);
-            for (auto& lane : m_lanes)
-                lane->m_pWatch = nullptr;
             m_pWatch = nullptr;
             return Ending::completed;
         }

@@ -159,7 +159,7 @@ private:
     bool m_bLooksBeforeEachRead = false;
     // For the run, under the lock.
     IPieceSchedule* m_pSchedule = nullptr;
-    CDiskWatch* m_pWatch = nullptr;
+    CDiskWatch* m_pWatch = nullptr;  // the run's; null when the job writes nothing
     std::deque<Done> m_done;    // ended pieces not yet taken back
     std::vector<int> m_redo;    // finished, then given up to start again
     int m_nLowest = 0;   // the lowest piece not yet taken back
