@@ -429,8 +429,13 @@ TEST(SplitWorker, AFullDiskIsReportedWithThePiecesPath)
 
 TEST(SplitWorker, ADescriptorThatCannotBeCreatedStopsBeforeAnyPiece)
 {
-    if (FileExists("R:\\") && CreateDirectoryW(Wide("R:\\probe").c_str(), nullptr))
+    // A probe that can be made, or that a run without the mount left, says
+    // R: takes writes: it is then not the read-only disk.
+    if (FileExists("R:\\") &&
+        (CreateDirectoryW(Wide("R:\\probe").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)) {
+        RemoveDirectoryW(Wide("R:\\probe").c_str());
         GTEST_SKIP() << "drive R: is not the read-only test disk";
+    }
     if (!FileExists("R:\\"))
         GTEST_SKIP() << "drive R: is missing";
     TempDir dir;
