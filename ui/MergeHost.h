@@ -3,7 +3,7 @@
 
 #include "engine/MergeWorker.h"
 #include "pieces/PieceSet.h"
-#include "ui/JobWindowLink.h"
+#include "ui/WindowJobHost.h"
 
 class CMergeProcDlg;
 
@@ -21,16 +21,14 @@ struct MergeRequest {
 // request; the merge's thread calls the IMergeHost methods. The progress
 // reaches the main dialog's status line and bar, the log lines and the
 // prompts the merge window, all on the windows' thread.
-class CMergeHost : public IMergeHost {
+class CMergeHost : public CWindowJobHost<IMergeHost> {
 public:
     CMergeHost(MergeRequest request, CStatic& statusLine, CProgressCtrl& bar)
-        : m_request(std::move(request)), m_link(statusLine, bar) {}
+        : CWindowJobHost(statusLine, bar), m_request(std::move(request)) {}
 
     // On the windows' thread, before the merge starts: the window that owns
     // the prompts and lists the log.
     void SetWindow(CMergeProcDlg* window);
-    // For the windows' thread: ShowProgress, RequestStop, Close.
-    CJobWindowLink& Link() { return m_link; }
 
     // On the merge's thread.
     std::string GetFirstPiecePath() override { return m_request.firstPiece; }
@@ -38,25 +36,15 @@ public:
     std::string GetDestDir() override { return m_request.destDir; }
     std::string GetDescriptorDir() override { return m_request.descriptorDir; }
     const PieceSet& GetPieceSet() override { return m_request.set; }
-    void SetStatusText(const char* text) override { m_link.SetStatusText(text); }
-    void SetProgressRange(int maximum) override { m_link.SetProgressRange(maximum); }
-    void SetProgressPos(int position) override { m_link.SetProgressPos(position); }
     void StepProgress() override { m_link.StepProgress(); }
-    // The bar and the status line say enough; the bytes are for a console.
-    void SetBytesDone(uint64_t, uint64_t) override {}
     void AddLogLine(const char* line) override { m_link.AddLogLine(line); }
-    void ShowMessageBox(const char* text, MessageKind kind) override { m_link.ShowMessageBox(text, kind); }
     // Each asks on the windows' thread and waits; a prompt refused because
     // the window is going counts as Cancel (Abort for the disk).
     FileExistsAnswer AskFileExists(const char* text) override;
     DiskFullAnswer AskDiskFull(const char* text) override;
     bool AskNextPiece(std::string& path) override;
-    bool IsStopRequested() override { return m_link.IsStopRequested(); }
-    // The main dialog recalculates once the merge window has closed.
-    void OnJobEnded() override {}
 
 private:
     const MergeRequest m_request;
     CMergeProcDlg* m_pWindow = nullptr;
-    CJobWindowLink m_link;
 };
