@@ -300,12 +300,17 @@ TEST(SplitterDlg, ThreeFilesDroppedOnTheSourceGiveTheFirst)
 }
 
 // The control that has the keyboard's focus in the dialog's thread.
-HWND FocusOf(HWND dialog)
+GUITHREADINFO InputOf(HWND dialog)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-    return info.hwndFocus;
+    return info;
+}
+
+HWND FocusOf(HWND dialog)
+{
+    return InputOf(dialog).hwndFocus;
 }
 
 void PressKey(HWND target, WPARAM key)
@@ -326,18 +331,33 @@ TEST(SplitterDlg, TheKeyboardStillWorksOnceStartHasDisabledItself)
     d.Type(IDC_SOURCE, dir / "a.bin");
     d.Type(IDC_DEST, dir / "out");
     HWND start = GetDlgItem(d.Dialog(), IDC_START);
-    SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(start), TRUE);
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.Dialog()) == start; }));
-    // Sent, not posted: when the key is up, Start has run and disabled
-    // itself. The focus is then on a live control, the dialog's or, once
-    // the split's closing box is up, the box's.
-    SendMessageA(start, WM_KEYDOWN, VK_SPACE, 0);
-    SendMessageA(start, WM_KEYUP, VK_SPACE, 0);
-    HWND during = FocusOf(d.Dialog());
-    // No focus only while the closing box is being made: it disables its
-    // owner before it takes the focus.
+    // The test programs beside this one share its desktop: a window of
+    // theirs that is activated meanwhile takes the focus and the button's
+    // capture, and the key then clicks nothing. The key is pressed again
+    // until Start has run; what is checked is where the focus went then.
+    HWND during = nullptr;
+    HWND active = nullptr;
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+        SendMessageA(d.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(start), TRUE);
+        if (!WaitUntil([&] { return FocusOf(d.Dialog()) == start; }))
+            continue;
+        // Sent, not posted: when the key is up, Start has run and disabled
+        // itself. The focus is then on a live control, the dialog's or, once
+        // the split's closing box is up, the box's.
+        SendMessageA(start, WM_KEYDOWN, VK_SPACE, 0);
+        SendMessageA(start, WM_KEYUP, VK_SPACE, 0);
+        GUITHREADINFO input = InputOf(d.Dialog());
+        during = input.hwndFocus;
+        active = input.hwndActive;
+        started = !IsWindowEnabled(start);
+    }
+    ASSERT_TRUE(started) << "the key never reached Start";
+    // No focus only while the dialog is not the active window (another
+    // program's is), or while the closing box is being made: it disables
+    // its owner before it takes the focus.
     if (during == nullptr) {
-        EXPECT_NE(nullptr, FindOwnWindow("#32770", AfxGetAppName()));
+        EXPECT_TRUE(active != d.Dialog() || FindOwnWindow("#32770", AfxGetAppName()) != nullptr);
     }
     EXPECT_NE(start, during);
     EXPECT_TRUE(during == nullptr || IsWindowEnabled(during));
