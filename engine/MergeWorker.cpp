@@ -15,7 +15,7 @@
 #include "engine/DiskWatch.h"
 #include "engine/LaneCount.h"
 #include "engine/LaneScheduler.h"
-#include "engine/MergeOutputGuard.h"
+#include "engine/MergeOutput.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceLog.h"
@@ -51,6 +51,12 @@ const EndingTexts kStatusEnding = {"停止", "取消", "中止", "%s: %d/%d", "%
 const char kUnfinishedNothingFormat[] = "分割未完成: 描述檔 %s 只列出 %d / %d 個分割檔, 第 %d 個起沒有可合併的分割檔.";
 const char kOutputIsPieceFormat[] = "輸出檔 %s 就是分割檔 %s (同一個檔案), 合併會毀掉它: 沒有合併任何分割檔.";
 const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 %d 個起沒有可合併的分割檔.";
+const char kMarkedNeedsDigestsFormat[] =
+    "輸出檔 %s 是沒有完成的合併留下的. 沒有分割檔的 MD5 資料, 無法檢查其中的分割檔, 不能接續: 請選擇覆蓋.";
+const char kResumeNeedsDigestsText[] = "沒有分割檔的 MD5 資料, 無法檢查輸出檔中已有的分割檔: 不能接續合併.";
+const char kResumeFromFirstFormat[] = "接續合併須從分割檔組的第一個分割檔 %s 開始.";
+const char kGivenPieceSizeFormat[] =
+    "分割檔 %s 有 %" PRIu64 " 位元組, 但它在輸出檔中的位置只容得下 %" PRIu64 " 位元組: 沒有寫入.";
 
 // Why a merge from piece `start` has nothing of the set to join.
 std::string NoPiecesOfSetText(const PieceSet& set, int start)
@@ -100,35 +106,44 @@ public:
         m_nKinds = set.digests.PieceKinds();
         m_strDisk = ::DiskToWatch(m_strOutput, dest);
 
-        // Written at the pieces' offsets, by several lanes at once.
-        CMergeOutputGuard guard(m_output, m_bOutputRemoved);
-        m_pGuard = &guard;
-        bool existed = PathExists(m_strOutput);
-        // The joined file's digests are computed from what it holds, read
-        // back behind the lanes.
-        bool wholeDigests = m_bWholeSet && !set.digests.ForWholeFile().empty();
-        m_output.OpenOrThrow(m_strOutput.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
-                                                      CFile::modeOverlapped |
-                                                      (wholeDigests ? static_cast<UINT>(CFile::modeReadBack) : 0u));
-        uint64_t existing = m_output.GetLength();
-        // Until the user says otherwise, what the output held stays whole.
-        guard.Opened(m_strOutput, !existed, existing);
+        // Written at the pieces' offsets, by several lanes at once, under
+        // its marked name until it is whole.
+        m_pOut.reset(new CMergeOutput(m_strOutput));
+        CMergeOutput::Existing found = m_pOut->Find();
+        uint64_t existing = found.length;
         if (existing != 0) {
             if (m_host.IsStopRequested())
                 return MergeOutcome::stopped;
             char text[kPathBytes + 128];
-            std::snprintf(text, sizeof text, kFileExistsFormat, m_strOutput.c_str(), existing);
-            IMergeHost::FileExistsAnswer answer = m_host.AskFileExists(text);
-            if (answer == IMergeHost::FileExistsAnswer::overwrite) {
+            std::snprintf(text, sizeof text, kFileExistsFormat, found.path.c_str(), existing);
+            using Answer = IMergeHost::FileExistsAnswer;
+            Answer answer = m_host.AskFileExists(text);
+            if (answer == Answer::overwrite) {
                 // Emptied only once there is a block to write in its place:
                 // a merge that ends before leaves the file as it was.
                 m_bEmptyFirst = true;
                 m_nExisting = existing;
-            } else if (answer != IMergeHost::FileExistsAnswer::append) {
+            } else if (answer == Answer::append || answer == Answer::resume) {
+                if (!ChooseAppend(answer == Answer::resume, found))
+                    return MergeOutcome::refused;
+            } else {
                 return MergeOutcome::cancelled;
             }
         }
-        m_nOffset = m_bEmptyFirst ? 0 : existing;
+        m_nOffset = m_bEmptyFirst || m_bResume ? 0 : existing;
+        // The joined file's digests are computed from what it holds, read
+        // back behind the lanes; a resume reads back what it keeps.
+        bool wholeDigests = m_bWholeSet && !set.digests.ForWholeFile().empty();
+        m_pOut->Open(found, CFile::modeWrite | CFile::modeOverlapped |
+                                (wholeDigests || m_bResume ? static_cast<UINT>(CFile::modeReadBack) : 0u),
+                     m_bResume);
+        m_pOutput = &m_pOut->File();
+        m_nOldEnd = m_bResume ? m_pOutput->GetLength() : 0;
+        if (m_bResume)
+            m_host.AddLogLine(("Resuming into " + m_strOutput +
+                               ": each piece it holds is checked against its digests and kept, and only what is "
+                               "missing or wrong is written.")
+                                  .c_str());
         // An output that is one of the pieces under another name (a hard
         // link) would be emptied or written into before it is read.
         if (existing != 0 && !OutputIsNoPiece())
@@ -155,6 +170,8 @@ public:
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
         scheduler.LookBeforeEachRead();
+        if (m_nLanes > 1)
+            m_pOut->WriteAhead();
         CDiskWatch watch(this, m_strDisk, m_bEmptyFirst);
         CLaneScheduler::Ending ending = scheduler.Run(m_nCount, *this, &watch);
         m_pScheduler = nullptr;
@@ -170,7 +187,7 @@ public:
         }
         // Overwritten by pieces that held no byte at all.
         if (m_bEmptyFirst)
-            m_output.SetLength(0);
+            m_pOut->Emptied();
         std::vector<std::string> wholeLines;
         if (m_pWhole != nullptr) {
             std::unique_ptr<CFileException> readError;
@@ -180,8 +197,7 @@ public:
             m_tally.wholeFailed = !CheckWholeFile(set.digests.ForWholeFile(), m_pWhole->Result(), m_strOutput,
                                                   &wholeLines);
         }
-        m_output.Close();
-        guard.Complete();
+        m_pOut->Complete(m_nOffset);
 
         // The whole set must come out as long as its source was.
         bool lengthFailed = m_bWholeSet && set.sourceLength >= 0 &&
@@ -206,6 +222,8 @@ public:
         }
         if (set.descriptor.empty() && set.countKnown && !set.extra.empty())
             m_tally.notNamed = NamePart(set.extra.front());
+        if (m_bResume)
+            m_host.AddLogLine(ResumeLine().c_str());
         m_host.AddLogLine(ClosingLine(m_tally).c_str());
         if (lengthFailed)
             ++m_nFailed;
@@ -216,6 +234,26 @@ public:
         return MergeOutcome::completed;
     }
 
+    // Settles an output that the merge did not complete, saying what
+    // stays marked; throws when the system refuses.
+    void SettleOutput()
+    {
+        if (m_pOut == nullptr)
+            return;
+        std::string line = m_pOut->Settle();
+        m_bOutputRemoved = m_pOut->Removed();
+        if (!line.empty())
+            m_host.AddLogLine(line.c_str());
+    }
+    bool Resumed() const { return m_bResume; }
+    std::string ResumeLine() const
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "Resumed: %d piece(s) kept as the output held them, %d written.", m_nKept,
+                      m_nJoined - m_nKept);
+        return line;
+    }
+    int Kept() const { return m_nKept; }
     int Failed() const { return m_nFailed; }
     const CheckTally& Checks() const { return m_tally; }
     int Joined() const { return m_nJoined; }
@@ -232,6 +270,14 @@ private:
         uint64_t size = 0;
         DWORD milliseconds = 0;
         CMultiDigest digest;
+        // Resume: the output's bytes at `offset` are checked first, and
+        // kept when they match; `touches` when the piece is written over
+        // bytes that the output held.
+        bool checkFirst = false;
+        bool touches = false;
+        bool kept = false;
+        bool rewritten = false;  // the output's copy did not match
+        bool needsPiece = false; // it did not match, and the piece was not there
     };
 
     // The path of piece `number` where the set lies; empty when too long.
@@ -262,7 +308,7 @@ private:
     bool OutputIsNoPiece()
     {
         FileIdentity output;
-        if (!m_output.Identity(&output))
+        if (!m_pOutput->Identity(&output))
             return true;
         std::string name;
         for (int index = 0; index < m_nCount; ++index) {
@@ -305,31 +351,179 @@ private:
         return true;
     }
 
+    // Append or resume, as the answer, the output and the set allow; false
+    // after saying why it cannot be done.
+    bool ChooseAppend(bool resumeAsked, const CMergeOutput::Existing& found)
+    {
+        const PieceSet& set = *m_pSet;
+        bool digests = set.digests.HasPieceDigests();
+        bool fromFirst = m_nStart == set.first;
+        // A file under the output's own name is taken for a merge of the
+        // set that did not finish only when it is shorter than the joined
+        // file and begins with the set's first piece (or when the user asks
+        // to resume): else Append puts the pieces after what it holds, as
+        // it always has.
+        if (digests && fromFirst &&
+            (resumeAsked || found.marked || (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found)))) {
+            m_bResume = true;
+            return true;
+        }
+        std::string text;
+        if (!digests && (resumeAsked || found.marked)) {
+            if (found.marked) {
+                text = kMarkedNeedsDigestsFormat;
+                text.replace(text.find("%s"), 2, found.path);
+            } else {
+                text = kResumeNeedsDigestsText;
+            }
+        } else if (resumeAsked || found.marked) {
+            text = kResumeFromFirstFormat;
+            text.replace(text.find("%s"), 2, NamePart(PieceName(set.first)));
+        } else {
+            return true;  // the pieces go after what the user's file holds
+        }
+        m_host.ShowMessageBox(text.c_str(), IJobHost::MessageKind::report);
+        return false;
+    }
+
+    // `length` is less than the joined file's, as far as the source's
+    // length or the pieces there tell.
+    bool ShorterThanJoined(uint64_t length) const
+    {
+        if (m_bWholeSet && m_pSet->sourceLength >= 0)
+            return length < static_cast<uint64_t>(m_pSet->sourceLength);
+        uint64_t total = 0;
+        std::string name;
+        for (int index = 0; index < m_nCount && total <= length; ++index) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (!LocatePiece(m_nStart + index, &name) ||
+                !GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
+                return true;  // a piece that is not there: only the output has its bytes
+            total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        }
+        return length < total;
+    }
+
+    // The file that was found begins with the set's first piece, whole, as
+    // its digests prove; read here, before any lane runs.
+    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found)
+    {
+        std::string name;
+        uint64_t size = 0;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (LocatePiece(m_nStart, &name) && GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
+            size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        else if (!SizeOfPieceNotThere(0, 0, &size))
+            return false;
+        if (size == 0 || size > found.length)
+            return false;
+        CFile file;
+        CFileException error;
+        if (!file.Open(found.path.c_str(), CFile::modeRead, &error))
+            return false;  // the output's own open reports why
+        std::vector<char> block(1 << 20);
+        CMultiDigest digest;
+        digest.Init(m_nKinds);
+        try {
+            for (uint64_t done = 0; done < size;) {
+                UINT want = static_cast<UINT>(std::min<uint64_t>(block.size(), size - done));
+                if (file.ReadAt(done, block.data(), want) != want || m_host.IsStopRequested())
+                    return false;
+                digest.Update(block.data(), want);
+                done += want;
+            }
+        } catch (const CFileException&) {
+            return false;
+        }
+        digest.Final();
+        std::string prefix;
+        return CheckPiece(m_pSet->digests.ForPiece(m_nStart), digest, &prefix) == PieceCheck::matched;
+    }
+
+    // The length of a piece that lies in the output only, at `offset`: that
+    // of the piece before it (every piece of a set but its last has the same
+    // length), or of the first piece of the set that is there, and never
+    // past the source's length. False when nothing tells.
+    bool SizeOfPieceNotThere(int index, uint64_t offset, uint64_t* size) const
+    {
+        uint64_t guess = m_nLastSize;
+        std::string name;
+        for (int later = index + 1; guess == 0 && later < m_nCount; ++later) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (LocatePiece(m_nStart + later, &name) &&
+                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
+                guess = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            if (m_host.IsStopRequested())
+                break;
+        }
+        if (m_bWholeSet && m_pSet->sourceLength >= 0) {
+            uint64_t left = static_cast<uint64_t>(m_pSet->sourceLength);
+            left = left > offset ? left - offset : 0;
+            if (index == m_nCount - 1 || guess > left)
+                guess = left;
+        }
+        *size = guess;
+        return guess != 0;
+    }
+
     // The piece's file opens here, on the job's thread, so that the next
     // piece's offset is known; a piece that is not there waits until every
-    // piece before it is joined, and is then asked for.
+    // piece before it is joined, and is then asked for. A resume needs no
+    // piece whose bytes the output holds, unless they turn out wrong.
     Ready ReadyPiece(int index, LaneWork* work, CFileException* error) override
     {
         auto state = std::make_shared<PieceState>();
-        if (!LocatePiece(m_nStart + index, &state->name))
-            return Ready::wait;
-        if (!state->file.Open(state->name.c_str(), CFile::modeRead, error))
-            return Ready::failed;
-        try {
-            state->size = state->file.GetLength();
-        } catch (const CFileException& caught) {
-            *error = caught;
-            return Ready::failed;
-        }
         auto before = m_pieces.find(index - 1);
         state->offset = before != m_pieces.end() ? before->second->offset + before->second->size : m_nOffset;
+        if (LocatePiece(m_nStart + index, &state->name)) {
+            if (!state->file.Open(state->name.c_str(), CFile::modeRead, error))
+                return Ready::failed;
+            try {
+                state->size = state->file.GetLength();
+            } catch (const CFileException& caught) {
+                *error = caught;
+                return Ready::failed;
+            }
+        } else if (!m_bResume || !SizeOfPieceNotThere(index, state->offset, &state->size) ||
+                   state->offset + state->size > m_nOldEnd) {
+            return Ready::wait;
+        } else {
+            state->name = PieceName(m_nStart + index);
+        }
+        if (m_bResume && state->offset < m_nOldEnd) {
+            state->checkFirst = state->offset + state->size <= m_nOldEnd;
+            state->touches = !state->checkFirst;
+        }
+        m_nLastSize = state->size;
         m_pieces[index] = state;
-        CFile* output = &m_output;
+        CFile* output = m_pOutput;
+        CMergeOutput* marked = m_pOut.get();
+        const std::vector<ExpectedDigest>* expected = m_pSet->digests.ForPiece(m_nStart + index);
         // Without digests of pieces nothing is compared, so nothing is hashed.
         unsigned kinds = m_nKinds;
         bool readAhead = m_bReadAhead;
-        *work = [state, output, kinds, readAhead](CLane& lane) {
+        *work = [state, output, marked, expected, kinds, readAhead](CLane& lane) {
             DWORD t0 = GetTickCount();
+            if (state->checkFirst) {
+                LaneCopy check = {output, state->offset, nullptr, 0, state->size, true};
+                check.kinds = kinds;
+                check.readAhead = readAhead;
+                check.askBeforeReads = true;
+                LaneEnd end = MoveLaneBytes(lane, check);
+                if (end != LaneEnd::finished)
+                    return end;
+                state->digest = lane.Hasher().Final();
+                std::string prefix;
+                state->kept = CheckPiece(expected, state->digest, &prefix) == PieceCheck::matched;
+                state->rewritten = !state->kept;
+                state->needsPiece = !state->kept && !state->file.IsOpen();
+                if (state->kept || state->needsPiece) {
+                    state->milliseconds = GetTickCount() - t0;
+                    return LaneEnd::finished;
+                }
+            }
+            if (state->checkFirst || state->touches)
+                marked->Touched(state->offset);
             LaneCopy copy = {&state->file, 0, output, state->offset, state->size, kinds != 0};
             copy.kinds = kinds;
             copy.readAhead = readAhead;
@@ -341,6 +535,53 @@ private:
             return end;
         };
         return Ready::start;
+    }
+
+    // A resumed piece whose bytes in the output are wrong, and whose file
+    // was not where the set lies: asked for, and written over them here,
+    // on the job's thread, while the lanes go on with later pieces. False
+    // ends the merge, with the ending or the error.
+    bool WriteGivenPiece(int index, PieceState& state)
+    {
+        std::string name;
+        if (!FindPiece(index, name, &m_ending))
+            return false;
+        try {
+            CFile piece;
+            piece.OpenOrThrow(name.c_str(), CFile::modeRead);
+            uint64_t size = piece.GetLength();
+            if (size != state.size) {
+                char text[kPathBytes + 200];
+                std::snprintf(text, sizeof text, kGivenPieceSizeFormat, name.c_str(), size, state.size);
+                m_host.ShowMessageBox(text, IJobHost::MessageKind::report);
+                m_ending = MergeOutcome::fileError;
+                return false;
+            }
+            m_pOut->Touched(state.offset);
+            std::vector<char> block(1 << 20);
+            CMultiDigest digest;
+            digest.Init(m_nKinds);
+            for (uint64_t done = 0; done < size;) {
+                UINT want = static_cast<UINT>(std::min<uint64_t>(block.size(), size - done));
+                if (piece.ReadAt(done, block.data(), want) != want)
+                    throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF, name.c_str());
+                digest.Update(block.data(), want);
+                m_pOutput->WriteAt(state.offset + done, block.data(), want);
+                done += want;
+                if (m_host.IsStopRequested()) {
+                    m_ending = MergeOutcome::stopped;
+                    return false;
+                }
+            }
+            digest.Final();
+            state.digest = digest;
+            state.name = name;
+            state.needsPiece = false;
+        } catch (const CFileException& caught) {
+            m_error.reset(new CFileException(caught));
+            return false;
+        }
+        return true;
     }
 
     bool WaitForPiece(int index) override
@@ -387,11 +628,17 @@ private:
             return false;
         }
         state->file.Close();
+        if (state->needsPiece && !WriteGivenPiece(index, *state))
+            return false;
+        if (state->rewritten)
+            m_host.AddLogLine(("The output's copy of " + state->name +
+                               " did not match its digests: written again from the piece.")
+                                  .c_str());
         m_nBytesJoined += state->size;
         m_nOffset += state->size;
 
         if (m_pWhole != nullptr)
-            m_pWhole->Add(&m_output, state->offset, state->size);
+            m_pWhole->Add(m_pOutput, state->offset, state->size);
         // Each piece is compared with the digests of its own number.
         std::string prefix;
         if (m_bVerifying) {
@@ -404,10 +651,15 @@ private:
                 ++m_tally.unchecked;
             }
         }
-        m_host.AddLogLine(PieceLogLine(prefix, state->name, state->size, state->milliseconds).c_str());
+        std::string line = PieceLogLine(prefix, state->name, state->size, state->milliseconds);
+        if (state->kept) {
+            line += ", kept as the output held it";
+            ++m_nKept;
+        }
+        m_host.AddLogLine(line.c_str());
         m_host.AddLogLine("");
         m_nJoined = index + 1;
-        m_pGuard->PieceJoined(m_nOffset);
+        m_pOut->PieceJoined(m_nOffset);
         if (m_nJoined <= 0xFFFF)
             m_host.StepProgress();
         return true;
@@ -434,17 +686,17 @@ private:
 
     void BeforeFirstWrite() override
     {
-        m_output.SetLength(0);
-        m_pGuard->Opened(m_strOutput, false, 0);
+        m_pOut->Emptied();
         m_bEmptyFirst = false;
     }
 
-    // What lanes after the lowest piece wrote lies beyond its bytes so far.
+    // What lanes after the lowest piece wrote lies beyond its bytes so far;
+    // what a resume has not yet proved stays.
     void CutBack(int, uint64_t written) override
     {
-        uint64_t keep = m_nOffset + written;
-        if (m_output.GetLength() > keep)
-            m_output.SetLength(keep);
+        uint64_t keep = std::max(m_nOffset + written, m_nOldEnd);
+        if (m_pOutput->GetLength() > keep)
+            m_pOutput->SetLength(keep);
     }
 
     // Finds piece j where the prefix says, asking the user as long as it is
@@ -492,7 +744,8 @@ private:
 
     IMergeHost& m_host;
     const CTransferBuffer& m_buffer;
-    CFile m_output;
+    std::unique_ptr<CMergeOutput> m_pOut;
+    CFile* m_pOutput = nullptr;  // the output's file, once it is open
     // Pieces are looked for where the user last said they are (m_strPrefix),
     // then where the set lies.
     std::string m_strOutput, m_strPrefix, m_strSetPrefix, m_strDisk;
@@ -522,7 +775,12 @@ private:
     // Overwrite was chosen: the output is emptied before the first block.
     bool m_bEmptyFirst = false;
     uint64_t m_nExisting = 0;
-    CMergeOutputGuard* m_pGuard = nullptr;
+    // Resume: the output's bytes are the set's first pieces, each proved
+    // or written again; m_nOldEnd is how many bytes it held.
+    bool m_bResume = false;
+    uint64_t m_nOldEnd = 0;
+    uint64_t m_nLastSize = 0;  // of the last piece readied, for one that is only in the output
+    int m_nKept = 0;
 };
 
 }  // namespace
@@ -588,7 +846,21 @@ MergeResult RunMerge(IMergeHost& host)
                                 IJobHost::MessageKind::report);
             result.outcome = MergeOutcome::fileError;
         }
+        // An output the merge did not complete is cut back and named now,
+        // so that a failure to do so is reported like any other.
+        if (result.outcome != MergeOutcome::completed) {
+            try {
+                job.SettleOutput();
+            } catch (const CFileException& error) {
+                host.ShowMessageBox(error.ReportText().c_str(), IJobHost::MessageKind::report);
+                if (result.outcome == MergeOutcome::refused)
+                    result.outcome = MergeOutcome::fileError;
+            }
+            if (job.Resumed() && result.outcome != MergeOutcome::refused)
+                host.AddLogLine(job.ResumeLine().c_str());
+        }
         result.failedChecks = job.Failed();
+        result.piecesKept = job.Kept();
         result.piecesJoined = job.Joined();
         result.pieceCount = job.Count();
         result.outputRemoved = job.OutputRemoved();

@@ -12,7 +12,13 @@
 // own thread; each Ask returns once the user has answered.
 class IMergeHost : public IJobHost {
 public:
-    enum class FileExistsAnswer { overwrite, append, cancel };
+    // Append joins the pieces after what the output holds; when the set
+    // gives its pieces' digests and the merge starts at its first piece,
+    // the output is taken to hold the set's first pieces, and it resumes:
+    // each piece already there is proved by its digests and kept, and only
+    // what is missing or wrong is written. Resume asks for that and is
+    // refused where it cannot be done.
+    enum class FileExistsAnswer { overwrite, append, resume, cancel };
     enum class DiskFullAnswer { abort, retry, ignore };
 
     // The first piece's path, the number of pieces (1 to 2,147,483,647;
@@ -63,6 +69,7 @@ struct MergeResult {
     bool outputRemoved;  // the merge created the output and joined nothing into it
     int lanes;           // pieces joined side by side (1: one after the other)
     CheckTally checks;   // what the checks of a completed merge came to
+    int piecesKept = 0;  // of the pieces joined, resumed ones proved where they lay
 };
 
 // The piece count as the count field gives it: 1 to 2,147,483,647 in

@@ -312,6 +312,28 @@ void CFile::SetLength(ULONGLONG length)
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
 }
 
+bool CFile::SetSparse(bool sparse)
+{
+    if (!IsOpen())
+        return false;
+    FILE_SET_SPARSE_BUFFER set;
+    set.SetSparse = sparse ? TRUE : FALSE;
+    DWORD returned = 0;
+    // An overlapped handle needs an OVERLAPPED even for a control call.
+    OVERLAPPED overlapped = {};
+    HANDLE event = m_bOverlapped ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    if (m_bOverlapped && event == nullptr)
+        return false;
+    overlapped.hEvent = event;
+    BOOL done = DeviceIoControl(m_hFile, FSCTL_SET_SPARSE, &set, sizeof set, nullptr, 0, &returned,
+                                m_bOverlapped ? &overlapped : nullptr);
+    if (!done && m_bOverlapped && GetLastError() == ERROR_IO_PENDING)
+        done = GetOverlappedResult(m_hFile, &overlapped, &returned, TRUE);
+    if (event != nullptr)
+        CloseHandle(event);
+    return done != FALSE;
+}
+
 void CFile::Close()
 {
     if (!IsOpen())

@@ -71,6 +71,10 @@ public:
     // Cuts or extends the file to `length` bytes (the position stays where
     // it was). No other call on the file may be under way meanwhile.
     void SetLength(ULONGLONG length);
+    // Marks the file sparse, or clears the mark (which makes the system
+    // allocate whatever holes are left): false when the file system has no
+    // such files or refuses, which changes nothing else.
+    bool SetSparse(bool sparse);
     // Closing a file that is not open does nothing.
     void Close();
 

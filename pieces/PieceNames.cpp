@@ -125,6 +125,13 @@ bool FormatPiecePath(std::string* out, const std::string& dir, const std::string
     return Fits(out, PiecePathOf(PrefixIn(dir, base), number));
 }
 
+const char kMarkedSuffix[] = ".tarv-part";
+
+std::string MarkedPathOf(const std::string& path)
+{
+    return path + kMarkedSuffix;
+}
+
 std::string DescriptorPathOf(const std::string& prefix)
 {
     return prefix + ".tarv.ini";

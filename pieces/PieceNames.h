@@ -54,6 +54,13 @@ bool FormPieceName(std::string* name, const std::string& prefix, int number, int
 // same limit.
 bool FormatPiecePath(std::string* out, const std::string& dir, const std::string& base, uint32_t number);
 
+// A file that a job is writing, and that is not yet what its own name
+// promises, carries this mark after that name until it is:
+// "<name>.tarv-part". A kill at any moment then leaves nothing under the
+// name itself that is not what the name says.
+extern const char kMarkedSuffix[];
+std::string MarkedPathOf(const std::string& path);
+
 // The descriptor of the set whose pieces `prefix` names: "<prefix>.tarv.ini".
 std::string DescriptorPathOf(const std::string& prefix);
 // The descriptor of the set that PrefixIn(`dir`, `base`) names, with the

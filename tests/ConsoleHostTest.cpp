@@ -137,7 +137,7 @@ TEST(ConsoleHost, AMergeLogsOnStandardOutputAndAnswersEveryPromptWithoutAsking)
          [&exists](CConsoleMergeHost& h) {
              return std::string(h.AskFileExists(exists.c_str()) == FileExistsAnswer::cancel ? "cancel" : "other");
          },
-         "cancel", "", exists + "\ntarv: the output already holds data; give --overwrite or --append\n"},
+         "cancel", "", exists + "\ntarv: the output already holds data; give --overwrite, --append or --resume\n"},
         {"--overwrite", FileExistsAnswer::overwrite,
          [&exists](CConsoleMergeHost& h) {
              return std::string(h.AskFileExists(exists.c_str()) == FileExistsAnswer::overwrite ? "overwrite"

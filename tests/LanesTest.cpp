@@ -281,10 +281,13 @@ public:
     std::string output;
     size_t logAtPrompt = 0;
     uint64_t outputAtPrompt = 0;
+    bool namedAtPrompt = true;
     bool AskNextPiece(std::string& path) override
     {
         logAtPrompt = log.size();
-        outputAtPrompt = FileSize(output);
+        // Not whole yet: the output lies under its marked name only.
+        outputAtPrompt = FileSize(output + ".tarv-part");
+        namedAtPrompt = FileExists(output);
         return ScriptedMergeHost::AskNextPiece(path);
     }
 };
@@ -316,6 +319,8 @@ TEST(Lanes, AMissingPieceIsAskedForOnceThePiecesBeforeItAreJoined)
         EXPECT_EQ(std::vector<std::string>{set.Path() + "\\movie.avi.006"}, host.nextPieceAsked);
         EXPECT_EQ(10u, host.logAtPrompt);
         EXPECT_EQ(5u * MiB, host.outputAtPrompt);
+        EXPECT_FALSE(host.namedAtPrompt);
+        EXPECT_FALSE(FileExists(host.output + ".tarv-part"));
         EXPECT_EQ(bytes, ReadFileBytes(host.output));
         logs.push_back(MaskTimings(host.log, kTiming));
     }

@@ -1010,7 +1010,8 @@ TEST(MergeWorker, AnOutputInAMissingDirectoryIsAFileError)
 
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
-    EXPECT_EQ(std::vector<RecordedBox>{Report(dir / "missing\\movie.avi" + " 包含非合法路徑.")}, host.boxes);
+    // The file it could not make is the output under its marked name.
+    EXPECT_EQ(std::vector<RecordedBox>{Report(dir / "missing\\movie.avi.tarv-part" + " 包含非合法路徑.")}, host.boxes);
     EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 3)}, host.log);
     EXPECT_FALSE(FileExists(dir / "missing"));
 }

@@ -112,7 +112,7 @@ IMergeHost::FileExistsAnswer CConsoleMergeHost::AskFileExists(const char* text)
     if (m_fileExistsAnswer != FileExistsAnswer::cancel)
         return m_fileExistsAnswer;
     m_out.EndProgress();
-    WriteErr(std::string(text) + "\ntarv: the output already holds data; give --overwrite or --append\n");
+    WriteErr(std::string(text) + "\ntarv: the output already holds data; give --overwrite, --append or --resume\n");
     return FileExistsAnswer::cancel;
 }
 

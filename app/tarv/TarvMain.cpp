@@ -1,6 +1,6 @@
 // tarv: the console companion of Tarvell, on the same engine.
 //   tarv split SOURCE DESTDIR SIZE
-//   tarv merge SET DESTDIR [--overwrite | --append] [--no-check]
+//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
@@ -37,9 +37,12 @@ const char kUsage[] =
     "usage: tarv split SOURCE DESTDIR SIZE\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
-    "       tarv merge SET DESTDIR [--overwrite | --append] [--no-check]\n"
+    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
     "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
-    "           output that holds data needs --overwrite or --append\n"
+    "           output that holds data needs --overwrite, --append or --resume.\n"
+    "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
+    "           with a merge that did not finish: each piece the output holds is\n"
+    "           checked against its digests and kept, only the rest is written\n"
     "       tarv verify SET\n"
     "           checks every piece against its digests, writing nothing\n"
     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
@@ -209,10 +212,10 @@ int Merge(const Arguments& args)
     std::vector<std::string> paths;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--overwrite" || arg == "--append") {
+        if (arg == "--overwrite" || arg == "--append" || arg == "--resume") {
             if (answer != Answer::cancel)
-                return Usage("merge takes at most one of --overwrite, --append");
-            answer = arg == "--overwrite" ? Answer::overwrite : Answer::append;
+                return Usage("merge takes at most one of --overwrite, --append, --resume");
+            answer = arg == "--overwrite" ? Answer::overwrite : arg == "--append" ? Answer::append : Answer::resume;
         } else if (arg == "--no-check") {
             noCheck = true;
         } else {
@@ -220,7 +223,11 @@ int Merge(const Arguments& args)
         }
     }
     if (paths.size() != 2)
-        return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append, and --no-check");
+        return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append, --resume, "
+                     "and --no-check");
+    bool resume = answer == Answer::resume;
+    if (resume && noCheck)
+        return Usage("--resume keeps only what the digests prove: it cannot go with --no-check");
     const std::string& dest = paths[1];
     if (!FitsPath(dest))
         return Usage("DESTDIR must have 1 to 259 characters");
@@ -228,11 +235,17 @@ int Merge(const Arguments& args)
     if (!LoadSet(paths[0], &set, "joined"))
         return kExitUsage;
     int count = PiecesToTake(set);
+    if (resume && !set.digests.HasPieceDigests()) {
+        WriteErr("tarv: --resume needs the digests of the pieces, and nothing gives them for " + paths[0] +
+                 ": what the output holds could not be proved\n");
+        return kExitUsage;
+    }
     // A console cannot wait for a disc: a piece that is not there ends the
-    // merge before anything is written.
+    // merge before anything is written. A resume needs only the pieces that
+    // the output does not hold whole, and names the first it lacks.
     // A folder that could not be listed says nothing of its pieces: then
     // the merge itself names the first one it does not find.
-    if (set.folderListed) {
+    if (set.folderListed && !resume) {
         int there = static_cast<int>(
             std::distance(set.present.begin(), set.present.lower_bound(set.first + count)));
         int missing = count - there;

@@ -67,11 +67,13 @@ truncate -s 3G src/mid.bin
 run_tarv split 'src\mid.bin' set 10M
 expect_eq "split for the merge" 0 "$status"
 start_tarv merge 'set\mid.bin.tarv.ini' out
-wait_for out/mid.bin 1
+# Until it is whole the output is marked, and nothing lies under its name.
+wait_for out/mid.bin.tarv-part 1
+[ -e out/mid.bin ] && fail "an unfinished merge's output lies under its own name"
 # A second merge onto the same output fails on it, naming it.
-set +e; tarv merge 'set\mid.bin.tarv.ini' out --append >out2.txt 2>err2.txt; status2=$?; set -e
+set +e; tarv merge 'set\mid.bin.tarv.ini' out --resume >out2.txt 2>err2.txt; status2=$?; set -e
 expect_eq "second merge status" 2 "$status2"
-utf8 err2.txt | grep -q '^當存取 .*out\\mid\.bin 時發生分享違反(Sharing Violation)\.' ||
+utf8 err2.txt | grep -q '^當存取 .*out\\mid\.bin\.tarv-part 時發生分享違反(Sharing Violation)\.' ||
     fail "the second merge does not name the output: $(utf8 err2.txt)"
 # Pieces side by side all finish late; once one is logged, the stop has
 # whole pieces to keep.
@@ -86,6 +88,7 @@ grep -q '^tarv: stopped' err.txt || fail "the merge does not say it stopped: $(c
 joined=$(utf8 out.txt | tr -d '\r' | sed -n 's|^合併已停止: 輸出檔含 \([0-9]*\) / 308 個分割檔\.$|\1|p')
 [ -n "$joined" ] || fail "the merge log does not say how far it came: $(utf8 out.txt | tail -n 3)"
 expect_eq "output of whole pieces" $((joined * 10485760)) "$(stat -c %s out/mid.bin)"
+[ -e out/mid.bin.tarv-part ] && fail "a stopped merge left its marked output beside the cut-back one"
 grep -q 'Saved\.' out.txt && fail "a stopped merge says Saved"
 
 # A check.
