@@ -1,0 +1,289 @@
+// A merge onto an output that holds part of the set: under its marked name
+// as a killed merge leaves it, or under its own name as a stopped one does.
+// What is proved stays, what is wrong or missing is written, and the output
+// takes its own name only when nothing unproved lies under it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/MergeWorker.h"
+#include "engine/SplitWorker.h"
+#include "pieces/Descriptor.h"
+#include "tests/LaneLimit.h"
+#include "tests/ScriptedMergeHost.h"
+#include "tests/ScriptedSplitHost.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+using Answer = IMergeHost::FileExistsAnswer;
+const uint32_t kPieceSize = 64 * 1024;
+const char kAllOk[] = "Success. All Checked OK.";
+const char kKept[] = ", kept as the output held it";
+
+// Five pieces of 64 KiB and a short sixth, split by the real split into
+// <dir>\pieces; the output goes to <dir>\out.
+struct ResumeSet {
+    TempDir dir;
+    std::vector<unsigned char> source = PatternBytes(5 * kPieceSize + 1000, 11);
+    std::string pieces = dir / "pieces";
+    std::string out = dir / "out";
+    std::string output = dir / "out\\movie.avi";
+    std::string marked = output + ".tarv-part";
+    static const unsigned kCount = 6;
+
+    ResumeSet()
+    {
+        CreateDirectoryW(Wide(pieces).c_str(), nullptr);
+        CreateDirectoryW(Wide(out).c_str(), nullptr);
+        WriteFileBytes(dir / "movie.avi", source);
+        ScriptedSplitHost split(dir / "movie.avi", pieces, kPieceSize);
+        EXPECT_EQ(SplitOutcome::completed, RunSplit(split).outcome);
+        DeleteFileW(Wide(dir / "movie.avi").c_str());
+    }
+    std::string Piece(unsigned n) const { return pieces + "\\" + PieceName("movie.avi", n); }
+    // The source's bytes from piece `from` on, `length` of them.
+    std::vector<unsigned char> Bytes(unsigned from, size_t length) const
+    {
+        size_t begin = static_cast<size_t>(from - 1) * kPieceSize;
+        return std::vector<unsigned char>(source.begin() + begin, source.begin() + begin + length);
+    }
+    // A host that merges the whole set, with the descriptor's digests.
+    void Ready(ScriptedMergeHost& host) const
+    {
+        int count = 0;
+        char* digests = nullptr;
+        LoadDigestTable((pieces + "\\movie.avi.tarv.ini").c_str(), &count, &digests);
+        host.digests.assign(digests, static_cast<size_t>(count) * 32);
+        host.digestCount = count;
+        FreeDigestTable(digests);
+        host.sourceLength = static_cast<int64_t>(source.size());
+    }
+};
+
+// The log lines that say what a resume did with each piece.
+struct PieceFates {
+    std::vector<int> kept, rewritten;
+    std::string resumed;
+};
+PieceFates FatesIn(const std::vector<std::string>& log)
+{
+    PieceFates fates;
+    for (const std::string& line : log) {
+        for (unsigned n = 1; n <= ResumeSet::kCount; ++n) {
+            std::string name = PieceName("movie.avi", n);
+            if (line.find(name) == std::string::npos)
+                continue;
+            if (line.size() > strlen(kKept) && line.compare(line.size() - strlen(kKept), strlen(kKept), kKept) == 0)
+                fates.kept.push_back(static_cast<int>(n));
+            if (line.find("did not match its digests: written again") != std::string::npos)
+                fates.rewritten.push_back(static_cast<int>(n));
+        }
+        if (line.rfind("Resumed: ", 0) == 0)
+            fates.resumed = line;
+    }
+    return fates;
+}
+
+std::vector<unsigned char> Zeros(size_t n) { return std::vector<unsigned char>(n, 0); }
+
+std::vector<unsigned char> Cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What a merge killed while its lanes wrote leaves: the whole pieces, a
+// piece begun (zeros where its lane had not yet written), and pieces
+// written ahead of it.
+std::vector<unsigned char> KilledOutput(const ResumeSet& set)
+{
+    std::vector<unsigned char> bytes = set.Bytes(1, 2 * kPieceSize);             // 1, 2 whole
+    bytes = Cat(bytes, set.Bytes(3, 1000));                                     // 3 begun...
+    bytes = Cat(bytes, Zeros(kPieceSize - 1000));                               // ...the rest a hole
+    bytes = Cat(bytes, set.Bytes(4, kPieceSize));                               // 4 whole
+    bytes = Cat(bytes, Zeros(kPieceSize / 2));                                  // 5 a hole, cut short
+    return bytes;
+}
+
+TEST(MergeResume, AKilledMergesMarkedOutputKeepsWhatItsDigestsProveAndWritesTheRest)
+{
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        for (Answer answer : {Answer::resume, Answer::append}) {
+            SCOPED_TRACE(answer == Answer::resume ? "resume" : "append");
+            ResumeSet set;
+            WriteFileBytes(set.marked, KilledOutput(set));
+            ScriptedMergeHost host(set.Piece(1), "6", set.out);
+            set.Ready(host);
+            host.fileExistsAnswers = {answer};
+
+            MergeResult result = RunMerge(host);
+
+            EXPECT_EQ(MergeOutcome::completed, result.outcome);
+            EXPECT_EQ(0, result.failedChecks);
+            EXPECT_EQ(3, result.piecesKept);
+            EXPECT_EQ(set.source, ReadFileBytes(set.output));
+            EXPECT_FALSE(FileExists(set.marked));
+            // The prompt names the file that is there.
+            ASSERT_EQ(1u, host.fileExistsTexts.size());
+            EXPECT_NE(std::string::npos, host.fileExistsTexts[0].find(set.marked));
+            PieceFates fates = FatesIn(host.log);
+            EXPECT_EQ((std::vector<int>{1, 2, 4}), fates.kept);
+            EXPECT_EQ((std::vector<int>{3}), fates.rewritten);  // 5 lay past the end, 6 was not there
+            EXPECT_EQ("Resumed: 3 piece(s) kept as the output held them, 3 written.", fates.resumed);
+            ASSERT_FALSE(host.log.empty());
+            EXPECT_EQ("File \"" + set.output + "\" Saved.\n", host.log.back());
+            EXPECT_EQ(kAllOk, host.log[host.log.size() - 2]);
+        }
+    }
+}
+
+// A resume needs only the pieces that the output does not hold whole; one
+// that it holds wrong and that is not there is asked for, and written from
+// what the user gives.
+TEST(MergeResume, APieceTheOutputHoldsNeedsNoFileAndOneItHoldsWrongIsAskedFor)
+{
+    ResumeSet set;
+    std::vector<unsigned char> bytes = set.source;
+    bytes[2 * kPieceSize + 7] ^= 0x40;  // piece 3 damaged
+    WriteFileBytes(set.marked, bytes);
+    ScratchDir elsewhere(set.dir.Path(), "\\disc");
+    std::string given = elsewhere.Path() + "\\movie.avi.003";
+    ASSERT_TRUE(MoveFileW(Wide(set.Piece(3)).c_str(), Wide(given).c_str()));
+    ASSERT_TRUE(DeleteFileW(Wide(set.Piece(2)).c_str()));  // held whole by the output
+
+    struct {
+        const char* what;
+        bool gives;
+    } cases[] = {{"the piece is given", true}, {"the prompt is cancelled", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(set.marked, bytes);
+        DeleteFileW(Wide(set.output).c_str());
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);
+        set.Ready(host);
+        host.fileExistsAnswers = {Answer::resume};
+        if (c.gives)
+            host.nextPieceAnswers = {{IDOK, given}};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(std::vector<std::string>{set.Piece(3)}, host.nextPieceAsked);
+        if (c.gives) {
+            EXPECT_EQ(MergeOutcome::completed, result.outcome);
+            EXPECT_EQ(set.source, ReadFileBytes(set.output));
+            EXPECT_FALSE(FileExists(set.marked));
+            PieceFates fates = FatesIn(host.log);
+            EXPECT_EQ((std::vector<int>{1, 2, 4, 5, 6}), fates.kept);
+            EXPECT_EQ((std::vector<int>{3}), fates.rewritten);
+            EXPECT_EQ(kAllOk, host.log[host.log.size() - 2]);
+        } else {
+            // Nothing it held is lost, and what is not proved keeps its mark.
+            EXPECT_EQ(MergeOutcome::cancelled, result.outcome);
+            EXPECT_EQ(bytes, ReadFileBytes(set.marked));
+            EXPECT_FALSE(FileExists(set.output));
+            EXPECT_NE(host.log.end(), std::find(host.log.begin(), host.log.end(),
+                                                "The output stays as " + set.marked +
+                                                    ": it holds bytes that no digest has proved yet. Resume the "
+                                                    "merge to finish it."));
+        }
+    }
+}
+
+// How each ending leaves an output that held data: under which name, with
+// which bytes.
+TEST(MergeResume, AnEndingPartWayLeavesNothingUnprovedUnderTheOutputsName)
+{
+    // One stream: a stop asked after a log line comes before the next read.
+    LaneLimit limit(1);
+    ResumeSet set;
+    std::vector<unsigned char> twoPieces = set.Bytes(1, 2 * kPieceSize);
+    std::vector<unsigned char> other(5000, 'x');
+    struct Case {
+        const char* what;
+        bool marked;                       // what is there lies under the marked name
+        std::vector<unsigned char> before;
+        Answer answer;
+        size_t stopAt;                     // log lines; 0: the merge runs to its end
+        MergeOutcome outcome;
+        bool named;                        // afterwards under the output's name, else marked
+        std::vector<unsigned char> after;
+    } cases[] = {
+        // A stopped merge's output, resumed: whole when it ends...
+        {"partial, resumed", false, twoPieces, Answer::append, 0, MergeOutcome::completed, true, set.source},
+        // ...and as it was when stopped at once: its own file, unchanged.
+        {"partial, stopped at once", false, twoPieces, Answer::resume, 1, MergeOutcome::stopped, true, twoPieces},
+        // A killed merge's output stopped at once keeps its mark.
+        {"marked, stopped at once", true, KilledOutput(set), Answer::resume, 1, MergeOutcome::stopped, false,
+         KilledOutput(set)},
+        // Overwrite gives up what was there: stopped after its first piece,
+        // the output holds that piece, under its own name.
+        {"marked, overwritten, stopped", true, KilledOutput(set), Answer::overwrite, 1, MergeOutcome::stopped, true,
+         set.Bytes(1, kPieceSize)},
+        // The user's own file: Append puts the set after it, as always.
+        {"another file, appended", false, other, Answer::append, 0, MergeOutcome::completed, true,
+         Cat(other, set.source)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(Wide(set.output).c_str());
+        DeleteFileW(Wide(set.marked).c_str());
+        WriteFileBytes(c.marked ? set.marked : set.output, c.before);
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);
+        set.Ready(host);
+        host.fileExistsAnswers = {c.answer};
+        host.stopAtLogLines = c.stopAt;
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(c.outcome, result.outcome);
+        EXPECT_EQ(c.named, FileExists(set.output));
+        EXPECT_EQ(!c.named, FileExists(set.marked));
+        EXPECT_TRUE(c.after == ReadFileBytes(c.named ? set.output : set.marked));
+    }
+}
+
+// Without the pieces' digests nothing could prove what the output holds.
+TEST(MergeResume, WithoutDigestsAResumeAndAMarkedOutputAreRefused)
+{
+    ResumeSet set;
+    struct {
+        const char* what;
+        bool marked;
+        Answer answer;
+        const char* box;
+    } cases[] = {
+        {"resume asked", false, Answer::resume,
+         "沒有分割檔的 MD5 資料, 無法檢查輸出檔中已有的分割檔: 不能接續合併."},
+        {"marked output appended to", true, Answer::append, nullptr},
+    };
+    std::vector<unsigned char> before = set.Bytes(1, kPieceSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(Wide(set.output).c_str());
+        DeleteFileW(Wide(set.marked).c_str());
+        std::string there = c.marked ? set.marked : set.output;
+        WriteFileBytes(there, before);
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);  // no digests loaded
+        host.fileExistsAnswers = {c.answer};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::refused, result.outcome);
+        std::string box = c.box != nullptr ? c.box
+                                           : "輸出檔 " + set.marked +
+                                                 " 是沒有完成的合併留下的. 沒有分割檔的 MD5 資料, 無法檢查其中的分割檔, "
+                                                 "不能接續: 請選擇覆蓋.";
+        EXPECT_EQ(std::vector<RecordedBox>{(RecordedBox{box, MB_OK})}, host.boxes);
+        EXPECT_EQ(before, ReadFileBytes(there));
+        EXPECT_FALSE(FileExists(c.marked ? set.output : set.marked));
+    }
+}
+
+}  // namespace
