@@ -58,6 +58,13 @@ public:
         m_nBytesDone.fetch_add(bytes, std::memory_order_relaxed);
         m_nRunBytes += bytes;
     }
+    // The piece is read again from its start (a piece compared and found
+    // to differ is then written): what was read of it so far counts no more.
+    void ReadsAgain()
+    {
+        m_nBytesDone.fetch_sub(m_nRunBytes, std::memory_order_relaxed);
+        m_nRunBytes = 0;
+    }
     // Between two blocks of a piece: false when it is to be given up. The
     // only lane waits here until the job has reported its block and looked
     // at the host, so that one stream stops exactly where it always stopped.

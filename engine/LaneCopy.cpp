@@ -1,5 +1,7 @@
 #include "engine/LaneCopy.h"
 
+#include <cstring>
+
 #include "framework/FileException.h"
 
 namespace {
@@ -53,6 +55,16 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
     return LaneEnd::finished;
 }
 
+// True when `other` holds the `size` bytes of `block` at `offset`.
+bool HoldsBlock(CFile& other, uint64_t offset, char* into, const char* block, uint32_t size)
+{
+    try {
+        return other.ReadAt(offset, into, size) == size && std::memcmp(into, block, size) == 0;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
@@ -72,6 +84,34 @@ LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, ui
         lane.Hasher().Final();
     } catch (const CFileException& caught) {
         error->reset(new CFileException(caught));
+    }
+    return LaneEnd::finished;
+}
+
+LaneEnd CompareLaneBytes(CLane& lane, CFile& from, uint64_t fromOffset, uint64_t size, CFile& other, bool* same)
+{
+    CBlockHasher& hasher = lane.Hasher();
+    hasher.Init();
+    const uint32_t blockSize = lane.SliceSize() / 2;
+    char* ours = lane.Slice();
+    char* theirs = ours + blockSize;
+    const LaneCopy reading = {&from, fromOffset, nullptr, 0, size, true};
+    *same = true;
+    uint64_t done = 0;
+    while (done < size) {
+        uint64_t left = size - done;
+        uint32_t want = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
+        uint32_t got = ReadBlock(reading, done, ours, want);
+        {
+            CBlockHashing hashing(&hasher, ours, got);
+            *same = HoldsBlock(other, done, theirs, ours, got);
+        }
+        lane.AddBytesDone(got);
+        done += got;
+        if (!*same)
+            break;
+        if (done < size && !lane.BetweenBlocks())
+            return LaneEnd::abandoned;
     }
     return LaneEnd::finished;
 }

@@ -39,6 +39,14 @@ struct LaneCopy {
 LaneEnd DigestWholeFile(CLane& lane, const std::string& name, unsigned kinds, uint64_t* size,
                         std::unique_ptr<CFileException>* error);
 
+// Reads `size` bytes of `from` from `fromOffset` into the lane's MD5 and
+// compares them with `other` from its start, block by block in the two
+// halves of the slice (hashed while `other` is read): finished with `same`
+// telling whether every byte matched, or abandoned between blocks. The
+// first difference ends the pass; a block of `other` that cannot be read
+// whole is a difference. Errors of `from` are thrown.
+LaneEnd CompareLaneBytes(CLane& lane, CFile& from, uint64_t fromOffset, uint64_t size, CFile& other, bool* same);
+
 // Finished, or abandoned between blocks (the lane was told to give the
 // piece up, or its watch of the disk gave it up). File errors are thrown.
 LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy);

@@ -17,6 +17,7 @@
 #include "engine/LaneScheduler.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
+#include "engine/SplitLeftovers.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
@@ -27,8 +28,6 @@
 namespace {
 
 const char kSplitDoneText[] = "分割完成";
-// Added to a piece's name while it is written beside other pieces.
-const char kWritingSuffix[] = ".tarv-part";
 const char kSplittingFormat[] = "分割檔案 %d";
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
 const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
@@ -87,6 +86,7 @@ public:
         m_strSource = m_host.GetSourcePath();
         m_strDest = m_host.GetDestDir();
         m_nPieceSize = pieceSize;
+        m_bResume = m_host.ResumesSet();
         SplitSourcePath(m_strSource, &m_base, &m_sourceDir);
 
         // The pieces are counted from the source as it is now open, so that
@@ -115,6 +115,9 @@ public:
             !m_descriptor.WriteHeader(m_base, m_nPieceCount, length, pieceSize, m_sourceDir))
             ThrowDescriptorError(m_descriptor, descPath);
         m_strDescPath = descPath;
+        // Holding the descriptor, the job alone writes this set now: what a
+        // split ended by force left unfinished goes before any piece starts.
+        m_leftovers = ClearLeftovers(m_strDest, m_base, m_nPieceCount);
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
@@ -157,6 +160,8 @@ public:
     }
 
     uint64_t PiecesWritten() const { return m_nPiecesWritten; }
+    uint64_t PiecesKept() const { return m_nPiecesKept; }
+    const SplitLeftovers& Leftovers() const { return m_leftovers; }
     uint64_t PieceCount() const { return m_nPieceCount; }
     bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
     int Lanes() const { return m_nLanes; }
@@ -168,6 +173,7 @@ private:
         std::string writePath;  // where its lane writes it: the name, or a name of its own beside it
         std::atomic<bool> created{false};
         std::atomic<bool> removed{false};
+        std::atomic<bool> kept{false};  // a resumed split found it whole under its name
         char hex[CMd5Digest::kHexSize] = "";
     };
 
@@ -187,36 +193,79 @@ private:
         FormatPiecePath(&path, m_strDest, m_base, number);
         state->path = path;
         state->writePath = path;
-        // Beside other lanes a piece is written under a name of its own and
-        // takes its name in its turn: a piece of the same name, left by an
-        // earlier split, stays as it was until one stream would replace it.
-        // A directory of the name fails the piece as one stream fails it.
-        std::string temporary = path + kWritingSuffix;
+        // A piece is written under its marked name and takes its own name
+        // when it is whole and in its turn: a kill leaves nothing under a
+        // piece's name that is not the piece, and a piece of the same name,
+        // left by an earlier split, stays as it was until one stream would
+        // replace it. A directory of the name fails the piece as one stream
+        // fails it; a name without room for the mark is written as it is.
+        std::string temporary = MarkedPathOf(path);
         DWORD attributes = GetFileAttributesW(Wide(path).c_str());
         bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (m_nLanes > 1 && !directory && PathFits(temporary))
+        if (!directory && PathFits(temporary))
             state->writePath = temporary;
         path = state->writePath;
+        bool compare = m_bResume && attributes != INVALID_FILE_ATTRIBUTES && !directory;
         uint64_t begin = static_cast<uint64_t>(index) * m_nPieceSize;
         uint64_t end = begin + m_nPieceSize < m_nLength ? begin + m_nPieceSize : m_nLength;
         std::string source = m_strSource;
         bool readAhead = m_bReadAhead;
-        *work = [=](CLane& lane) { return CopyPiece(lane, source, path, begin, end - begin, readAhead, *state); };
+        *work = [=](CLane& lane) {
+            return CopyPiece(lane, source, path, begin, end - begin, readAhead, compare, *state);
+        };
         return Ready::start;
     }
 
-    // Copies its range of the source into a new piece, on the piece's lane.
-    // A piece left unfinished, given up or by a file error, is removed.
+    // Copies its range of the source into a new piece, on the piece's lane,
+    // unless `compare` finds the piece there whole. A piece left unfinished,
+    // given up or by a file error, is removed.
     static LaneEnd CopyPiece(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
-                             uint64_t size, bool readAhead, PieceState& state)
+                             uint64_t size, bool readAhead, bool compare, PieceState& state)
     {
         try {
+            LaneEnd end = LaneEnd::finished;
+            if (compare && KeptAsItIs(lane, source, begin, size, state, &end))
+                return end;
             return CopyInto(lane, source, path, begin, size, readAhead, state);
         } catch (CFileException& error) {
             // The piece's own name is the one the user knows.
             if (state.writePath != state.path && error.m_strFileName == GetFullPath(state.writePath.c_str()))
                 error.m_strFileName = GetFullPath(state.path.c_str());
             throw;
+        }
+    }
+
+    // The piece under its name is kept when it has exactly the length of its
+    // range and the same bytes: true, with the lane's `end`, when it was kept
+    // or the pass was given up; false when the piece is to be written (it
+    // differs, has another length, or cannot be read), with its file closed.
+    static bool KeptAsItIs(CLane& lane, const std::string& source, uint64_t begin, uint64_t size,
+                           PieceState& state, LaneEnd* end)
+    {
+        CFile piece;
+        if (!piece.Open(state.path.c_str(), CFile::modeRead) || !HasLength(piece, size))
+            return false;
+        CFile input;
+        input.OpenOrThrow(source.c_str(), CFile::modeRead);
+        bool same = false;
+        *end = CompareLaneBytes(lane, input, begin, size, piece, &same);
+        if (*end != LaneEnd::finished)
+            return true;
+        if (!same) {
+            lane.ReadsAgain();
+            return false;
+        }
+        lane.Hasher().FinalHex(state.hex);
+        state.kept = true;
+        return true;
+    }
+
+    static bool HasLength(const CFile& file, uint64_t size)
+    {
+        try {
+            return file.GetLength() == size;
+        } catch (const CFileException&) {
+            return false;
         }
     }
 
@@ -251,7 +300,7 @@ private:
             return false;
         }
         m_pieces.erase(index);
-        if (state->writePath != state->path &&
+        if (!state->kept && state->writePath != state->path &&
             !MoveFileExW(Wide(state->writePath).c_str(), Wide(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             LONG os = static_cast<LONG>(GetLastError());
             DeleteFileW(Wide(state->writePath).c_str());
@@ -263,13 +312,16 @@ private:
         if (!m_descriptor.AppendDigestLine(state->hex, m_base, number)) {
             // A piece that its descriptor does not list is not of the set:
             // it goes, as every piece after the last listed one goes, so
-            // that no check takes a whole piece for a failed one.
+            // that no check takes a whole piece for a failed one. A piece
+            // that was kept was there before the job, and stays.
             m_error.reset(new CFileException(DescriptorError()));
-            if (DeleteFileW(Wide(state->path).c_str()))
+            if (!state->kept && DeleteFileW(Wide(state->path).c_str()))
                 m_bUnfinishedRemoved = true;
             return false;
         }
         m_nPiecesWritten = number;
+        if (state->kept)
+            ++m_nPiecesKept;
         return true;
     }
 
@@ -282,11 +334,12 @@ private:
         }
     }
 
-    // What the piece's lane wrote, under the name it wrote it.
+    // What the piece's lane wrote, under the name it wrote it; a piece it
+    // kept was written by no one here.
     void Discard(int index) override
     {
         auto it = m_pieces.find(index);
-        if (it != m_pieces.end())
+        if (it != m_pieces.end() && !it->second->kept)
             DeleteFileW(Wide(it->second->writePath).c_str());
     }
 
@@ -324,9 +377,12 @@ private:
     uint64_t m_nLength = 0;
     uint64_t m_nPieceCount = 0;
     uint64_t m_nPiecesWritten = 0;
+    uint64_t m_nPiecesKept = 0;
+    SplitLeftovers m_leftovers;
     uint32_t m_nPieceSize = 0;
     int m_nLanes = 0;
     bool m_bReadAhead = false;
+    bool m_bResume = false;
     bool m_bUnfinishedRemoved = false;
     std::string m_strSource, m_strDest;
     std::string m_base;
@@ -376,6 +432,9 @@ SplitResult RunSplit(ISplitHost& host)
         result.pieceCount = job.PieceCount();
         result.unfinishedRemoved = job.UnfinishedRemoved();
         result.lanes = job.Lanes();
+        result.piecesKept = job.PiecesKept();
+        result.piecesBeyond = job.Leftovers().beyondLast;
+        result.firstBeyond = job.Leftovers().firstBeyond;
     }
     buffer.Release();
     // Only a split that wrote every piece says it is done: after a file

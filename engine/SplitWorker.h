@@ -15,6 +15,10 @@ public:
     // Piece size in bytes, 1 to 2,147,483,647. The number of pieces comes
     // from the length of the source as the job opens it.
     virtual uint32_t GetPieceSize() = 0;
+    // True to resume a set: each piece already in the destination that
+    // holds exactly its range of the source (read and compared, never
+    // assumed) is kept and listed; every other piece is written.
+    virtual bool ResumesSet() { return false; }
 
 protected:
     ~ISplitHost() {}
@@ -33,6 +37,13 @@ struct SplitResult {
     uint64_t pieceCount;     // the pieces the source makes (0 when it did not open)
     bool unfinishedRemoved;  // a piece left unfinished by a stop or an error was removed
     int lanes;               // pieces worked on side by side (1: one after the other)
+    // Of the pieces listed, those a resumed split kept as they were.
+    uint64_t piecesKept = 0;
+    // Files named as pieces numbered past the set's last, from an earlier
+    // split with smaller pieces or of a longer source, left as they are and
+    // not listed; the lowest number among them (0: none).
+    uint32_t piecesBeyond = 0;
+    uint32_t firstBeyond = 0;
 };
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes

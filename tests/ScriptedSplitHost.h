@@ -28,6 +28,7 @@ public:
     uint32_t pieceSize;
     // The host asks the job to stop from this progress report on (1 = first).
     int stopAtProgress = 0;
+    bool resume = false;
 
     std::vector<std::string> statuses;
     std::vector<int> ranges;
@@ -41,6 +42,7 @@ public:
     std::string GetSourcePath() override { return source; }
     std::string GetDestDir() override { return dest; }
     uint32_t GetPieceSize() override { return pieceSize; }
+    bool ResumesSet() override { return resume; }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int position) override { positions.push_back(position); }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -215,6 +216,166 @@ TEST(SplitWorker, ReplacesPiecesAndKeepsHigherOnesOfAnEarlierSplit)
     EXPECT_TRUE(FileExists(out.Path() + "\\a.bin.005"));
     EXPECT_EQ(DescriptorText("a.bin", dir.Path(), newer, 1000, 3),
               ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+}
+
+// A file held open for reading with no writer let in, as another program
+// reading it would hold it: a job that wrote or replaced it would fail.
+class HeldAgainstWriters {
+public:
+    explicit HeldAgainstWriters(const std::string& path)
+        : m_handle(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldAgainstWriters()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    HeldAgainstWriters(const HeldAgainstWriters&) = delete;
+    HeldAgainstWriters& operator=(const HeldAgainstWriters&) = delete;
+    bool Ok() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+void CutFile(const std::string& path, uint64_t length)
+{
+    CFile file;
+    file.OpenOrThrow(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+    file.SetLength(length);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every split clears what a split ended by force left of its set: the
+// pieces it was writing under their marked names, whatever their size.
+TEST(SplitWorker, RemovesTheMarkedPiecesOfItsSetThatAnEarlierSplitLeft)
+{
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(3000, 3);
+        WriteFileBytes(dir / "a.bin", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        const char* marked[] = {"a.bin.002.tarv-part", "a.bin.040.tarv-part"};
+        const char* others[] = {"b.bin.001.tarv-part", "a.bin.02.tarv-part", "a.bin.003.tarv-part.keep"};
+        for (const char* name : marked)
+            WriteFileText(out.Path() + "\\" + name, "unfinished");
+        for (const char* name : others)
+            WriteFileText(out.Path() + "\\" + name, "someone else's");
+        ScriptedSplitHost host(dir / "a.bin", out.Path(), 1000);
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::completed, result.outcome);
+        EXPECT_EQ(0u, result.piecesKept);
+        ExpectPieces(out.Path(), "a.bin", bytes, 1000, 3);
+        EXPECT_EQ(Sorted({"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.tarv.ini", others[0], others[1], others[2]}),
+                  Sorted(ListDirectory(out.Path())));
+    }
+}
+
+// A resumed split compares each piece there with its range of the source:
+// a whole one is kept (held against writers here, so that a job that wrote
+// it would fail), one with a changed byte, one cut short and one missing
+// are written, and the descriptor lists every piece as a split writes it.
+TEST(SplitWorker, AResumeKeepsTheWholePiecesAndWritesTheOthers)
+{
+    // Pieces of several compared blocks, beside lanes and alone; the
+    // changed byte lies in the last block of its piece.
+    const uint32_t size = 3 << 20;
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(5 * size + 1000, 12);
+        WriteFileBytes(dir / "a.bin", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedSplitHost first(dir / "a.bin", out.Path(), size);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(first).outcome);
+
+        const std::string piece = out.Path() + "\\a.bin.";
+        std::vector<unsigned char> changed = ReadFileBytes(piece + "002");
+        changed.back() ^= 0x20;
+        WriteFileBytes(piece + "002", changed);
+        CutFile(piece + "004", size - 1);
+        DeleteFileW(Wide(piece + "006").c_str());
+        WriteFileText(piece + "003.tarv-part", "unfinished");
+        WriteFileText(piece + "009.tarv-part", "unfinished, of smaller pieces");
+        HeldAgainstWriters kept1(piece + "001"), kept3(piece + "003"), kept5(piece + "005");
+        ASSERT_TRUE(kept1.Ok() && kept3.Ok() && kept5.Ok());
+
+        ScriptedSplitHost host(dir / "a.bin", out.Path(), size);
+        host.resume = true;
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::completed, result.outcome);
+        EXPECT_EQ(6u, result.piecesWritten);
+        EXPECT_EQ(3u, result.piecesKept);
+        EXPECT_EQ(0u, result.piecesBeyond);
+        EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
+        EXPECT_EQ(SplittingStatuses(6, true), host.statuses);
+        // The bytes of the piece that was compared, then written, count
+        // once: the total is reached only by the last report.
+        ASSERT_FALSE(host.bytes.empty());
+        EXPECT_EQ(std::make_pair(uint64_t(bytes.size()), uint64_t(bytes.size())), host.bytes.back());
+        EXPECT_EQ(1, std::count_if(host.bytes.begin(), host.bytes.end(),
+                                   [](const std::pair<uint64_t, uint64_t>& b) { return b.first == b.second; }));
+        ExpectPieces(out.Path(), "a.bin", bytes, size, 6);
+        EXPECT_EQ(DescriptorText("a.bin", dir.Path(), bytes, size, 6), ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+        EXPECT_EQ(Sorted({"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.004", "a.bin.005", "a.bin.006",
+                          "a.bin.tarv.ini"}),
+                  Sorted(ListDirectory(out.Path())));
+    }
+}
+
+// Resumed with another piece size, no piece there has its length: each is
+// written; the earlier, smaller pieces numbered past the new last are left
+// and not listed. Resumed once more, the set is whole and nothing is written.
+TEST(SplitWorker, AResumeWithAnotherSizeWritesEveryPieceAndLeavesThoseBeyond)
+{
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(5000, 21);
+        WriteFileBytes(dir / "a.bin", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        ScriptedSplitHost smaller(dir / "a.bin", out.Path(), 700);
+        ASSERT_EQ(SplitOutcome::completed, RunSplit(smaller).outcome);
+
+        struct Run {
+            uint64_t kept;
+        } runs[] = {{0}, {3}};
+        for (const Run& run : runs) {
+            SCOPED_TRACE("kept " + std::to_string(run.kept));
+            std::unique_ptr<HeldAgainstWriters> held[3];
+            if (run.kept == 3)
+                for (unsigned n = 1; n <= 3; ++n)
+                    held[n - 1].reset(new HeldAgainstWriters(out.Path() + "\\" + PieceName("a.bin", n)));
+            ScriptedSplitHost host(dir / "a.bin", out.Path(), 2000);
+            host.resume = true;
+            SplitResult result = RunSplit(host);
+            EXPECT_EQ(SplitOutcome::completed, result.outcome);
+            EXPECT_EQ(3u, result.piecesWritten);
+            EXPECT_EQ(run.kept, result.piecesKept);
+            EXPECT_EQ(5u, result.piecesBeyond);
+            EXPECT_EQ(4u, result.firstBeyond);
+            for (unsigned n = 1; n <= 3; ++n) {
+                size_t to = std::min<size_t>(n * 2000, bytes.size());
+                EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + (n - 1) * 2000, bytes.begin() + to),
+                          ReadFileBytes(out.Path() + "\\" + PieceName("a.bin", n)));
+            }
+            for (unsigned n = 4; n <= 8; ++n) {
+                size_t to = std::min<size_t>(n * 700, bytes.size());
+                EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + (n - 1) * 700, bytes.begin() + to),
+                          ReadFileBytes(out.Path() + "\\" + PieceName("a.bin", n)));
+            }
+            EXPECT_EQ(DescriptorText("a.bin", dir.Path(), bytes, 2000, 3),
+                      ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+        }
+    }
 }
 
 // The pieces are counted from the source the job opens, whatever the host

@@ -64,17 +64,19 @@ protected:
 
 class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
-    CConsoleSplitHost(const std::string& source, const std::string& dest, uint32_t pieceSize)
-        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize) {}
+    CConsoleSplitHost(const std::string& source, const std::string& dest, uint32_t pieceSize, bool resume = false)
+        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize), m_bResume(resume) {}
 
     std::string GetSourcePath() override { return m_strSource; }
     std::string GetDestDir() override { return m_strDest; }
     uint32_t GetPieceSize() override { return m_nPieceSize; }
+    bool ResumesSet() override { return m_bResume; }
 
 private:
     std::string m_strSource;
     std::string m_strDest;
     uint32_t m_nPieceSize;
+    bool m_bResume;
 };
 
 // A merge on the console: the log lines go to standard output as the merge

@@ -1,5 +1,5 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE
+//   tarv split SOURCE DESTDIR SIZE [--resume]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
@@ -26,6 +26,7 @@
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "pieces/PieceNames.h"
 #include "pieces/PieceSet.h"
 
 namespace {
@@ -34,11 +35,11 @@ namespace {
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 
 const char kUsage[] =
-    "usage: tarv split SOURCE DESTDIR SIZE\n"
+    "usage: tarv split SOURCE DESTDIR SIZE [--resume]\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
-    "           in DESTDIR, with the descriptor SOURCE.tarv.ini\n"
-    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
-    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
+    "           in DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
+    "           each piece already there that holds its bytes of SOURCE\n"
+    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
     "           output that holds data needs --overwrite, --append or --resume.\n"
     "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
     "           with a merge that did not finish: each piece the output holds is\n"
@@ -84,8 +85,41 @@ bool AcceptDestination(const std::string& dest)
     return false;
 }
 
-int Split(const Arguments& args)
+// What a resumed split says at its end, beside what every split says.
+void ReportResumed(const SplitResult& result, const std::string& source)
 {
+    uint64_t written = result.piecesWritten - result.piecesKept;
+    if (result.outcome == SplitOutcome::completed)
+        WriteOut(FormatText("%" PRIu64 " piece(s) kept, %" PRIu64 " written\n", result.piecesKept, written));
+    else if ((result.outcome == SplitOutcome::stopped || result.outcome == SplitOutcome::fileError) &&
+             result.pieceCount != 0)
+        WriteErr(FormatText("tarv: %s; %" PRIu64 " of %" PRIu64 " pieces listed in the descriptor (%" PRIu64
+                            " kept, %" PRIu64 " written)%s\n",
+                            result.outcome == SplitOutcome::stopped ? "stopped" : "failed", result.piecesWritten,
+                            result.pieceCount, result.piecesKept, written,
+                            result.unfinishedRemoved ? "; the unfinished piece was removed" : ""));
+    // Whether they are an earlier split's pieces nothing tells: they stay.
+    if (result.piecesBeyond > 0) {
+        std::string base, dir;
+        SplitSourcePath(source, &base, &dir);
+        WriteErr(FormatText("tarv: %" PRIu32 " file(s) named as pieces past this set's %" PRIu64
+                            ", from %s on, are left as they are and not listed\n",
+                            result.piecesBeyond, result.pieceCount,
+                            PiecePathOf(base, result.firstBeyond).c_str()));
+    }
+}
+
+int Split(const Arguments& given)
+{
+    // --resume may stand anywhere after the command.
+    Arguments args;
+    bool resume = false;
+    for (const std::string& arg : given) {
+        if (args.size() >= 2 && arg == "--resume")
+            resume = true;
+        else
+            args.push_back(arg);
+    }
     if (args.size() != 5)
         return Usage("split takes SOURCE, DESTDIR and SIZE");
     const std::string& source = args[2];
@@ -109,8 +143,12 @@ int Split(const Arguments& args)
     if (!AcceptDestination(dest))
         return kExitUsage;
 
-    CConsoleSplitHost host(source, dest, pieceSize);
+    CConsoleSplitHost host(source, dest, pieceSize, resume);
     SplitResult result = RunSplit(host);
+    if (resume) {
+        ReportResumed(result, source);
+        return result.outcome == SplitOutcome::completed ? kExitOk : kExitFailed;
+    }
     if (result.outcome == SplitOutcome::completed)
         return kExitOk;
     if ((result.outcome == SplitOutcome::stopped || result.outcome == SplitOutcome::fileError) &&
