@@ -174,6 +174,48 @@ TEST_F(MergeFromTheWindow, TheFileExistsPrompt)
     }
 }
 
+// What a killed merge left, its first piece whole and the rest a hole:
+// the prompt names the marked file, and Append resumes into it.
+TEST_F(MergeFromTheWindow, AppendOnAKilledMergesOutputResumes)
+{
+    CreateDirectoryW(Wide(dir / "out").c_str(), nullptr);
+    std::string out = dir / "out\\movie.avi";
+    std::vector<unsigned char> killed(source.begin(), source.begin() + (1 << 20));
+    killed.resize(2 << 20, 0);
+    WriteFileBytes(out + ".tarv-part", killed);
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+    HWND prompt = WaitForDialog("FileExist");
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ("檔案 \n\"" + out + ".tarv-part\" \n已存在 \n大小為 2097152 位元組", ItemText(prompt, IDC_EXIST_TEXT));
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    PressButton(prompt, IDC_APPEND);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+
+    std::vector<std::string> log = MaskTimings(LogOf(merge), "[T]");
+    EXPECT_EQ((std::vector<std::string>{
+                  "Resuming into " + out +
+                      ": each piece it holds is checked against its digests and kept, and only what is missing or "
+                      "wrong is written.",
+                  "MD5 OK : " + Piece(1) + " , 1048576 bytes [T], kept as the output held it", "",
+                  "The output's copy of " + Piece(2) + " did not match its digests: written again from the piece.",
+                  "MD5 OK : " + Piece(2) + " , 1048576 bytes [T]", "",
+                  "MD5 OK : " + Piece(3) + " , 402848 bytes [T]", "",
+                  "Resumed: 1 piece(s) kept as the output held them, 2 written.",
+                  "Success. All Checked OK.",
+                  "File \"" + out + "\" Saved.\n",
+              }),
+              log);
+    EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
+    EXPECT_EQ(source, ReadFileBytes(out));
+    EXPECT_FALSE(FileExists(out + ".tarv-part"));
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+}
+
 TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
 {
     CreateDirectoryW(Wide(dir / "other").c_str(), nullptr);

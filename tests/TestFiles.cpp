@@ -180,7 +180,8 @@ std::string Md5Hex(const std::vector<unsigned char>& bytes)
 
 std::vector<std::string> MaskTimings(const std::vector<std::string>& log, const char* mask)
 {
-    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)$)");
+    // At the line's end, or before what a resume adds to a kept piece's line.
+    static const std::regex timing(R"(\[[0-9]+\.[0-9] sec\] [0-9]+\.[0-9] \(k/sec\)(?=$|, kept as the output held it$))");
     std::vector<std::string> masked;
     for (const std::string& line : log)
         masked.push_back(std::regex_replace(line, timing, mask));
