@@ -446,7 +446,8 @@ private:
     // past the source's length. False when nothing tells.
     bool SizeOfPieceNotThere(int index, uint64_t offset, uint64_t* size) const
     {
-        uint64_t guess = m_nLastSize;
+        auto before = m_pieces.find(index - 1);
+        uint64_t guess = before != m_pieces.end() ? before->second->size : m_nLastSize;
         std::string name;
         for (int later = index + 1; guess == 0 && later < m_nCount; ++later) {
             WIN32_FILE_ATTRIBUTE_DATA data;
@@ -494,7 +495,12 @@ private:
             state->checkFirst = state->offset + state->size <= m_nOldEnd;
             state->touches = !state->checkFirst;
         }
-        m_nLastSize = state->size;
+        // A piece started again after those past it does not say how long
+        // the piece after it is.
+        if (index >= m_nHighestReadied) {
+            m_nHighestReadied = index;
+            m_nLastSize = state->size;
+        }
         m_pieces[index] = state;
         CFile* output = m_pOutput;
         CMergeOutput* marked = m_pOut.get();
@@ -779,7 +785,8 @@ private:
     // or written again; m_nOldEnd is how many bytes it held.
     bool m_bResume = false;
     uint64_t m_nOldEnd = 0;
-    uint64_t m_nLastSize = 0;  // of the last piece readied, for one that is only in the output
+    uint64_t m_nLastSize = 0;  // of the highest piece readied, for one that is only in the output
+    int m_nHighestReadied = -1;
     int m_nKept = 0;
 };
 
