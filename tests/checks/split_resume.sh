@@ -12,17 +12,25 @@ listed() { tail -n +4 set/big.bin.tarv.ini | tr -d '\r' | sed 's/^[0-9a-f]* \*//
 # Inode and time of every piece listed now.
 identities() { listed | while read -r name; do printf '%s %s\n' "$name" "$(stat -c '%i %Y' "set/$name")"; done; }
 marked() { ls set | grep -c '^big\.bin\.[0-9]*\.tarv-part$' || true; }
-# A split of SIZE killed as soon as its descriptor lists a piece.
-kill_split() {
-    ( set +e; tarv split 'src\big.bin' set "$1" >out.txt 2>err.txt; echo $? >status.txt ) &
+# tarv split SOURCE DEST SIZE, killed (kill -9) as soon as the command
+# that follows (its name, then its arguments) succeeds.
+kill_split_when() {
+    local source=$1 dest=$2 size=$3
+    shift 3
+    ( set +e; tarv split "$source" "$dest" "$size" >out.txt 2>err.txt; echo $? >status.txt ) &
     job=$!
     i=0
-    while [ "$(cat set/big.bin.tarv.ini 2>/dev/null | wc -l)" -lt 4 ]; do
-        i=$((i + 1)); [ $i -lt 600 ] || fail "the split at $1 never listed a piece"
+    until "$@"; do
+        i=$((i + 1)); [ $i -lt 600 ] || fail "the split at $size never came to be killed"
         sleep 0.1
     done
-    pkill -KILL -P "$job" || fail "no tarv split at $1 to kill"
+    pkill -KILL -P "$job" || fail "no tarv split at $size to kill"
     wait "$job" || true
+}
+lists_a_piece() { [ "$(cat set/big.bin.tarv.ini 2>/dev/null | wc -l)" -ge 4 ]; }
+# A split of SIZE killed as soon as its descriptor lists a piece.
+kill_split() {
+    kill_split_when 'src\big.bin' set "$1" lists_a_piece
     expect_eq "killed split status" 137 "$(cat status.txt)"
 }
 # A resumed split at 10M (the arguments after the label): its status, its
@@ -92,15 +100,8 @@ resume "after a killed split of 7M" --resume 'src\big.bin' set 10M
 truncate -s 1536M src/one.bin
 head -c 4096 /dev/urandom | dd of=src/one.bin bs=4096 seek=1000 conv=notrunc status=none
 mkdir one
-( set +e; tarv split 'src\one.bin' one 2047M >out.txt 2>err.txt; echo $? >status.txt ) &
-job=$!
-i=0
-while [ "$(stat -c %s one/one.bin.001.tarv-part 2>/dev/null || echo 0)" -lt 1 ]; do
-    i=$((i + 1)); [ $i -lt 600 ] || fail "the one-piece split never began its piece"
-    sleep 0.05
-done
-pkill -KILL -P "$job" || fail "no tarv split of one piece to kill"
-wait "$job" || true
+began() { [ "$(stat -c %s one/one.bin.001.tarv-part 2>/dev/null || echo 0)" -ge 1 ]; }
+kill_split_when 'src\one.bin' one 2047M began
 if [ "$(cat status.txt)" = 137 ]; then
     [ -e one/one.bin.001 ] && fail "a killed split of one piece left it under its own name"
 fi
