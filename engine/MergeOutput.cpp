@@ -99,13 +99,19 @@ void CMergeOutput::Touched(uint64_t offset)
 // written twice, each lane waiting for the zeros of the pieces before it.
 // A sparse file has no such length to keep: the gaps stay holes until
 // their pieces fill them. Clearing the mark once the output is whole
-// leaves an ordinary file. (Raising the valid data length by hand needs a
+// leaves an ordinary file; an output left with holes (marked, to be
+// resumed) keeps it, as clearing it there would allocate the holes (and,
+// before Windows 8, is not allowed). (Raising the valid data length by hand needs a
 // privilege and would show whatever the disk held before.) A file system
 // without sparse files refuses, and the merge writes as it always has.
 void CMergeOutput::WriteAhead()
 {
-    if (!m_bSparse)
-        m_bSparse = m_file.SetSparse(true);
+    // A file that is sparse already stays as its owner made it.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (m_bSparse || !GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0)
+        return;
+    m_bSparse = m_file.SetSparse(true);
 }
 
 void CMergeOutput::Complete(uint64_t length)
