@@ -31,9 +31,14 @@ CMergeOutput::Existing CMergeOutput::Find() const
         WIN32_FILE_ATTRIBUTE_DATA data;
         if (!GetFileAttributesExW(Wide(*path).c_str(), GetFileExInfoStandard, &data))
             continue;
-        // A directory of the name is refused when it is opened, as always.
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        // A directory under the output's own name is refused before any
+        // work, as opening it always was; one under the marked name fails
+        // as the marked file is opened.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if (path == &m_strPath)
+                throw CFileException(CFileException::isDirectory, ERROR_ACCESS_DENIED, GetFullPath(path->c_str()).c_str());
             continue;
+        }
         found.exists = true;
         found.marked = path == &m_strMarked;
         found.path = *path;

@@ -48,7 +48,7 @@ public:
         std::string path;
         uint64_t length = 0;
     };
-    // Throws when the output's name is taken by something that is no file.
+    // Throws when the output's own name is a directory's.
     Existing Find() const;
     // Opens the output under its marked name with `flags` (modeCreate is
     // added), moving what Find found there first. `existing` is what Find

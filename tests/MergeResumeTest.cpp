@@ -12,6 +12,7 @@
 
 #include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
+#include "framework/FileException.h"
 #include "pieces/Descriptor.h"
 #include "tests/LaneLimit.h"
 #include "tests/ScriptedMergeHost.h"
@@ -284,6 +285,26 @@ TEST(MergeResume, WithoutDigestsAResumeAndAMarkedOutputAreRefused)
         EXPECT_EQ(before, ReadFileBytes(there));
         EXPECT_FALSE(FileExists(c.marked ? set.output : set.marked));
     }
+}
+
+// A directory under the output's name is refused before any piece is
+// read, as opening it always was, and nothing is made beside it.
+TEST(MergeResume, ADirectoryUnderTheOutputsNameIsRefusedBeforeAnyWork)
+{
+    ResumeSet set;
+    ASSERT_TRUE(CreateDirectoryW(Wide(set.output).c_str(), nullptr));
+    ScriptedMergeHost host(set.Piece(1), "6", set.out);
+    set.Ready(host);
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::fileError, result.outcome);
+    EXPECT_EQ(std::vector<RecordedBox>{(RecordedBox{
+                  CFileException(CFileException::isDirectory, ERROR_ACCESS_DENIED, set.output.c_str()).ReportText(),
+                  MB_OK})},
+              host.boxes);
+    EXPECT_EQ(0, result.piecesJoined);
+    EXPECT_FALSE(FileExists(set.marked));
 }
 
 }  // namespace
