@@ -62,7 +62,9 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
         Rename(m_strPath, m_strMarked);
     m_file.OpenOrThrow(m_strMarked.c_str(), flags | CFile::modeCreate | CFile::modeNoTruncate);
     m_bOpened = true;
-    m_bCreated = !existing.exists;
+    // An empty marked file is what a merge killed before its first write
+    // left: it holds nothing, and goes like an output made here.
+    m_bCreated = !existing.exists || (existing.marked && existing.length == 0);
     m_bWasMarked = existing.marked;
     m_bResuming = resuming;
     m_nOldEnd = existing.exists ? m_file.GetLength() : 0;
