@@ -1,7 +1,8 @@
 # kill -9 of a merge at chosen moments, each looked at while tarv is held
 # still: the output lies under its marked name, nothing under its own, and
 # --resume makes it the source, keeping every piece that was logged before
-# the kill. A resume killed in turn is resumed again; a Ctrl+C cuts the
+# the kill. A resume killed in turn is resumed again; one stopped keeps the
+# mark unless its whole pieces cover what the kill left. A Ctrl+C cuts the
 # output back to its whole pieces under its own name, and a resume from
 # there keeps them.
 . "$(dirname "$0")/common.inc"
