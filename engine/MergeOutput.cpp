@@ -68,7 +68,7 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
     m_file.OpenOrThrow(m_strMarked.c_str(), flags | CFile::modeCreate | CFile::modeNoTruncate);
     m_bOpened = true;
     // An empty marked file is what a merge killed before its first write
-    // left: as good as nothing.
+    // left: it holds nothing, and goes like an output made here.
     m_bCreated = !existing.exists || (existing.marked && existing.length == 0);
     m_bWasMarked = existing.marked;
     m_bResuming = resuming;

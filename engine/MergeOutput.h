@@ -10,7 +10,8 @@
 //   answer     | bytes there before          | at an ending part-way
 //   -----------+-----------------------------+---------------------------------
 //   (none)     | none: the output is made    | cut back to its whole pieces;
-//              |                             | removed when it holds none
+//              | (or an empty marked file    | removed when it holds none
+//              | is there)                   |
 //   overwrite  | until the first write only  | as before the first write: as it
 //              |                             | was; after it: its whole pieces
 //   append     | the user's, before the set  | cut back to its whole pieces
@@ -82,7 +83,7 @@ private:
     CFile m_file;
     bool m_bOpened = false;
     bool m_bSettled = false;
-    bool m_bCreated = false;      // nothing was there
+    bool m_bCreated = false;      // nothing was there, or an empty marked file
     bool m_bWasMarked = false;    // what was there lay under the marked name
     bool m_bResuming = false;
     bool m_bRemoved = false;

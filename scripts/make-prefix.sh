@@ -64,7 +64,7 @@ fi
 export WINEPREFIX="$build/wineprefix"
 prefix="$WINEPREFIX"
 drives="$build/drives"
-stamp="$prefix/.tarvell-prefix-6"
+stamp="$prefix/.tarvell-prefix-7"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -75,15 +75,15 @@ as_root() {
 
 # Drive letters of the tests, each a directory of the build tree:
 #   S: a plain directory (a drive root to split from and to)
-#   T:, U:, V:, W: and X: a 1 MiB tmpfs each, real disks that fill up (one
-#      per test that fills one, since CTest runs the tests side by side)
+#   T:, U:, V:, W:, X: and Y: a 1 MiB tmpfs each, real disks that fill up
+#      (one per test that fills one, since CTest runs the tests side by side)
 #   R: a read-only tmpfs, where nothing can be created
 #   A: a floppy, E: a CD-ROM and N: a network drive, plain directories that
 #      Wine reports with those drive types
 #   B: a second floppy, whose root only one test uses
 mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/full-v" "$drives/full-w" "$drives/full-x" \
-    "$drives/readonly" "$drives/floppy" "$drives/floppy-b" "$drives/cdrom" "$drives/network"
-for d in full-t full-u full-v full-w full-x; do
+    "$drives/full-y" "$drives/readonly" "$drives/floppy" "$drives/floppy-b" "$drives/cdrom" "$drives/network"
+for d in full-t full-u full-v full-w full-x full-y; do
     if ! mountpoint -q "$drives/$d"; then
         as_root mount -t tmpfs -o size=1m,mode=0777 "tarvell-$d" "$drives/$d" ||
             echo "make-prefix: no tmpfs on $drives/$d (needs root): full-disk tests will skip" >&2
@@ -102,7 +102,7 @@ if [ ! -f "$stamp" ]; then
     # The drive types are read by Wine's 64-bit mount manager, so they go to
     # the 64-bit view of the registry, not the 32-bit reg.exe's own; Wine
     # reads them when it next starts.
-    for drive in s:hd t:hd u:hd v:hd w:hd x:hd r:hd a:floppy b:floppy e:cdrom n:network; do
+    for drive in s:hd t:hd u:hd v:hd w:hd x:hd y:hd r:hd a:floppy b:floppy e:cdrom n:network; do
         "$run" reg add 'HKLM\Software\Wine\Drives' /v "${drive%%:*}:" /d "${drive#*:}" \
             /reg:64 /f >/dev/null
     done
@@ -115,6 +115,7 @@ ln -sfn "$drives/full-u" "$prefix/dosdevices/u:"
 ln -sfn "$drives/full-v" "$prefix/dosdevices/v:"
 ln -sfn "$drives/full-w" "$prefix/dosdevices/w:"
 ln -sfn "$drives/full-x" "$prefix/dosdevices/x:"
+ln -sfn "$drives/full-y" "$prefix/dosdevices/y:"
 ln -sfn "$drives/readonly" "$prefix/dosdevices/r:"
 ln -sfn "$drives/floppy" "$prefix/dosdevices/a:"
 ln -sfn "$drives/floppy-b" "$prefix/dosdevices/b:"

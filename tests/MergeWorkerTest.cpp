@@ -1235,7 +1235,8 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
 
         EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
-        const RecordedBox report = Report("當存取 " + output + " 時磁碟空間已滿.");
+        // The file the write failed in is the output under its marked name.
+        const RecordedBox report = Report("當存取 " + output + ".tarv-part 時磁碟空間已滿.");
         EXPECT_EQ((std::vector<RecordedBox>{diskFull, report}), host.boxes);
         EXPECT_EQ(std::vector<std::string>{EndingRemoved(kAborted, 1)}, host.log);
         // The beginning of the piece that did not fit is not left behind.

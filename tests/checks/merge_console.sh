@@ -71,7 +71,8 @@ utf8 err.txt | grep -q '沒有找到 .*missing\.tarv\.ini \.' || fail "the missi
 if mountpoint -q "$build/drives/readonly" 2>/dev/null; then
     run_tarv merge "$desc" 'R:'
     expect_eq "read-only destination" 2 "$status"
-    expect_eq "read-only report" "存取 R:\data.bin 遭受拒絕." "$(utf8 err.txt | tr -d '\r')"
+    # The file it could not make is the output under its marked name.
+    expect_eq "read-only report" "存取 R:\data.bin.tarv-part 遭受拒絕." "$(utf8 err.txt | tr -d '\r')"
 else
     echo "merge_console: no read-only test disk; that case is skipped"
 fi

@@ -2,35 +2,7 @@
 # job says so and leaves only whole, listed pieces or an output of whole
 # pieces; a second split fails on the descriptor before writing anything.
 . "$(dirname "$0")/common.inc"
-
-# Starts tarv in the background; its status lands in status.txt.
-start_tarv() {
-    ( set +e; tarv "$@" >out.txt 2>err.txt; echo $? > status.txt ) &
-    job=$!
-}
-# Waits (at most 60 s) until file $1 exists and holds at least $2 bytes, or
-# with "lines" as $3, at least $2 lines.
-wait_for() {
-    i=0
-    while [ "$(amount_in "$1" "${3:-bytes}")" -lt "$2" ]; do
-        i=$((i + 1)); [ $i -lt 600 ] || fail "$1 never reached $2 ${3:-bytes}"
-        sleep 0.1
-    done
-}
-amount_in() {
-    if [ "$2" = lines ]; then
-        wc -l <"$1" 2>/dev/null || echo -1
-    else
-        stat -c %s "$1" 2>/dev/null || echo -1
-    fi
-}
-# Ctrl+C to the Windows program running under the background job (and no
-# other: checks run side by side).
-interrupt() {
-    pkill -INT -P "$job" || fail "no tarv $1 to interrupt"
-    wait "$job" || true
-    status=$(cat status.txt)
-}
+. "$here/background.inc"
 
 mkdir src set
 truncate -s 4G src/big.bin   # sparse: read fast, and far too long to finish first
