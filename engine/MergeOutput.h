@@ -14,7 +14,9 @@
 //              | is there)                   |
 //   overwrite  | until the first write only  | as before the first write: as it
 //              |                             | was; after it: its whole pieces
-//   append     | the user's, before the set  | cut back to its whole pieces
+//   append     | the user's, before the set: | cut back to its whole pieces
+//              | written under its own name, |
+//              | in one stream (KeepName)    |
 //   resume     | pieces of the set, each     | the proved pieces and what was
 //              | proved by its digest or     | there; it takes its own name
 //              | written again               | unless that would put bytes not
@@ -51,6 +53,9 @@ public:
     };
     // Throws when the output's own name is a directory's.
     Existing Find() const;
+    // The output is written under its own name: the user's file that the
+    // pieces are appended to. Before Open.
+    void KeepName() { m_strMarked = m_strPath; }
     // Opens the output under its marked name with `flags` (modeCreate is
     // added), moving what Find found there first. `existing` is what Find
     // gave; `resuming` when its bytes are to be proved piece by piece

@@ -165,7 +165,7 @@ public:
         std::string firstName;
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
-        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, m_nCount));
+        CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), m_bInPlace ? 1 : LanesFor(fixed, m_nCount));
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
@@ -380,7 +380,14 @@ private:
             text = kResumeFromFirstFormat;
             text.replace(text.find("%s"), 2, NamePart(PieceName(set.first)));
         } else {
-            return true;  // the pieces go after what the user's file holds
+            // The pieces go after what the user's file holds, written in
+            // place, one after the other: moved to the marked name, the
+            // user's bytes would be taken by a later resume for a killed
+            // merge's and written over. A kill leaves them, then a prefix
+            // of the set.
+            m_bInPlace = true;
+            m_pOut->KeepName();
+            return true;
         }
         m_host.ShowMessageBox(text.c_str(), IJobHost::MessageKind::report);
         return false;
@@ -784,6 +791,7 @@ private:
     // Resume: the output's bytes are the set's first pieces, each proved
     // or written again; m_nOldEnd is how many bytes it held.
     bool m_bResume = false;
+    bool m_bInPlace = false;  // appended to the user's file under its own name
     uint64_t m_nOldEnd = 0;
     uint64_t m_nLastSize = 0;  // of the highest piece readied, for one that is only in the output
     int m_nHighestReadied = -1;

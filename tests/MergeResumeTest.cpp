@@ -307,4 +307,44 @@ TEST(MergeResume, ADirectoryUnderTheOutputsNameIsRefusedBeforeAnyWork)
     EXPECT_FALSE(FileExists(set.marked));
 }
 
+// The user's own file that the set is appended to never moves to the
+// marked name, where a later resume would take its bytes for a killed
+// merge's: it is written where it is, one piece after the other, so that
+// a kill leaves the user's bytes and then a prefix of the set.
+TEST(MergeResume, AppendingToTheUsersOwnFileWritesItWhereItIsInOneStream)
+{
+    LaneLimit limit(4);
+    ResumeSet set;
+    std::vector<unsigned char> other(5000, 'x');
+    WriteFileBytes(set.output, other);
+    ScratchDir elsewhere(set.dir.Path(), "\\disc");
+    std::string given = elsewhere.Path() + "\\movie.avi.003";
+    ASSERT_TRUE(MoveFileW(Wide(set.Piece(3)).c_str(), Wide(given).c_str()));
+    struct WatchingHost : ScriptedMergeHost {
+        using ScriptedMergeHost::ScriptedMergeHost;
+        std::string output;
+        uint64_t atPrompt = 0;  // the output is its writer's alone: only its size is seen
+        bool markedAtPrompt = true;
+        bool AskNextPiece(std::string& path) override
+        {
+            atPrompt = FileSize(output);
+            markedAtPrompt = FileExists(output + ".tarv-part");
+            return ScriptedMergeHost::AskNextPiece(path);
+        }
+    } host(set.Piece(1), "6", set.out);
+    host.output = set.output;
+    set.Ready(host);
+    host.fileExistsAnswers = {Answer::append};
+    host.nextPieceAnswers = {{IDOK, given}};
+
+    MergeResult result = RunMerge(host);
+
+    EXPECT_EQ(MergeOutcome::completed, result.outcome);
+    EXPECT_EQ(1, result.lanes);
+    EXPECT_FALSE(host.markedAtPrompt);
+    EXPECT_EQ(other.size() + 2 * kPieceSize, host.atPrompt);
+    EXPECT_TRUE(Cat(other, set.source) == ReadFileBytes(set.output));
+    EXPECT_FALSE(FileExists(set.marked));
+}
+
 }  // namespace

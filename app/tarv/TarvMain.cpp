@@ -18,6 +18,7 @@
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceChecks.h"
+#include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
 #include "engine/VerifyWorker.h"
 #include "framework/File.h"
@@ -278,6 +279,10 @@ int Merge(const Arguments& args)
                  ": what the output holds could not be proved\n");
         return kExitUsage;
     }
+    // --append onto what a merge that did not finish left resumes it.
+    if (answer == Answer::append && set.digests.HasPieceDigests() &&
+        PathExists(MarkedPathOf(OutputPathFor(dest, DividePath(set.PiecePath(set.first))))))
+        resume = true;
     // A console cannot wait for a disc: a piece that is not there ends the
     // merge before anything is written. A resume needs only the pieces that
     // the output does not hold whole, and names the first it lacks.
