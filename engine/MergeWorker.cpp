@@ -54,6 +54,8 @@ const char kPastSetFormat[] = "分割檔組只有 %d 個分割檔 (到 %s), 第 
 const char kMarkedNeedsDigestsFormat[] =
     "輸出檔 %s 是沒有完成的合併留下的. 沒有分割檔的 MD5 資料, 無法檢查其中的分割檔, 不能接續: 請選擇覆蓋.";
 const char kResumeNeedsDigestsText[] = "沒有分割檔的 MD5 資料, 無法檢查輸出檔中已有的分割檔: 不能接續合併.";
+const char kMarkedNotFromFirstFormat[] =
+    "輸出檔 %s 的開頭不是分割檔 %s, 可能不是這組分割檔的合併, 不能接續; 它沒有被改動. 要覆蓋它, 請選擇覆蓋.";
 const char kResumeFromFirstFormat[] = "接續合併須從分割檔組的第一個分割檔 %s 開始.";
 const char kGivenPieceSizeFormat[] =
     "分割檔 %s 有 %" PRIu64 " 位元組, 但它在輸出檔中的位置只容得下 %" PRIu64 " 位元組: 沒有寫入.";
@@ -125,7 +127,7 @@ public:
                 m_nExisting = existing;
             } else if (answer == Answer::append || answer == Answer::resume) {
                 if (!ChooseAppend(answer == Answer::resume, found))
-                    return MergeOutcome::refused;
+                    return m_host.IsStopRequested() ? MergeOutcome::stopped : MergeOutcome::refused;
             } else {
                 return MergeOutcome::cancelled;
             }
@@ -362,9 +364,15 @@ private:
         // set that did not finish only when it is shorter than the joined
         // file and begins with the set's first piece (or when the user asks
         // to resume): else Append puts the pieces after what it holds, as
-        // it always has.
-        if (digests && fromFirst &&
-            (resumeAsked || found.marked || (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found)))) {
+        // it always has. A marked file must begin with it too: a merge
+        // killed while it appended to the user's own file left the user's
+        // bytes there, which a resume would write the pieces over.
+        // One that cannot be read is resumed, and the merge's own reads say why.
+        bool begins = false, unreadable = false;
+        if (digests && fromFirst && !resumeAsked &&
+            (found.marked || ShorterThanJoined(found.length)))
+            begins = BeginsWithFirstPiece(found, &unreadable);
+        if (digests && fromFirst && (resumeAsked || begins || (found.marked && unreadable))) {
             m_bResume = true;
             return true;
         }
@@ -376,6 +384,12 @@ private:
             } else {
                 text = kResumeNeedsDigestsText;
             }
+        } else if (found.marked && fromFirst) {
+            if (m_host.IsStopRequested())
+                return false;  // stopped while it was read
+            text = kMarkedNotFromFirstFormat;
+            text.replace(text.find("%s"), 2, found.path);
+            text.replace(text.find("%s"), 2, NamePart(PieceName(set.first)));
         } else if (resumeAsked || found.marked) {
             text = kResumeFromFirstFormat;
             text.replace(text.find("%s"), 2, NamePart(PieceName(set.first)));
@@ -405,8 +419,9 @@ private:
     }
 
     // The file that was found begins with the set's first piece, whole, as
-    // its digests prove; read here, before any lane runs.
-    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found)
+    // its digests prove; read here, before any lane runs. `unreadable` when
+    // the system refused to read it.
+    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found, bool* unreadable)
     {
         std::string name;
         uint64_t size = 0;
@@ -419,8 +434,10 @@ private:
             return false;
         CFile file;
         CFileException error;
-        if (!file.Open(found.path.c_str(), CFile::modeRead, &error))
-            return false;  // the output's own open reports why
+        if (!file.Open(found.path.c_str(), CFile::modeRead, &error)) {
+            *unreadable = true;  // the output's own open reports why
+            return false;
+        }
         std::vector<char> block(1 << 20);
         CMultiDigest digest;
         digest.Init(m_nKinds);
@@ -433,6 +450,7 @@ private:
                 done += want;
             }
         } catch (const CFileException&) {
+            *unreadable = true;
             return false;
         }
         digest.Final();
@@ -452,8 +470,21 @@ private:
         for (int later = index + 1; guess == 0 && later < m_nCount; ++later) {
             WIN32_FILE_ATTRIBUTE_DATA data;
             if (LocatePiece(m_nStart + later, &name) &&
-                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
-                guess = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data)) {
+                uint64_t length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                // The set's last piece is shorter than the others: theirs
+                // is what the source's length leaves beside it, and is not
+                // known without that length.
+                bool setsLast = later == m_nCount - 1 && (m_bWholeSet || !m_pSet->countKnown);
+                if (!setsLast) {
+                    guess = length;
+                } else if (m_bWholeSet && m_pSet->sourceLength >= 0) {
+                    uint64_t rest = static_cast<uint64_t>(m_pSet->sourceLength);
+                    uint64_t others = static_cast<uint64_t>(m_nCount - 1);
+                    if (rest >= length && (rest - length) % others == 0)
+                        guess = (rest - length) / others;
+                }
+            }
             if (m_host.IsStopRequested())
                 break;
         }
@@ -527,6 +558,7 @@ private:
                     state->milliseconds = GetTickCount() - t0;
                     return LaneEnd::finished;
                 }
+                lane.ReadsAgain();
             }
             if (state->checkFirst || state->touches)
                 marked->Touched(state->offset);
