@@ -75,6 +75,8 @@ resumes "a stopped merge's output, appended to" --append "1 2 3 " ""
 mv set/data.bin.002 data.bin.002
 output_of $((4 * mib))
 resumes "piece 2's file is gone" --resume "1 2 3 4 " ""
+output_of $((4 * mib))
+resumes "piece 2's file is gone, appended to" --append "1 2 3 4 " ""
 # Gone while the output holds it wrong, it is asked for: the merge ends,
 # the output keeps its mark and every byte it held.
 output_of $((4 * mib)); flip $marked $((mib + 5))
