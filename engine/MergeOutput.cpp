@@ -39,11 +39,17 @@ CMergeOutput::Existing CMergeOutput::Find() const
                 throw CFileException(CFileException::isDirectory, ERROR_ACCESS_DENIED, GetFullPath(path->c_str()).c_str());
             continue;
         }
+        uint64_t length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        // An empty file under the output's own name, which no question
+        // would be asked about, does not hide what a merge left marked.
+        if (found.exists && length == 0)
+            break;
         found.exists = true;
         found.marked = path == &m_strMarked;
         found.path = *path;
-        found.length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        break;
+        found.length = length;
+        if (length != 0 || found.marked)
+            break;
     }
     return found;
 }
@@ -63,9 +69,19 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
     // What lies under the output's own name moves to the marked name
     // before a byte of it changes; a marked file left beside it by a merge
     // that did not end gives way to it.
-    if (existing.exists && !existing.marked)
+    bool moved = existing.exists && !existing.marked;
+    if (moved)
         Rename(m_strPath, m_strMarked);
-    m_file.OpenOrThrow(m_strMarked.c_str(), flags | CFile::modeCreate | CFile::modeNoTruncate);
+    try {
+        m_file.OpenOrThrow(m_strMarked.c_str(), flags | CFile::modeCreate | CFile::modeNoTruncate);
+    } catch (CFileException& error) {
+        // A file that another program holds, letting it be renamed but not
+        // written, goes back under its own name, and is named there.
+        if (moved && m_strMarked != m_strPath &&
+            MoveFileExW(Wide(m_strMarked).c_str(), Wide(m_strPath).c_str(), MOVEFILE_REPLACE_EXISTING))
+            error.m_strFileName = m_strPath;
+        throw;
+    }
     m_bOpened = true;
     // An empty marked file is what a merge killed before its first write
     // left: it holds nothing, and goes like an output made here.

@@ -43,8 +43,9 @@ public:
     const std::string& MarkedPath() const { return m_strMarked; }
     CFile& File() { return m_file; }
 
-    // What is there: the file under the output's name or, without one, the
-    // file under its marked name that a merge which did not end left.
+    // What is there: the file under the output's name or, without one (or
+    // when it is empty), the file under its marked name that a merge which
+    // did not end left.
     struct Existing {
         bool exists = false;
         bool marked = false;

@@ -125,7 +125,7 @@ public:
                 m_nExisting = existing;
             } else if (answer == Answer::append || answer == Answer::resume) {
                 if (!ChooseAppend(answer == Answer::resume, found))
-                    return MergeOutcome::refused;
+                    return m_host.IsStopRequested() ? MergeOutcome::stopped : MergeOutcome::refused;
             } else {
                 return MergeOutcome::cancelled;
             }
@@ -362,9 +362,12 @@ private:
         // set that did not finish only when it is shorter than the joined
         // file and begins with the set's first piece (or when the user asks
         // to resume): else Append puts the pieces after what it holds, as
-        // it always has.
+        // it always has. A marked file is always what a merge of this
+        // output left (an append to the user's file never moves it there).
+        bool unreadable = false;
         if (digests && fromFirst &&
-            (resumeAsked || found.marked || (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found)))) {
+            (resumeAsked || found.marked ||
+             (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found, &unreadable)))) {
             m_bResume = true;
             return true;
         }
@@ -412,8 +415,9 @@ private:
     }
 
     // The file that was found begins with the set's first piece, whole, as
-    // its digests prove; read here, before any lane runs.
-    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found)
+    // its digests prove; read here, before any lane runs. `unreadable` when
+    // the system refused to read it.
+    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found, bool* unreadable)
     {
         std::string name;
         uint64_t size = 0;
@@ -426,8 +430,10 @@ private:
             return false;
         CFile file;
         CFileException error;
-        if (!file.Open(found.path.c_str(), CFile::modeRead, &error))
-            return false;  // the output's own open reports why
+        if (!file.Open(found.path.c_str(), CFile::modeRead, &error)) {
+            *unreadable = true;  // the output's own open reports why
+            return false;
+        }
         std::vector<char> block(1 << 20);
         CMultiDigest digest;
         digest.Init(m_nKinds);
@@ -440,6 +446,7 @@ private:
                 done += want;
             }
         } catch (const CFileException&) {
+            *unreadable = true;
             return false;
         }
         digest.Final();
@@ -459,8 +466,21 @@ private:
         for (int later = index + 1; guess == 0 && later < m_nCount; ++later) {
             WIN32_FILE_ATTRIBUTE_DATA data;
             if (LocatePiece(m_nStart + later, &name) &&
-                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
-                guess = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data)) {
+                uint64_t length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                // The set's last piece is shorter than the others: theirs
+                // is what the source's length leaves beside it, and is not
+                // known without that length.
+                bool setsLast = later == m_nCount - 1 && (m_bWholeSet || !m_pSet->countKnown);
+                if (!setsLast) {
+                    guess = length;
+                } else if (m_bWholeSet && m_pSet->sourceLength >= 0) {
+                    uint64_t rest = static_cast<uint64_t>(m_pSet->sourceLength);
+                    uint64_t others = static_cast<uint64_t>(m_nCount - 1);
+                    if (rest >= length && (rest - length) % others == 0)
+                        guess = (rest - length) / others;
+                }
+            }
             if (m_host.IsStopRequested())
                 break;
         }
@@ -534,6 +554,7 @@ private:
                     state->milliseconds = GetTickCount() - t0;
                     return LaneEnd::finished;
                 }
+                lane.ReadsAgain();
             }
             if (state->checkFirst || state->touches)
                 marked->Touched(state->offset);

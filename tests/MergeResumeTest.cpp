@@ -347,4 +347,169 @@ TEST(MergeResume, AppendingToTheUsersOwnFileWritesItWhereItIsInOneStream)
     EXPECT_FALSE(FileExists(set.marked));
 }
 
+// A piece that lies in the output only takes the length of the pieces
+// around it; the set's last piece is shorter, and says nothing of the
+// others' but through the source's length.
+TEST(MergeResume, TheShortLastPieceDoesNotGiveTheLengthOfAPieceThatIsNotThere)
+{
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        struct {
+            const char* what;
+            bool length;  // the set gives the source's length
+        } cases[] = {{"with the source's length", true}, {"without it", false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ResumeSet set;
+            WriteFileBytes(set.marked, set.source);
+            for (unsigned n = 1; n < ResumeSet::kCount; ++n)
+                ASSERT_TRUE(DeleteFileW(Wide(set.Piece(n)).c_str()));
+            ScriptedMergeHost host(set.Piece(1), "6", set.out);
+            set.Ready(host);
+            if (!c.length)
+                host.sourceLength = -1;
+            host.fileExistsAnswers = {Answer::resume};
+
+            MergeResult result = RunMerge(host);
+
+            if (c.length) {
+                // The others are as long as the source's length and the last piece make them.
+                EXPECT_EQ(MergeOutcome::completed, result.outcome);
+                EXPECT_EQ(set.source, ReadFileBytes(set.output));
+                EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6}), FatesIn(host.log).kept);
+                EXPECT_TRUE(host.nextPieceAsked.empty());
+            } else {
+                // Nothing tells: the first piece is asked for, and the
+                // output keeps every byte it held.
+                EXPECT_EQ(MergeOutcome::cancelled, result.outcome);
+                EXPECT_EQ(std::vector<std::string>{set.Piece(1)}, host.nextPieceAsked);
+                EXPECT_EQ(set.source, ReadFileBytes(set.marked));
+                EXPECT_FALSE(FileExists(set.output));
+            }
+        }
+    }
+}
+
+// A file that another program holds open, letting it be renamed but not
+// written, stays under its own name as it was; the report names it.
+TEST(MergeResume, AnOutputThatCannotBeOpenedStaysUnderItsOwnName)
+{
+    ResumeSet set;
+    std::vector<unsigned char> before = set.Bytes(1, kPieceSize);
+    WriteFileBytes(set.output, before);
+    for (Answer answer : {Answer::overwrite, Answer::append, Answer::resume}) {
+        SCOPED_TRACE(answer == Answer::overwrite ? "overwrite" : answer == Answer::append ? "append" : "resume");
+        HANDLE held = CreateFileW(Wide(set.output).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);
+        set.Ready(host);
+        host.fileExistsAnswers = {answer};
+
+        MergeResult result = RunMerge(host);
+        CloseHandle(held);
+
+        EXPECT_EQ(MergeOutcome::fileError, result.outcome);
+        EXPECT_EQ(before, ReadFileBytes(set.output));
+        EXPECT_FALSE(FileExists(set.marked));
+        ASSERT_EQ(1u, host.boxes.size());
+        EXPECT_EQ(
+            CFileException(CFileException::sharingViolation, ERROR_SHARING_VIOLATION, set.output.c_str()).ReportText(),
+            host.boxes[0].text);
+        // Each answer starts from the file under its own name.
+        if (FileExists(set.marked) && !FileExists(set.output))
+            MoveFileW(Wide(set.marked).c_str(), Wide(set.output).c_str());
+    }
+}
+
+// A marked file that the system will not let the merge read is reported
+// as the system refuses it, not taken for another file.
+TEST(MergeResume, AMarkedFileThatCannotBeReadIsReportedWithItsCause)
+{
+    ResumeSet set;
+    WriteFileBytes(set.marked, set.Bytes(1, kPieceSize));
+    HANDLE held = CreateFileW(Wide(set.marked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ScriptedMergeHost host(set.Piece(1), "6", set.out);
+    set.Ready(host);
+    host.fileExistsAnswers = {Answer::append};
+
+    MergeResult result = RunMerge(host);
+    CloseHandle(held);
+
+    EXPECT_EQ(MergeOutcome::fileError, result.outcome);
+    EXPECT_EQ(std::vector<RecordedBox>{(RecordedBox{
+                  CFileException(CFileException::sharingViolation, ERROR_SHARING_VIOLATION, set.marked.c_str())
+                      .ReportText(),
+                  MB_OK})},
+              host.boxes);
+    EXPECT_EQ(set.Bytes(1, kPieceSize), ReadFileBytes(set.marked));
+    EXPECT_FALSE(FileExists(set.output));
+}
+
+// An empty file under the output's own name hides nothing: what a killed
+// merge left under the marked name beside it is asked about, stays when
+// the question is cancelled and is resumed on Append, even where the
+// pieces it holds are gone.
+TEST(MergeResume, AnEmptyFileUnderTheOutputsNameDoesNotHideTheMarkedOne)
+{
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appended to" : "cancelled");
+        ResumeSet set;
+        WriteFileBytes(set.marked, KilledOutput(set));
+        WriteFileBytes(set.output, {});
+        ASSERT_TRUE(DeleteFileW(Wide(set.Piece(2)).c_str()));
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);
+        set.Ready(host);
+        if (append)
+            host.fileExistsAnswers = {Answer::append};
+
+        MergeResult result = RunMerge(host);
+
+        ASSERT_EQ(1u, host.fileExistsTexts.size());
+        EXPECT_NE(std::string::npos, host.fileExistsTexts[0].find(set.marked));
+        if (append) {
+            EXPECT_EQ(MergeOutcome::completed, result.outcome);
+            EXPECT_EQ((std::vector<int>{1, 2, 4}), FatesIn(host.log).kept);
+            EXPECT_EQ(set.source, ReadFileBytes(set.output));
+            EXPECT_FALSE(FileExists(set.marked));
+        } else {
+            EXPECT_EQ(MergeOutcome::cancelled, result.outcome);
+            EXPECT_EQ(KilledOutput(set), ReadFileBytes(set.marked));
+            EXPECT_EQ(std::vector<unsigned char>{}, ReadFileBytes(set.output));
+        }
+    }
+}
+
+// A piece whose copy in the output is read, found wrong and then written
+// from its file counts once in the bytes done: the whole length is reached
+// only by the last report.
+TEST(MergeResume, APieceReadBackAndWrittenAgainCountsOnceInTheBytesDone)
+{
+    for (int lanes : {1, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        ResumeSet set;
+        std::vector<unsigned char> damaged = set.source;
+        for (size_t at = 100; at < damaged.size(); at += kPieceSize)
+            damaged[at] ^= 0x01;  // every piece wrong
+        WriteFileBytes(set.marked, damaged);
+        ScriptedMergeHost host(set.Piece(1), "6", set.out);
+        set.Ready(host);
+        host.fileExistsAnswers = {Answer::resume};
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(MergeOutcome::completed, result.outcome);
+        EXPECT_EQ(set.source, ReadFileBytes(set.output));
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6}), FatesIn(host.log).rewritten);
+        uint64_t whole = set.source.size();
+        ASSERT_FALSE(host.bytes.empty());
+        EXPECT_EQ(std::make_pair(whole, whole), host.bytes.back());
+        EXPECT_EQ(1, std::count_if(host.bytes.begin(), host.bytes.end(),
+                                   [](const std::pair<uint64_t, uint64_t>& b) { return b.first == b.second; }));
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/DigestWorker.h"
+#include "engine/MergeOutput.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceChecks.h"
@@ -279,16 +280,24 @@ int Merge(const Arguments& args)
                  ": what the output holds could not be proved\n");
         return kExitUsage;
     }
-    // --append onto what a merge that did not finish left resumes it.
-    if (answer == Answer::append && set.digests.HasPieceDigests() &&
-        PathExists(MarkedPathOf(OutputPathFor(dest, DividePath(set.PiecePath(set.first))))))
-        resume = true;
     // A console cannot wait for a disc: a piece that is not there ends the
     // merge before anything is written. A resume needs only the pieces that
-    // the output does not hold whole, and names the first it lacks.
+    // the output does not hold whole, and names the first it lacks; so
+    // does --append on the marked file of a merge that did not finish,
+    // which resumes it (or is refused before anything is written).
     // A folder that could not be listed says nothing of its pieces: then
     // the merge itself names the first one it does not find.
-    if (set.folderListed && !resume) {
+    bool resumes = resume;
+    if (answer == Answer::append && !noCheck && set.digests.HasPieceDigests()) {
+        try {
+            CMergeOutput::Existing found =
+                CMergeOutput(OutputPathFor(dest, DividePath(set.PiecePath(set.first)))).Find();
+            resumes = found.marked && found.length != 0;
+        } catch (const CFileException&) {
+            // A directory under the output's name: the merge reports it.
+        }
+    }
+    if (set.folderListed && !resumes) {
         int there = static_cast<int>(
             std::distance(set.present.begin(), set.present.lower_bound(set.first + count)));
         int missing = count - there;
