@@ -87,6 +87,11 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
     // left: it holds nothing, and goes like an output made here.
     m_bCreated = !existing.exists || (existing.marked && existing.length == 0);
     m_bWasMarked = existing.marked;
+    // A marked file that a merge made sparse is this program's to clear
+    // once it is whole.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    m_bSparse = existing.marked && GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) &&
+                (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
     m_bResuming = resuming;
     m_nOldEnd = existing.exists ? m_file.GetLength() : 0;
     // A marked file holds nothing proved until its pieces are.
