@@ -19,7 +19,7 @@ CBlockHasher::~CBlockHasher()
     if (!m_thread.joinable())
         return;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<CSlimLock> lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_bPending; });
         m_bQuit = true;
     }
@@ -39,7 +39,7 @@ void CBlockHasher::Begin(const void* data, uint32_t length)
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CSlimLock> lock(m_mutex);
         m_pData = data;
         m_nLength = length;
         m_bPending = true;
@@ -49,7 +49,7 @@ void CBlockHasher::Begin(const void* data, uint32_t length)
 
 void CBlockHasher::Finish()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<CSlimLock> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_bPending; });
 }
 
@@ -68,7 +68,7 @@ const CMultiDigest& CBlockHasher::Final()
 
 void CBlockHasher::Run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<CSlimLock> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_bPending || m_bQuit; });
         if (m_bQuit)

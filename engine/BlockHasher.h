@@ -3,11 +3,10 @@
 // writes the very same block: hashing is the slowest part of a copy, and
 // this way it costs no more time than the write beside it. Both only read
 // the block, so one transfer buffer serves them.
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
+#include "framework/SlimLock.h"
 #include "pieces/MultiDigest.h"
 
 class CBlockHasher {
@@ -37,8 +36,8 @@ private:
     void Run();
 
     CMultiDigest m_digest;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
+    CSlimLock m_mutex;
+    CConditionVariable m_changed;
     const void* m_pData = nullptr;
     uint32_t m_nLength = 0;
     bool m_bPending = false;

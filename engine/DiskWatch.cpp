@@ -27,7 +27,7 @@ bool CDiskWatch::WriteBlock(CLane& lane, CFile& file, uint64_t offset, const cha
 
 bool CDiskWatch::BeforeWrite(CLane& lane, uint32_t bytes)
 {
-    std::unique_lock<std::mutex> lock(m_pSync->mutex);
+    std::unique_lock<CSlimLock> lock(m_pSync->mutex);
     CLane::Writes& writes = lane.m_writes;
     for (;;) {
         if (lane.m_bAbandon)
@@ -73,7 +73,7 @@ bool CDiskWatch::BeforeWrite(CLane& lane, uint32_t bytes)
 
 void CDiskWatch::AfterWrite(CLane& lane, uint32_t written)
 {
-    std::lock_guard<std::mutex> lock(m_pSync->mutex);
+    std::lock_guard<CSlimLock> lock(m_pSync->mutex);
     lane.m_writes.inFlight = 0;
     lane.m_writes.written += written;
     // The job's first write is done: the other lanes may write beside it now.
@@ -88,7 +88,7 @@ void CDiskWatch::AfterWrite(CLane& lane, uint32_t written)
 
 bool CDiskWatch::RetryAfterDiskFull(CLane& lane, uint32_t bytes)
 {
-    std::unique_lock<std::mutex> lock(m_pSync->mutex);
+    std::unique_lock<CSlimLock> lock(m_pSync->mutex);
     lane.m_writes.inFlight = 0;
     // With no other lane writing, the disk is full as it would be for one
     // stream: the error stands.
@@ -127,7 +127,7 @@ CLane* CDiskWatch::LowestLane() const
     return lowest;
 }
 
-void CDiskWatch::Serve(std::unique_lock<std::mutex>& lock)
+void CDiskWatch::Serve(std::unique_lock<CSlimLock>& lock)
 {
     // A block that does not fit beside the others' turns the job into one stream.
     for (const auto& lane : m_pLanes->Lanes()) {
@@ -173,7 +173,7 @@ void CDiskWatch::Serve(std::unique_lock<std::mutex>& lock)
     m_pSync->answered.notify_all();
 }
 
-void CDiskWatch::CutBackWhenIdle(std::unique_lock<std::mutex>& lock, bool lowestEnded)
+void CDiskWatch::CutBackWhenIdle(std::unique_lock<CSlimLock>& lock, bool lowestEnded)
 {
     if (!m_bCutPending || m_pLanes->BusyLanes() != 0 || lowestEnded)
         return;

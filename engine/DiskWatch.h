@@ -7,10 +7,10 @@
 // back once nothing else writes, and the lowest piece's block is then
 // watched as one stream watches it. A job that only reads has none.
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "engine/Lane.h"
+#include "framework/SlimLock.h"
 
 class CFile;
 class IWatchedLanes;
@@ -67,10 +67,10 @@ public:
     // be cut back.
     bool CutPending() const { return m_bCutPending; }
     // Answers what the lanes ask of the disk.
-    void Serve(std::unique_lock<std::mutex>& lock);
+    void Serve(std::unique_lock<CSlimLock>& lock);
     // With no lane at work and the lowest piece not ended, what the lanes
     // after it wrote goes.
-    void CutBackWhenIdle(std::unique_lock<std::mutex>& lock, bool lowestEnded);
+    void CutBackWhenIdle(std::unique_lock<CSlimLock>& lock, bool lowestEnded);
 
 private:
     uint64_t InFlight() const;

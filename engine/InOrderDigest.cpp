@@ -26,7 +26,7 @@ CInOrderDigest::~CInOrderDigest()
     if (!m_thread.joinable())
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CSlimLock> lock(m_mutex);
         m_ranges.clear();
         m_bQuit = true;
     }
@@ -48,7 +48,7 @@ void CInOrderDigest::Hash(const Range& range)
         while (done < range.length) {
             // A job that ends does not wait for the rest of a long piece.
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::lock_guard<CSlimLock> lock(m_mutex);
                 if (m_bQuit)
                     return;
             }
@@ -61,12 +61,12 @@ void CInOrderDigest::Hash(const Range& range)
             done += got;
         }
     } catch (const CFileException& error) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CSlimLock> lock(m_mutex);
         if (!m_error)
             m_error.reset(new CFileException(error));
     } catch (const std::bad_alloc&) {
         // The digest is then of nothing, and the check fails on its error.
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CSlimLock> lock(m_mutex);
         if (!m_error)
             m_error.reset(new CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, name.c_str()));
     }
@@ -92,7 +92,7 @@ void CInOrderDigest::Enqueue(const Range& range)
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CSlimLock> lock(m_mutex);
         m_ranges.push_back(range);
     }
     m_changed.notify_all();
@@ -100,7 +100,7 @@ void CInOrderDigest::Enqueue(const Range& range)
 
 void CInOrderDigest::Run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<CSlimLock> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_ranges.empty() || m_bQuit; });
         if (m_bQuit)
@@ -122,7 +122,7 @@ void CInOrderDigest::Run()
 bool CInOrderDigest::Finish(std::unique_ptr<CFileException>* error)
 {
     if (m_thread.joinable()) {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<CSlimLock> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_ranges.empty() && !m_bBusy; });
     }
     if (m_error) {

@@ -5,17 +5,16 @@
 // whole, so that the digest costs no pass of its own over a set whose
 // pieces were just in the cache, and is of the bytes as they lie in the
 // file. The job's thread owns it, adds the ranges in order and joins it.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/SlimLock.h"
 #include "pieces/MultiDigest.h"
 
 class CInOrderDigest {
@@ -48,8 +47,8 @@ private:
 
     CMultiDigest m_digest;
     std::vector<char> m_buffer;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
+    CSlimLock m_mutex;
+    CConditionVariable m_changed;
     std::deque<Range> m_ranges;
     bool m_bBusy = false;
     bool m_bQuit = false;

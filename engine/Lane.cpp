@@ -17,7 +17,7 @@ bool CLane::BetweenBlocks()
 {
     if (!IsOnlyLane())
         return !m_bAbandon;
-    std::unique_lock<std::mutex> lock(m_sync.mutex);
+    std::unique_lock<CSlimLock> lock(m_sync.mutex);
     if (m_bAbandon)
         return false;
     AskJob(lock, Ask::block, 0);
@@ -34,7 +34,7 @@ bool CLane::WriteBlock(CFile& file, uint64_t offset, const char* block, uint32_t
     return true;
 }
 
-CLane::Answer CLane::AskJob(std::unique_lock<std::mutex>& lock, Ask ask, uint32_t bytes)
+CLane::Answer CLane::AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t bytes)
 {
     m_ask = ask;
     m_nAskBytes = bytes;
@@ -72,7 +72,7 @@ void CLane::Clear()
 
 void CLane::Run()
 {
-    std::unique_lock<std::mutex> lock(m_sync.mutex);
+    std::unique_lock<CSlimLock> lock(m_sync.mutex);
     for (;;) {
         m_sync.answered.wait(lock, [this] { return m_work != nullptr || m_scheduler.m_bQuit; });
         if (m_work == nullptr)

@@ -5,15 +5,14 @@
 // The lane itself only runs the piece's work and carries what the work asks
 // the job's thread, one question at a time.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/BlockHasher.h"
 #include "framework/FileException.h"
+#include "framework/SlimLock.h"
 
 class CFile;
 class CLane;
@@ -32,9 +31,9 @@ using LaneWork = std::function<LaneEnd(CLane&)>;
 // What the lanes and the job's thread share: one lock over every lane's
 // state, and the two signals between them.
 struct LaneSync {
-    std::mutex mutex;
-    std::condition_variable laneChanged;  // a lane ended or asks (counted in `changes`)
-    std::condition_variable answered;     // the job answered, handed a piece out or gave one up
+    CSlimLock mutex;
+    CConditionVariable laneChanged;  // a lane ended or asks (counted in `changes`)
+    CConditionVariable answered;     // the job answered, handed a piece out or gave one up
     uint64_t changes = 0;
 };
 
@@ -93,7 +92,7 @@ private:
     void Run();
     // Asks the job's thread and waits, under the lock, until it answers or
     // gives the piece up.
-    Answer AskJob(std::unique_lock<std::mutex>& lock, Ask ask, uint32_t bytes);
+    Answer AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t bytes);
     // The lane takes piece `piece` with `work` (the job's thread, under the lock).
     void Take(int piece, LaneWork work);
     // What the lane leaves when its piece's run is over (under the lock).

@@ -1,6 +1,7 @@
 #include "engine/LaneCopy.h"
 
 #include <cstring>
+#include <optional>
 
 #include "framework/FileException.h"
 
@@ -17,36 +18,50 @@ uint32_t ReadBlock(const LaneCopy& copy, uint64_t done, char* into, uint32_t wan
 }
 
 // The two halves of the slice in turn: the next block is read while the
-// last is hashed on the hasher's thread and written on this one.
+// last is hashed on the hasher's thread and written on this one. The hasher
+// goes from block to block without waiting for anything else: a block is
+// handed to it as soon as the one before is in the digest, before the job
+// has looked at that one's end and before the block is written. Hashing is
+// the slowest of the three, so the copy takes the time of the hashing alone.
 LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
 {
-    CBlockHasher& hasher = lane.Hasher();
-    if (copy.hash)
-        hasher.Init(copy.kinds);
+    CBlockHasher* hasher = copy.hash ? &lane.Hasher() : nullptr;
+    if (hasher != nullptr)
+        hasher->Init(copy.kinds);
     const uint32_t blockSize = lane.SliceSize() / 2;
     char* halves[2] = {lane.Slice(), lane.Slice() + blockSize};
     int current = 0;
     uint64_t done = 0;
     uint32_t first = copy.size < blockSize ? static_cast<uint32_t>(copy.size) : blockSize;
     uint32_t got = copy.size == 0 ? 0 : ReadBlock(copy, 0, halves[0], first);
+    // The block being hashed; whatever way the copy leaves, it is in the
+    // digest before the slice is let go.
+    std::optional<CBlockHashing> hashing;
+    if (got > 0)
+        hashing.emplace(hasher, halves[0], got);
     while (got > 0) {
         uint64_t after = done + got;
         uint64_t left = copy.size - after;
         uint32_t next = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
         uint32_t nextGot = 0;
-        {
-            CBlockHashing hashing(copy.hash ? &hasher : nullptr, halves[current], got);
-            if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, halves[current], got))
-                return LaneEnd::abandoned;
-            if (next > 0)
-                nextGot = ReadBlock(copy, after, halves[1 - current], next);
-        }
+        if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, halves[current], got))
+            return LaneEnd::abandoned;
+        // The other half's block has been in the digest since this one was
+        // handed over.
+        if (next > 0)
+            nextGot = ReadBlock(copy, after, halves[1 - current], next);
+        hashing.reset();
+        if (next > 0)
+            hashing.emplace(hasher, halves[1 - current], nextGot);
         lane.AddBytesDone(got);
         done = after;
         if (copy.moved != nullptr)
             *copy.moved = done;
         if (next == 0)
             break;
+        // A piece given up here leaves the next block unwritten, as one
+        // stream leaves it; only its digest, which goes with the piece, has
+        // seen it.
         if (!lane.BetweenBlocks())
             return LaneEnd::abandoned;
         current = 1 - current;

@@ -45,7 +45,7 @@ CLaneScheduler::CLaneScheduler(char* buffer, uint32_t bufferSize, int laneCount)
 CLaneScheduler::~CLaneScheduler()
 {
     {
-        std::lock_guard<std::mutex> lock(m_sync.mutex);
+        std::lock_guard<CSlimLock> lock(m_sync.mutex);
         m_bQuit = true;
         for (auto& lane : m_lanes)
             lane->m_bAbandon = true;
@@ -57,7 +57,7 @@ CLaneScheduler::~CLaneScheduler()
 
 void CLaneScheduler::OneAtATime()
 {
-    std::lock_guard<std::mutex> lock(m_sync.mutex);
+    std::lock_guard<CSlimLock> lock(m_sync.mutex);
     m_bOneAtATime = true;
     if (m_pWatch != nullptr)
         m_pWatch->OneStream();
@@ -143,7 +143,7 @@ void CLaneScheduler::AbandonFrom(int piece, bool requeue)
     m_sync.answered.notify_all();
 }
 
-void CLaneScheduler::DiscardRequeued(std::unique_lock<std::mutex>& lock)
+void CLaneScheduler::DiscardRequeued(std::unique_lock<CSlimLock>& lock)
 {
     while (!m_redo.empty()) {
         int piece = m_redo.back();
@@ -154,7 +154,7 @@ void CLaneScheduler::DiscardRequeued(std::unique_lock<std::mutex>& lock)
     }
 }
 
-void CLaneScheduler::ReportBytes(std::unique_lock<std::mutex>& lock)
+void CLaneScheduler::ReportBytes(std::unique_lock<CSlimLock>& lock)
 {
     uint64_t bytes = 0;
     for (auto& lane : m_lanes)
@@ -169,7 +169,7 @@ void CLaneScheduler::ReportBytes(std::unique_lock<std::mutex>& lock)
 
 // Every piece up to `piece` is announced in its turn, as one stream names
 // them, also when several were done at once.
-void CLaneScheduler::AnnounceUpTo(int piece, std::unique_lock<std::mutex>& lock)
+void CLaneScheduler::AnnounceUpTo(int piece, std::unique_lock<CSlimLock>& lock)
 {
     while (m_nInTurn < piece) {
         int next = ++m_nInTurn;
@@ -179,7 +179,7 @@ void CLaneScheduler::AnnounceUpTo(int piece, std::unique_lock<std::mutex>& lock)
     }
 }
 
-bool CLaneScheduler::StopAsked(std::unique_lock<std::mutex>& lock)
+bool CLaneScheduler::StopAsked(std::unique_lock<CSlimLock>& lock)
 {
     lock.unlock();
     bool stop = m_pSchedule->StopRequested();
@@ -189,7 +189,7 @@ bool CLaneScheduler::StopAsked(std::unique_lock<std::mutex>& lock)
 
 // The only lane's block is reported and the host looked at before the lane
 // goes on; true when the host asks to stop.
-bool CLaneScheduler::AnswerBlocks(std::unique_lock<std::mutex>& lock)
+bool CLaneScheduler::AnswerBlocks(std::unique_lock<CSlimLock>& lock)
 {
     for (auto& lane : m_lanes) {
         if (lane->m_bBusy && lane->m_ask == CLane::Ask::block && lane->m_answer == CLane::Answer::none) {
@@ -203,7 +203,7 @@ bool CLaneScheduler::AnswerBlocks(std::unique_lock<std::mutex>& lock)
     return false;
 }
 
-CLaneScheduler::Ending CLaneScheduler::EndWith(Ending ending, std::unique_lock<std::mutex>& lock)
+CLaneScheduler::Ending CLaneScheduler::EndWith(Ending ending, std::unique_lock<CSlimLock>& lock)
 {
     AbandonFrom(0, false);
     m_sync.laneChanged.wait(lock, [this] { return BusyLanes() == 0; });
@@ -221,7 +221,7 @@ CLaneScheduler::Ending CLaneScheduler::EndWith(Ending ending, std::unique_lock<s
 
 CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, CDiskWatch* watch)
 {
-    std::unique_lock<std::mutex> lock(m_sync.mutex);
+    std::unique_lock<CSlimLock> lock(m_sync.mutex);
     m_pSchedule = &schedule;
     m_pWatch = watch;
     m_bOneAtATime = false;

@@ -88,7 +88,7 @@ public:
     // Gives up every piece after the lowest, to start again one at a time.
     virtual void RequeueAfterLowest() = 0;
     // What requeued pieces finished is discarded (the lock is let go meanwhile).
-    virtual void DiscardRequeued(std::unique_lock<std::mutex>& lock) = 0;
+    virtual void DiscardRequeued(std::unique_lock<CSlimLock>& lock) = 0;
 
 protected:
     ~IWatchedLanes() {}
@@ -135,7 +135,7 @@ private:
     int LowestPiece() const override { return m_nLowest; }
     int BusyLanes() const override;
     void RequeueAfterLowest() override { AbandonFrom(m_nLowest + 1, true); }
-    void DiscardRequeued(std::unique_lock<std::mutex>& lock) override;
+    void DiscardRequeued(std::unique_lock<CSlimLock>& lock) override;
 
     // A lane's piece left it (the lane's thread, under the lock).
     void PieceLeftLane(CLane& lane, LaneEnd end, std::unique_ptr<CFileException> error);
@@ -147,11 +147,11 @@ private:
     bool LowestHasEnded() const;
     void StopAfterFailures();
     void AbandonFrom(int piece, bool requeue);
-    bool AnswerBlocks(std::unique_lock<std::mutex>& lock);
-    void ReportBytes(std::unique_lock<std::mutex>& lock);
-    void AnnounceUpTo(int piece, std::unique_lock<std::mutex>& lock);
-    bool StopAsked(std::unique_lock<std::mutex>& lock);
-    Ending EndWith(Ending ending, std::unique_lock<std::mutex>& lock);
+    bool AnswerBlocks(std::unique_lock<CSlimLock>& lock);
+    void ReportBytes(std::unique_lock<CSlimLock>& lock);
+    void AnnounceUpTo(int piece, std::unique_lock<CSlimLock>& lock);
+    bool StopAsked(std::unique_lock<CSlimLock>& lock);
+    Ending EndWith(Ending ending, std::unique_lock<CSlimLock>& lock);
 
     LaneSync m_sync;
     std::vector<std::unique_ptr<CLane>> m_lanes;

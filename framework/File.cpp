@@ -110,6 +110,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     }
     m_hFile = h;
     m_bOverlapped = (openFlags & modeOverlapped) != 0;
+    m_bDiskFile = GetFileType(h) == FILE_TYPE_DISK;
     return TRUE;
 }
 
@@ -253,22 +254,44 @@ size_t CFile::OverlappedEventCount() const
     return count;
 }
 
+// A call at an offset goes through the system without a request for a
+// completion: an OVERLAPPED given to ReadFile or WriteFile asks the system
+// to queue the call's end to a completion port, should the handle have one,
+// and Wine asks its server about that after every such call, whether a port
+// is there or not. On an ordinary handle of a disk file the offset is set
+// as the position instead, under the file's own lock, so that the calls of
+// several threads stay whole; an overlapped handle has the call's event
+// marked (its lowest bit set) as one whose end is not to be queued. A pipe
+// or a device has no position to set and keeps the OVERLAPPED.
 BOOL CFile::Transfer(bool write, ULONGLONG offset, void* buffer, UINT count, DWORD* done)
 {
+    if (!m_bOverlapped && m_bDiskFile) {
+        AcquireSRWLockExclusive(&m_positionLock);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        BOOL ok = SetFilePointerEx(m_hFile, at, nullptr, FILE_BEGIN);
+        if (ok)
+            ok = write ? WriteFile(m_hFile, buffer, count, done, nullptr)
+                       : ReadFile(m_hFile, buffer, count, done, nullptr);
+        ReleaseSRWLockExclusive(&m_positionLock);
+        return ok;
+    }
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    HANDLE event = nullptr;
     if (m_bOverlapped) {
-        at.hEvent = TakeEvent();
-        if (at.hEvent == nullptr)
+        event = TakeEvent();
+        if (event == nullptr)
             return FALSE;
+        at.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(event) | 1);
     }
     BOOL ok = write ? WriteFile(m_hFile, buffer, count, done, &at) : ReadFile(m_hFile, buffer, count, done, &at);
     if (!ok && m_bOverlapped && GetLastError() == ERROR_IO_PENDING)
         ok = GetOverlappedResult(m_hFile, &at, done, TRUE);
-    if (at.hEvent != nullptr) {
+    if (event != nullptr) {
         DWORD os = GetLastError();
-        GiveBackEvent(at.hEvent);
+        GiveBackEvent(event);
         SetLastError(os);
     }
     return ok;
@@ -289,16 +312,30 @@ UINT CFile::ReadAt(ULONGLONG offset, void* buffer, UINT count)
     return done;
 }
 
+// A large block goes to the system in parts of at most 1 MiB. Linux puts
+// the page cache of a write of 2 MiB or more into huge pages, and where the
+// machine is a virtual one whose host takes back the memory its guest has
+// freed, each of those costs a fault to the host: measured there, 1 GiB
+// written in blocks of 5 MiB took 1.3 to 4.5 s, in blocks of 1 MiB 0.4 to
+// 0.6 s, as long as `cp` takes. A part that fails ends the write there.
 void CFile::WriteAt(ULONGLONG offset, const void* buffer, UINT count)
 {
+    const UINT kLargestPart = 1 << 20;
     if (count == 0)
         return;
     CheckOpen();
-    DWORD done = 0;
-    if (!Transfer(true, offset, const_cast<void*>(buffer), count, &done))
-        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
-    if (done < count)
-        throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        UINT part = count < kLargestPart ? count : kLargestPart;
+        DWORD done = 0;
+        if (!Transfer(true, offset, const_cast<char*>(bytes), part, &done))
+            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
+        if (done < part)
+            throw CFileException(CFileException::diskFull, -1, m_strFilePath.c_str());
+        offset += part;
+        bytes += part;
+        count -= part;
+    }
 }
 
 void CFile::SetLength(ULONGLONG length)

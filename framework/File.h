@@ -100,6 +100,10 @@ private:
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     bool m_bOverlapped = false;
+    bool m_bDiskFile = false;  // not a pipe or a device: a file with a position to set
+    // Held from setting the position of an ordinary handle to the end of
+    // the call at that position.
+    SRWLOCK m_positionLock = SRWLOCK_INIT;
     // The handle's events that no call uses now, and how many it has.
     mutable SRWLOCK m_eventLock = SRWLOCK_INIT;
     std::vector<HANDLE> m_freeEvents;

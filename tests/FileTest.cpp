@@ -304,6 +304,87 @@ TEST(File, OverlappedWritesAndReadsBackOfSeveralThreadsOnOneHandle)
     EXPECT_EQ(bytes, ReadFileBytes(path));
 }
 
+// An ordinary handle takes its offsets as its position: several threads
+// writing and then reading their own blocks through one handle each, at
+// once, each from the far end back, must still find every call at its own
+// offset and whole.
+TEST(File, PositionedCallsOfSeveralThreadsOnOneOrdinaryHandle)
+{
+    TempDir dir;
+    std::string path = dir / "ordinary.bin";
+    const UINT block = 4096 + 5;
+    const int threads = 8, blocksEach = 200;
+    std::vector<unsigned char> bytes = PatternBytes(static_cast<size_t>(block) * threads * blocksEach, 31);
+    auto blockAt = [&](int t, int b) { return (static_cast<size_t>(b) * threads + t) * block; };
+    CFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int b = blocksEach - 1; b >= 0; --b)
+                writer.WriteAt(blockAt(t, b), bytes.data() + blockAt(t, b), block);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+    writer.Close();
+    ASSERT_EQ(bytes, ReadFileBytes(path));
+
+    CFile reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), CFile::modeRead));
+    std::vector<std::string> faults(threads);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::vector<unsigned char> got(block);
+            for (int b = blocksEach - 1; b >= 0; --b) {
+                UINT n = reader.ReadAt(blockAt(t, b), got.data(), block);
+                if (n != block || !std::equal(got.begin(), got.end(), bytes.begin() + blockAt(t, b))) {
+                    faults[t] = "the read at " + std::to_string(blockAt(t, b)) + " gave other bytes";
+                    return;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::string& fault : faults)
+        EXPECT_EQ("", fault);
+}
+
+// A pipe has no offsets: a read at any offset gives what comes next, and a
+// write at any offset goes on after what was written.
+TEST(File, APipeIsReadAndWrittenInItsOwnOrder)
+{
+    const wchar_t name[] = L"\\\\.\\pipe\\tarvell-file-test";
+    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                     nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    CFile client;
+    ASSERT_TRUE(client.Open(Utf8(std::wstring(name)).c_str(), CFile::modeWrite));
+    ConnectNamedPipe(server, nullptr);  // the client is there: ERROR_PIPE_CONNECTED
+    client.WriteAt(1000, "abc", 3);
+    client.WriteAt(0, "de", 2);
+    char got[8] = {};
+    DWORD n = 0;
+    ASSERT_TRUE(ReadFile(server, got, 5, &n, nullptr));
+    EXPECT_EQ("abcde", std::string(got, n));
+    client.Close();
+    CloseHandle(server);
+
+    server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    CFile reader;
+    ASSERT_TRUE(reader.Open(Utf8(std::wstring(name)).c_str(), CFile::modeRead));
+    ConnectNamedPipe(server, nullptr);
+    ASSERT_TRUE(WriteFile(server, "fghij", 5, &n, nullptr));
+    EXPECT_EQ(2u, reader.ReadAt(77, got, 2));
+    EXPECT_EQ(3u, reader.ReadAt(0, got + 2, 3));
+    EXPECT_EQ("fghij", std::string(got, 5));
+    reader.Close();
+    CloseHandle(server);
+}
+
 // A handle that is not overlapped waits on nothing of its own.
 TEST(File, OnlyAnOverlappedHandleHasEvents)
 {

@@ -101,6 +101,60 @@ TEST(LaneCopy, EveryWayOfMovingARangeGivesItsBytesAndDigest)
     }
 }
 
+// One stream stops between two blocks, with the block before the stop
+// written and nothing after it, however far its reads and its digest have
+// gone ahead.
+TEST(LaneCopy, AStopBetweenBlocksLeavesExactlyTheBlocksBeforeItWritten)
+{
+    // The host asks to stop once `stopAfter` bytes are reported.
+    struct StoppedPiece : OnePiece {
+        uint64_t reported = 0, stopAfter = 0;
+        void BytesDone(uint64_t bytes) override { reported = bytes; }
+        bool StopRequested() override { return reported >= stopAfter; }
+    };
+    const uint32_t slice = 64 * 1024;
+    const struct {
+        const char* name;
+        bool readAhead;
+        uint32_t block;  // what one block moves
+    } cases[] = {
+        {"block by block", false, slice},
+        {"reading ahead in the slice's halves", true, slice / 2},
+    };
+    TempDir dir;
+    std::vector<unsigned char> source = PseudoRandomBytes(6, 5 * slice);
+    WriteFileBytes(dir / "source", source);
+    for (const auto& c : cases) {
+        for (uint64_t blocks : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(blocks) + " block(s) before the stop");
+            std::string target = dir / "target";
+            DeleteFileW(Wide(target).c_str());
+            std::vector<char> buffer(slice);
+            CLaneScheduler scheduler(buffer.data(), slice, 1);
+            StoppedPiece piece;
+            piece.stopAfter = blocks * c.block;
+            LaneEnd moving = LaneEnd::finished;
+            uint64_t moved = 0;
+            piece.work = [&](CLane& lane) {
+                CFile from, to;
+                from.OpenOrThrow((dir / "source").c_str(), CFile::modeRead);
+                to.OpenOrThrow(target.c_str(), CFile::modeCreate | CFile::modeWrite);
+                LaneCopy copy = {&from, 0, &to, 0, source.size(), true};
+                copy.readAhead = c.readAhead;
+                copy.moved = &moved;
+                moving = MoveLaneBytes(lane, copy);
+                return moving;
+            };
+            EXPECT_EQ(CLaneScheduler::Ending::stopped, scheduler.Run(1, piece));
+            EXPECT_EQ(LaneEnd::abandoned, moving);
+            EXPECT_EQ(blocks * c.block, moved);
+            std::vector<unsigned char> written = ReadFileBytes(target);
+            ASSERT_EQ(blocks * c.block, written.size());
+            EXPECT_TRUE(std::equal(written.begin(), written.end(), source.begin()));
+        }
+    }
+}
+
 TEST(LaneCopy, AFileThatEndsTooSoonIsAnErrorNamingIt)
 {
     TempDir dir;
