@@ -5,6 +5,10 @@
 # TARVELL_BENCH_DIR   work directory, default BUILD_DIR/bench-data. The source
 #                     stays there between runs; about 11 GiB must be free.
 # TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
+#                     The paired commands run as many times each, in turn
+#                     with their peers.
+# At the end the Wine server of the prefix is stopped and the test drives
+# that making the prefix mounted are unmounted.
 set -eu
 # Our own tools then print numbers and sort globs the same way everywhere;
 # wine-run sets tarv's locale itself.
@@ -40,7 +44,7 @@ case $runs in
 '' | *[!0-9]* | 0) die "TARVELL_BENCH_RUNS must be a positive number, not '$runs'" ;;
 esac
 [ -f "$tarv" ] || die "no $tarv; run make build"
-[ -d "$WINEPREFIX" ] || die "no Wine prefix $WINEPREFIX; run make prefix"
+[ -d "$WINEPREFIX" ] || die "no Wine prefix $WINEPREFIX; make build makes it"
 case $(/usr/bin/time --version 2>&1) in
 *GNU*) ;;
 *) die "/usr/bin/time is not GNU time (Debian package: time)" ;;
@@ -50,7 +54,8 @@ size_of() { stat -c %s "$1" 2>/dev/null || echo -1; }
 gib() { printf '%d.%d GiB' $(($1 / GiB)) $(($1 % GiB * 10 / GiB)); }
 
 # Room for the source, one output of the same size (outputs go before the next
-# command runs), the 100 MiB source with its pieces, and some slack.
+# command runs), the 100 MiB source with its pieces, the 1 GiB source with
+# its set of 50 MiB pieces and an output of it, and some slack.
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 # The scratch file (see freshly_freed_memory) is as large as the largest
@@ -63,7 +68,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] &&
     [ "$(($(df --output=avail -B1 /dev/shm | tail -n 1)))" -gt "$scratch_size" ]; then
     scratch_dir=/dev/shm
 fi
-need=$((4 * big_size + 2 * small_size + 2 * one_size + 512 * MiB))
+need=$((4 * big_size + 2 * small_size + 3 * one_size + 512 * MiB))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
 [ "$(size_of "$work/one.bin")" -eq "$one_size" ] && need=$((need - one_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
@@ -84,16 +89,26 @@ outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.m
     md5sum-pieces.txt tarv-md5-pieces.txt md5sum-one.txt tarv-one.log
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log
-    sha256sum.txt tarv-sha256.txt tarv-sha256.log whole-set merged-whole tarv-merge-whole.log"
+    sha256sum.txt tarv-sha256.txt tarv-sha256.log whole-set merged-whole tarv-merge-whole.log
+    set50 merged50 joined50.bin tarv-merge50.log"
 server_started=
 cleanup() {
+    local status=$?
     # Only this run's outputs go; the sources stay for the next run.
     # shellcheck disable=SC2086
     (cd "$work" && rm -rf $outputs)
     rm -f "${scratch:-}"
     if [ -n "$server_started" ]; then
         wineserver -k || true
+        wineserver -w || true
     fi
+    # `make bench` made the prefix, which mounts the test drives; nothing of
+    # the build tree stays mounted after the benchmark.
+    if ! "$root/scripts/unmount-drives.sh" "$build"; then
+        say "a test drive of $build stays mounted"
+        [ "$status" -ne 0 ] || status=1
+    fi
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -171,6 +186,10 @@ gnu_md5_pieces() { md5sum set/big.bin.[0-9][0-9][0-9] >md5sum-pieces.txt; }
 # A split whose source is one piece: a copy and its digest, nothing to share out.
 tarv_one_piece() { "$winerun" "$tarv" split one.bin one-piece 1024M >tarv-one.log 2>&1; }
 gnu_md5_one() { md5sum one.bin >md5sum-one.txt; }
+# A merge of the 1 GiB source's set of 50 MiB pieces, made by tarv split,
+# checking every digest; its peer joins the same pieces.
+tarv_merge_set50() { "$winerun" "$tarv" merge 'set50\one.bin.tarv.ini' merged50 >tarv-merge50.log 2>&1; }
+gnu_cat_set50() { cat set50/one.bin.[0-9][0-9][0-9] >joined50.bin; }
 
 # A virtual machine may hand the memory its guest frees back to the host
 # within a second or so (free page reporting: this one does); a program that
@@ -197,6 +216,24 @@ timed() {
     "$2" || die "$1 failed (exit $?); its output is in $work"
     t1=$(date +%s%N)
     times[$1]+="$((t1 - t0)) "
+}
+
+# What a write of a gigabyte costs on this machine moves by a factor of
+# several within minutes, while a digest's time hardly moves. A tarv command
+# whose target is a ratio to its peer is therefore timed right beside that
+# peer, each pair in turn: KEY's list of ratios holds, for each pair, the
+# tarv command's time over its peer's, in thousandths.
+declare -A ratios
+# paired KEY TARV_FUNCTION PEER_KEY PEER_FUNCTION: one pair, tarv first.
+paired() {
+    local tarv_ns peer_ns
+    timed "$1" "$2"
+    tarv_ns=${times[$1]% }
+    tarv_ns=${tarv_ns##* }
+    timed "$3" "$4"
+    peer_ns=${times[$3]% }
+    peer_ns=${peer_ns##* }
+    ratios[$1]+="$(((tarv_ns * 1000 + peer_ns / 2) / peer_ns)) "
 }
 
 # The pieces of one tarv split, checked by the peers: every digest line of the
@@ -295,13 +332,34 @@ for round in $(seq "$runs"); do
         tr -d '\r' <tarv-md5-pieces.txt | sed 's/ \*/  /' | tr 'A-F' 'a-f' |
             cmp - md5sum-pieces.txt || die "tarv md5 of the pieces differs from md5sum's"
     fi
+done
+
+say "splitting the 1 GiB source into 50 MiB pieces for the paired merge"
+mkdir set50
+"$winerun" "$tarv" split one.bin set50 50M >/dev/null 2>&1 || die "tarv split of the 50 MiB set failed"
+cat set50/one.bin.[0-9][0-9][0-9] >/dev/null
+for pair in $(seq "$runs"); do
+    say "pair $pair of $runs"
     mkdir one-piece
-    timed onepiece tarv_one_piece
-    if [ "$round" -eq 1 ]; then
+    paired onepiece tarv_one_piece md5sumone gnu_md5_one
+    if [ "$pair" -eq 1 ]; then
         cmp one-piece/one.bin.001 one.bin || die "the one-piece split differs from its source"
     fi
     rm -rf one-piece
-    timed md5sumone gnu_md5_one
+
+    mkdir merged50
+    paired merge50 tarv_merge_set50 cat50 gnu_cat_set50
+    if [ "$pair" -eq 1 ]; then
+        cmp merged50/one.bin one.bin || die "tarv merge of the 50 MiB set differs from its source"
+        grep -q '^Success. All Checked OK.' tarv-merge50.log ||
+            die "tarv merge of the 50 MiB set did not check every digest: $(cat tarv-merge50.log)"
+        cmp joined50.bin one.bin || die "cat of the 50 MiB set differs from its source"
+    fi
+    rm -rf merged50 joined50.bin
+
+    # The pair of a merge --resume of a half-present set goes here, as the
+    # two above: its output made ready outside the timing, then
+    # `paired KEY TARV_FUNCTION PEER_KEY PEER_FUNCTION`.
 done
 
 # peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
@@ -358,7 +416,7 @@ ratio() {
 mib() { printf '%d.%d MiB' $(($1 / 1024)) $(($1 % 1024 * 10 / 1024)); }
 
 for key in startup split md5sum cp peer md5 merge mergewhole sha256 sha256sum verify cat check catcheck \
-    md5pieces md5sumpieces onepiece md5sumone; do
+    md5pieces md5sumpieces; do
     printf -v "med_$key" '%s' "$(median "${times[$key]}")"
 done
 
@@ -378,6 +436,19 @@ row() {
     printf '  %-32s %8s s  (%s - %s)  %s\n' "$1" "$(secs "$med")" "$(secs "$min")" "$(secs "$max")" "$tail"
 }
 verdict() { if "$@"; then echo PASS; else echo MISS; fi; }
+# pair_ratio KEY: the median of KEY's ratios and their range over the pairs.
+pair_ratio() {
+    local min max
+    read -r min max <<<"$(extremes "${ratios[$1]}")"
+    printf '%s (%s - %s)' "$(thousandths "$(median "${ratios[$1]}")")" "$(thousandths "$min")" "$(thousandths "$max")"
+}
+thousandths() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
+# pair_target TEXT KEY HUNDREDTHS: PASS when the median ratio of KEY is at
+# most HUNDREDTHS / 100. TEXT holds one two-byte character (the times sign).
+pair_target() {
+    printf '  %-41s %s   %s\n' "$1" "$(pair_ratio "$2")" \
+        "$(verdict [ "$(median "${ratios[$2]}")" -le $(($3 * 10)) ])"
+}
 
 echo
 echo "Tarvell benchmark: $(gib "$big_size") of random bytes in $work"
@@ -399,9 +470,17 @@ row "md5sum -c of the digest lines" check
 row "cat, then md5sum -c" catcheck
 row "tarv md5 of the 21 pieces" md5pieces
 row "md5sum of the 21 pieces" md5sumpieces
+row "Wine start-up (tarv md5 empty)" startup "included in the tarv times, not subtracted"
+echo
+echo "Paired: each tarv command, then its peer, in turn, $runs times each;"
+echo "the ratio is of the two times of each pair: median (min - max over the pairs)"
 row "tarv split, one piece (1 GiB)" onepiece "" "$one_size"
 row "md5sum of the 1 GiB file" md5sumone "" "$one_size"
-row "Wine start-up (tarv md5 empty)" startup "included in the tarv times, not subtracted"
+printf '  %-32s %8s    %s\n' "  tarv split / md5sum" "" "$(pair_ratio onepiece)"
+row "tarv merge, 1 GiB, 50 MiB pieces" merge50 "" "$one_size"
+row "cat of those pieces" cat50 "" "$one_size"
+printf '  %-32s %8s    %s\n' "  tarv merge / cat" "" "$(pair_ratio merge50)"
+# The rows of a merge --resume of a half-present set and its peer go here.
 echo
 echo "Ratios"
 printf '  %-40s %s   target >= 0.9   %s\n' "tarv md5 / md5sum throughput" \
@@ -431,9 +510,10 @@ printf '  %-40s %s   target >= 4     %s\n' "tarv verify / md5sum -c throughput" 
 printf '  %-40s %s   target >= 4     %s\n' "tarv md5 / md5sum of the pieces" \
     "$(ratio "$med_md5sumpieces" "$med_md5pieces")" \
     "$(verdict [ "$med_md5sumpieces" -ge $((med_md5pieces * 4)) ])"
-printf '  %-40s %s   target <= 1.1   %s\n' "tarv one-piece split / md5sum time" \
-    "$(ratio "$med_onepiece" "$med_md5sumone")" \
-    "$(verdict [ $((med_onepiece * 10)) -le $((med_md5sumone * 11)) ])"
+# Of the pairs: the median of their ratios (min - max over the pairs).
+pair_target "one-piece split within 1.05 × md5sum" onepiece 105
+pair_target "merge within 1.2 × cat" merge50 120
+# The target of a merge --resume of a half-present set goes here.
 echo
 echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
@@ -459,3 +539,4 @@ echo "  tarv split wrote $split_checked; md5sum -c accepts every digest line of 
 echo "  the pieces joined equal the source (cmp); tarv md5 prints the digest md5sum prints"
 echo "  tarv merge's output equals the source (cmp) with every digest checked; tarv verify passes"
 echo "  with the source's SHA-256 beside the set, tarv merge checks it too; tarv sha256 prints what sha256sum prints"
+echo "  the one-piece split's piece equals its source; tarv merge of the 50 MiB set equals it, every digest checked"

@@ -312,12 +312,12 @@ UINT CFile::ReadAt(ULONGLONG offset, void* buffer, UINT count)
     return done;
 }
 
-// A large block goes to the system in parts of at most 1 MiB. Linux puts
-// the page cache of a write of 2 MiB or more into huge pages, and where the
-// machine is a virtual one whose host takes back the memory its guest has
-// freed, each of those costs a fault to the host: measured there, 1 GiB
-// written in blocks of 5 MiB took 1.3 to 4.5 s, in blocks of 1 MiB 0.4 to
-// 0.6 s, as long as `cp` takes. A part that fails ends the write there.
+// A large block goes to the system in parts of at most 1 MiB. Linux gives
+// the page cache of a write of 2 MiB or more large pages, and on a virtual
+// machine whose host takes back the memory its guest has freed, that memory
+// has to come back from the host first: measured on one, 1 GiB written in
+// blocks of 5 MiB took 1.3 to 4.5 s, in blocks of 1 MiB 0.4 to 0.7 s, as
+// long as `cp` takes. A part that fails ends the write there.
 void CFile::WriteAt(ULONGLONG offset, const void* buffer, UINT count)
 {
     const UINT kLargestPart = 1 << 20;

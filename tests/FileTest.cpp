@@ -385,6 +385,38 @@ TEST(File, APipeIsReadAndWrittenInItsOwnOrder)
     CloseHandle(server);
 }
 
+// A block of several megabytes goes to the system in parts: whole and in
+// its place, through either kind of handle, also where it ends past the
+// last part by a few bytes.
+TEST(File, ABlockLargerThanAPartIsWrittenWholeAtItsOffset)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        UINT flags;
+    } handles[] = {
+        {"ordinary", 0},
+        {"overlapped", CFile::modeOverlapped},
+    };
+    const UINT sizes[] = {(1u << 20) - 1, 1u << 20, (3u << 20) + 5};
+    for (const auto& handle : handles) {
+        for (UINT size : sizes) {
+            SCOPED_TRACE(std::string(handle.name) + ", " + std::to_string(size) + " bytes");
+            std::string path = dir / "parts.bin";
+            std::vector<unsigned char> bytes = PatternBytes(size, size);
+            CFile file;
+            ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | handle.flags));
+            file.WriteAt(7, "head", 4);
+            file.WriteAt(11, bytes.data(), size);
+            file.Close();
+            std::vector<unsigned char> written = ReadFileBytes(path);
+            ASSERT_EQ(11u + size, written.size());
+            EXPECT_EQ("head", std::string(written.begin() + 7, written.begin() + 11));
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.begin() + 11));
+        }
+    }
+}
+
 // A handle that is not overlapped waits on nothing of its own.
 TEST(File, OnlyAnOverlappedHandleHasEvents)
 {
@@ -447,6 +479,16 @@ TEST(File, AFullDiskFailsTheWriteWithTheFullPath)
         for (int i = 0; i < 16; ++i)
             file.Write(block.data(), static_cast<UINT>(block.size()));
     });
+    EXPECT_EQ(CFileException::diskFull, error.m_cause);
+    EXPECT_EQ(path, error.m_strFileName);
+
+    // A block of several parts, larger than the whole disk: the first part
+    // that does not fit fails it, as a full disk.
+    file.Close();
+    DeleteFileW(Wide(path).c_str());
+    std::vector<unsigned char> large = PatternBytes(3 << 20, 3);
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    error = Caught([&] { file.WriteAt(0, large.data(), static_cast<UINT>(large.size())); });
     EXPECT_EQ(CFileException::diskFull, error.m_cause);
     EXPECT_EQ(path, error.m_strFileName);
 }
