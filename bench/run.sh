@@ -90,7 +90,7 @@ outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.m
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log
     sha256sum.txt tarv-sha256.txt tarv-sha256.log whole-set merged-whole tarv-merge-whole.log
-    set50 merged50 joined50.bin tarv-merge50.log"
+    set50 merged50 joined50.bin tarv-merge50.log resumed50 full50 tarv-resume50.log tarv-full50.log"
 server_started=
 cleanup() {
     local status=$?
@@ -190,6 +190,12 @@ gnu_md5_one() { md5sum one.bin >md5sum-one.txt; }
 # checking every digest; its peer joins the same pieces.
 tarv_merge_set50() { "$winerun" "$tarv" merge 'set50\one.bin.tarv.ini' merged50 >tarv-merge50.log 2>&1; }
 gnu_cat_set50() { cat set50/one.bin.[0-9][0-9][0-9] >joined50.bin; }
+# A merge --resume onto the marked output of a merge of that set that was
+# cut off halfway (its first 512 MiB), and its peer: the same merge in full.
+tarv_resume_set50() {
+    "$winerun" "$tarv" merge 'set50\one.bin.tarv.ini' resumed50 --resume >tarv-resume50.log 2>&1
+}
+tarv_full_set50() { "$winerun" "$tarv" merge 'set50\one.bin.tarv.ini' full50 >tarv-full50.log 2>&1; }
 
 # A virtual machine may hand the memory its guest frees back to the host
 # within a second or so (free page reporting: this one does); a program that
@@ -357,9 +363,18 @@ for pair in $(seq "$runs"); do
     fi
     rm -rf merged50 joined50.bin
 
-    # The pair of a merge --resume of a half-present set goes here, as the
-    # two above: its output made ready outside the timing, then
-    # `paired KEY TARV_FUNCTION PEER_KEY PEER_FUNCTION`.
+    mkdir resumed50 full50
+    head -c $((one_size / 2)) one.bin >resumed50/one.bin.tarv-part
+    paired resume50 tarv_resume_set50 full50 tarv_full_set50
+    if [ "$pair" -eq 1 ]; then
+        cmp resumed50/one.bin one.bin || die "tarv merge --resume of the 50 MiB set differs from its source"
+        [ ! -e resumed50/one.bin.tarv-part ] || die "tarv merge --resume left its marked output"
+        grep -q '^Resumed: 10 piece(s) kept as the output held them, 11 written\.' tarv-resume50.log &&
+            grep -q '^Success. All Checked OK.' tarv-resume50.log ||
+            die "tarv merge --resume did not keep the 10 whole pieces and check every digest: $(cat tarv-resume50.log)"
+        cmp full50/one.bin one.bin || die "the full merge of the 50 MiB set differs from its source"
+    fi
+    rm -rf resumed50 full50
 done
 
 # peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
@@ -480,7 +495,9 @@ printf '  %-32s %8s    %s\n' "  tarv split / md5sum" "" "$(pair_ratio onepiece)"
 row "tarv merge, 1 GiB, 50 MiB pieces" merge50 "" "$one_size"
 row "cat of those pieces" cat50 "" "$one_size"
 printf '  %-32s %8s    %s\n' "  tarv merge / cat" "" "$(pair_ratio merge50)"
-# The rows of a merge --resume of a half-present set and its peer go here.
+row "tarv merge --resume, half there" resume50 "" "$one_size"
+row "tarv merge of the same, in full" full50 "" "$one_size"
+printf '  %-32s %8s    %s\n' "  resume / full merge" "" "$(pair_ratio resume50)"
 echo
 echo "Ratios"
 printf '  %-40s %s   target >= 0.9   %s\n' "tarv md5 / md5sum throughput" \
@@ -513,7 +530,7 @@ printf '  %-40s %s   target >= 4     %s\n' "tarv md5 / md5sum of the pieces" \
 # Of the pairs: the median of their ratios (min - max over the pairs).
 pair_target "one-piece split within 1.05 × md5sum" onepiece 105
 pair_target "merge within 1.2 × cat" merge50 120
-# The target of a merge --resume of a half-present set goes here.
+pair_target "merge --resume of half within 0.7 × merge" resume50 70
 echo
 echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
