@@ -364,10 +364,8 @@ private:
         // to resume): else Append puts the pieces after what it holds, as
         // it always has. A marked file is always what a merge of this
         // output left (an append to the user's file never moves it there).
-        bool unreadable = false;
         if (digests && fromFirst &&
-            (resumeAsked || found.marked ||
-             (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found, &unreadable)))) {
+            (resumeAsked || found.marked || (ShorterThanJoined(found.length) && BeginsWithFirstPiece(found)))) {
             m_bResume = true;
             return true;
         }
@@ -405,51 +403,58 @@ private:
         uint64_t total = 0;
         std::string name;
         for (int index = 0; index < m_nCount && total <= length; ++index) {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (!LocatePiece(m_nStart + index, &name) ||
-                !GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
+            uint64_t size = 0;
+            if (!LocatePiece(m_nStart + index, &name) || !FileLengthOf(name, &size))
                 return true;  // a piece that is not there: only the output has its bytes
-            total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            total += size;
         }
         return length < total;
     }
 
+    // Reads the first `size` bytes of `from` into `digest`, in the merge's
+    // kinds, and, when `to` is given, writes them at `toOffset` of it: on the
+    // job's thread, outside the lanes. False when the host asked to stop;
+    // a file that ends sooner is an end-of-file error, thrown with the rest.
+    bool ReadIntoDigest(CFile& from, uint64_t size, CMultiDigest* digest, CFile* to = nullptr,
+                        uint64_t toOffset = 0)
+    {
+        std::vector<char> block(1 << 20);
+        digest->Init(m_nKinds);
+        for (uint64_t done = 0; done < size;) {
+            if (m_host.IsStopRequested())
+                return false;
+            UINT want = static_cast<UINT>(std::min<uint64_t>(block.size(), size - done));
+            if (from.ReadAt(done, block.data(), want) != want)
+                throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF, from.GetFilePath().c_str());
+            digest->Update(block.data(), want);
+            if (to != nullptr)
+                to->WriteAt(toOffset + done, block.data(), want);
+            done += want;
+        }
+        digest->Final();
+        return true;
+    }
+
     // The file that was found begins with the set's first piece, whole, as
-    // its digests prove; read here, before any lane runs. `unreadable` when
-    // the system refused to read it.
-    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found, bool* unreadable)
+    // its digests prove; read here, before any lane runs.
+    bool BeginsWithFirstPiece(const CMergeOutput::Existing& found)
     {
         std::string name;
         uint64_t size = 0;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (LocatePiece(m_nStart, &name) && GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data))
-            size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        else if (!SizeOfPieceNotThere(0, 0, &size))
+        if (!(LocatePiece(m_nStart, &name) && FileLengthOf(name, &size)) && !SizeOfPieceNotThere(0, 0, &size))
             return false;
         if (size == 0 || size > found.length)
             return false;
         CFile file;
-        CFileException error;
-        if (!file.Open(found.path.c_str(), CFile::modeRead, &error)) {
-            *unreadable = true;  // the output's own open reports why
-            return false;
-        }
-        std::vector<char> block(1 << 20);
         CMultiDigest digest;
-        digest.Init(m_nKinds);
         try {
-            for (uint64_t done = 0; done < size;) {
-                UINT want = static_cast<UINT>(std::min<uint64_t>(block.size(), size - done));
-                if (file.ReadAt(done, block.data(), want) != want || m_host.IsStopRequested())
-                    return false;
-                digest.Update(block.data(), want);
-                done += want;
-            }
+            // One that cannot be read is appended to; its own open reports why.
+            file.OpenOrThrow(found.path.c_str(), CFile::modeRead);
+            if (!ReadIntoDigest(file, size, &digest))
+                return false;
         } catch (const CFileException&) {
-            *unreadable = true;
             return false;
         }
-        digest.Final();
         std::string prefix;
         return CheckPiece(m_pSet->digests.ForPiece(m_nStart), digest, &prefix) == PieceCheck::matched;
     }
@@ -464,10 +469,8 @@ private:
         uint64_t guess = before != m_pieces.end() ? before->second->size : m_nLastSize;
         std::string name;
         for (int later = index + 1; guess == 0 && later < m_nCount; ++later) {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (LocatePiece(m_nStart + later, &name) &&
-                GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data)) {
-                uint64_t length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            uint64_t length = 0;
+            if (LocatePiece(m_nStart + later, &name) && FileLengthOf(name, &length)) {
                 // The set's last piece is shorter than the others: theirs
                 // is what the source's length leaves beside it, and is not
                 // known without that length.
@@ -592,23 +595,10 @@ private:
                 return false;
             }
             m_pOut->Touched(state.offset);
-            std::vector<char> block(1 << 20);
-            CMultiDigest digest;
-            digest.Init(m_nKinds);
-            for (uint64_t done = 0; done < size;) {
-                UINT want = static_cast<UINT>(std::min<uint64_t>(block.size(), size - done));
-                if (piece.ReadAt(done, block.data(), want) != want)
-                    throw CFileException(CFileException::endOfFile, ERROR_HANDLE_EOF, name.c_str());
-                digest.Update(block.data(), want);
-                m_pOutput->WriteAt(state.offset + done, block.data(), want);
-                done += want;
-                if (m_host.IsStopRequested()) {
-                    m_ending = MergeOutcome::stopped;
-                    return false;
-                }
+            if (!ReadIntoDigest(piece, size, &state.digest, m_pOutput, state.offset)) {
+                m_ending = MergeOutcome::stopped;
+                return false;
             }
-            digest.Final();
-            state.digest = digest;
             state.name = name;
             state.needsPiece = false;
         } catch (const CFileException& caught) {

@@ -108,3 +108,13 @@ bool TestDestination(std::string& text, std::string* refusal)
         *refusal = FormatRefusal(text);
     return accepted;
 }
+
+bool FileLengthOf(const std::string& path, uint64_t* length)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    *length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}

@@ -11,6 +11,10 @@ enum PathKind { kPathMissing = 0, kPathFile = 1, kPathDirectory = 2 };
 // what is left names nothing, a file or a directory.
 int GetPathKind(std::string& path);
 
+// The length of the file `path` (not a directory); false when there is
+// none or the system cannot tell.
+bool FileLengthOf(const std::string& path, uint64_t* length);
+
 // Creates every missing directory along `path`, never a drive root or a lone
 // leading backslash; failures pass silently.
 void MakeDirTree(const std::string& path);
