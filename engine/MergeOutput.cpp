@@ -89,10 +89,7 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
     m_bWasMarked = existing.marked;
     // A marked file that a merge made sparse is this program's to clear
     // once it is whole.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    m_bSparse = existing.marked && GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) &&
-                (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
-    m_bResuming = resuming;
+    m_bSparse = existing.marked && MarkedIsSparse();
     m_nOldEnd = existing.exists ? m_file.GetLength() : 0;
     // A marked file holds nothing proved until its pieces are.
     m_nWholeEnd = resuming || existing.marked ? 0 : m_nOldEnd;
@@ -119,6 +116,13 @@ void CMergeOutput::Touched(uint64_t offset)
     m_bTouched = true;
 }
 
+bool CMergeOutput::MarkedIsSparse() const
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) &&
+           (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
+}
+
 // On NTFS a write past a file's valid data length makes the system write
 // zeros from that length up to the write first, in the writing thread.
 // Lanes that write their pieces at once would then have most of the output
@@ -130,14 +134,12 @@ void CMergeOutput::Touched(uint64_t offset)
 // before Windows 8, is not allowed). (Raising the valid data length by hand needs a
 // privilege and would show whatever the disk held before.) A file system
 // without sparse files refuses, and the merge writes as it always has.
+
 void CMergeOutput::WriteAhead()
 {
     // A file that is sparse already stays as its owner made it.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (m_bSparse || !GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0)
-        return;
-    m_bSparse = m_file.SetSparse(true);
+    if (!m_bSparse && !MarkedIsSparse())
+        m_bSparse = m_file.SetSparse(true);
 }
 
 void CMergeOutput::Complete(uint64_t length)

@@ -84,6 +84,7 @@ public:
 
 private:
     void Rename(const std::string& from, const std::string& to) const;
+    bool MarkedIsSparse() const;
 
     std::string m_strPath, m_strMarked;
     CFile m_file;
@@ -91,7 +92,6 @@ private:
     bool m_bSettled = false;
     bool m_bCreated = false;      // nothing was there, or an empty marked file
     bool m_bWasMarked = false;    // what was there lay under the marked name
-    bool m_bResuming = false;
     bool m_bRemoved = false;
     bool m_bAnyPiece = false;
     bool m_bSparse = false;
