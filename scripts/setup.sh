@@ -1,10 +1,10 @@
 #!/bin/sh
 # Makes a Debian 12 machine ready to build and test Tarvell: the i386
 # architecture, the MinGW-w64 cross compiler, Wine, Xvfb, a CJK font, the
-# zh_TW.UTF-8 locale and GoogleTest's sources; then, given a build
-# directory, the Wine prefixes of the tests inside it (scripts/make-prefix.sh):
-# the one with the test drives, the one for code page 1252 and the one at
-# 144 DPI.
+# zh_TW.UTF-8 locale, GoogleTest's sources and the peers the tests compare
+# with (par2, 7-Zip); then, given a build directory, the Wine prefixes of the
+# tests inside it (scripts/make-prefix.sh): the one with the test drives, the
+# one for code page 1252 and the one at 144 DPI.
 # Safe to run again: it looks first and asks for root (through sudo) only
 # when something is missing.
 #   setup.sh [BUILD_DIR]
@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages="make cmake g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
     binutils-mingw-w64-i686 mingw-w64-i686-dev googletest
     wine wine32:i386 wine64 xvfb xauth x11-apps netpbm fonts-wqy-microhei
-    locales coreutils time"
+    locales coreutils time par2 7zip"
 
 missing=""
 for p in $packages; do
