@@ -81,7 +81,7 @@ public:
     SplitJob(ISplitHost& host, const CTransferBuffer& buffer) : m_host(host), m_buffer(buffer) {}
 
     // Steps that can fail with a file error.
-    SplitOutcome Run(uint32_t pieceSize)
+    SplitOutcome Run(uint64_t pieceSize)
     {
         m_strSource = m_host.GetSourcePath();
         m_strDest = m_host.GetDestDir();
@@ -207,7 +207,8 @@ private:
         path = state->writePath;
         bool compare = m_bResume && attributes != INVALID_FILE_ATTRIBUTES && !directory;
         uint64_t begin = static_cast<uint64_t>(index) * m_nPieceSize;
-        uint64_t end = begin + m_nPieceSize < m_nLength ? begin + m_nPieceSize : m_nLength;
+        // Never past 64 bits: a piece may be as large as any size of them.
+        uint64_t end = m_nLength - begin > m_nPieceSize ? begin + m_nPieceSize : m_nLength;
         std::string source = m_strSource;
         bool readAhead = m_bReadAhead;
         *work = [=](CLane& lane) {
@@ -379,7 +380,7 @@ private:
     uint64_t m_nPiecesWritten = 0;
     uint64_t m_nPiecesKept = 0;
     SplitLeftovers m_leftovers;
-    uint32_t m_nPieceSize = 0;
+    uint64_t m_nPieceSize = 0;
     int m_nLanes = 0;
     bool m_bReadAhead = false;
     bool m_bResume = false;
@@ -391,7 +392,7 @@ private:
 
 }  // namespace
 
-uint64_t PiecesFor(uint64_t length, uint32_t pieceSize)
+uint64_t PiecesFor(uint64_t length, uint64_t pieceSize)
 {
     if (pieceSize == 0)
         return 0;
@@ -401,10 +402,10 @@ uint64_t PiecesFor(uint64_t length, uint32_t pieceSize)
 
 SplitResult RunSplit(ISplitHost& host)
 {
-    uint32_t pieceSize = host.GetPieceSize();
+    uint64_t pieceSize = host.GetPieceSize();
     CTransferBuffer buffer;
     bool refused = !buffer.Acquire(host);
-    if (!refused && (pieceSize < 1 || pieceSize > INT_MAX)) {
+    if (!refused && pieceSize < 1) {
         host.ShowMessageBox(kBadPieceSizeText, IJobHost::MessageKind::report);
         refused = true;
     }

@@ -12,9 +12,10 @@ public:
     // The source path and the destination directory.
     virtual std::string GetSourcePath() = 0;
     virtual std::string GetDestDir() = 0;
-    // Piece size in bytes, 1 to 2,147,483,647. The number of pieces comes
-    // from the length of the source as the job opens it.
-    virtual uint32_t GetPieceSize() = 0;
+    // Piece size in bytes, 1 or more (the window gives at most
+    // 2,147,483,647; the console any size of 64 bits). The number of pieces
+    // comes from the length of the source as the job opens it.
+    virtual uint64_t GetPieceSize() = 0;
     // True to resume a set: each piece already in the destination that
     // holds exactly its range of the source (read and compared, never
     // assumed) is kept and listed; every other piece is written.
@@ -48,7 +49,7 @@ struct SplitResult {
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes
 // makes: one empty piece for an empty source.
-uint64_t PiecesFor(uint64_t length, uint32_t pieceSize);
+uint64_t PiecesFor(uint64_t length, uint64_t pieceSize);
 
 // The whole split, on the calling thread.
 SplitResult RunSplit(ISplitHost& host);

@@ -90,6 +90,21 @@ bool ParseNumber(const std::string& token, int64_t* value)
     return true;
 }
 
+// A piece size: decimal digits alone, 1 or more, within 64 bits, as a
+// split of any 64-bit size writes it.
+bool ParsePieceSize(const std::string& token, uint64_t* value)
+{
+    uint64_t n = 0;
+    for (char c : token) {
+        unsigned digit = static_cast<unsigned>(c - '0');
+        if (c < '0' || c > '9' || n > (UINT64_MAX - digit) / 10)
+            return false;
+        n = n * 10 + digit;
+    }
+    *value = n;
+    return !token.empty() && n >= 1;
+}
+
 // The blank-separated words of a line.
 std::vector<std::string> Words(const std::string& line)
 {
@@ -129,12 +144,13 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
     // The other numbers are those a split writes, or the negative length a
     // 32-bit writer printed for a source of 2 to 4 GiB (-2^31 to -1); anything
     // else is damage.
-    int64_t sourceLength = -1, pieceSize = 0, remainder = 0;
+    int64_t sourceLength = -1, remainder = 0;
+    uint64_t pieceSize = 0;
     if (words.size() > 4)
         return DescriptorDamage::badNumbers;
     if (words.size() >= 2 && (!ParseNumber(words[1], &sourceLength) || sourceLength < INT32_MIN))
         return DescriptorDamage::badNumbers;
-    if (words.size() >= 3 && (!ParseNumber(words[2], &pieceSize) || pieceSize < 1 || pieceSize > INT_MAX))
+    if (words.size() >= 3 && !ParsePieceSize(words[2], &pieceSize))
         return DescriptorDamage::badNumbers;
     if (words.size() >= 4 && (!ParseNumber(words[3], &remainder) || remainder < 0))
         return DescriptorDamage::badNumbers;
@@ -142,12 +158,13 @@ DescriptorDamage ReadCountLine(const std::string& line, int* count, int64_t* len
         *length = sourceLength;
         if (words.size() >= 3) {
             // An empty source is split into one empty piece.
-            int64_t pieces = sourceLength / pieceSize + (sourceLength % pieceSize != 0 ? 1 : 0);
+            uint64_t length = static_cast<uint64_t>(sourceLength);
+            uint64_t pieces = length / pieceSize + (length % pieceSize != 0 ? 1 : 0);
             if (pieces == 0)
                 pieces = 1;
-            if (pieces != n)
+            if (pieces != static_cast<uint64_t>(n))
                 return DescriptorDamage::countDisagrees;
-            if (words.size() >= 4 && remainder != sourceLength % pieceSize)
+            if (words.size() >= 4 && static_cast<uint64_t>(remainder) != length % pieceSize)
                 return DescriptorDamage::badNumbers;
         }
     }

@@ -3,7 +3,7 @@
 // page 950 whenever every name in it has a form there, else in UTF-8 behind
 // a byte-order mark:
 //   line 1      "<base>.001"
-//   line 2      piece count, source length, piece size, length mod size
+//   line 2      piece count, source length, piece size (of 64 bits), length mod size
 //   line 3      the source's directory (may be empty)
 //   line 3 + n  "<32 hex digits> *<base>.<nnn>", the digest of piece n
 #include <cstdint>

@@ -10,24 +10,29 @@ namespace {
 
 TEST(ProgressLine, ShowsBytesSpeedAndTimeLeft)
 {
+    const uint64_t KiB = 1024, MiB = KiB << 10, GiB = MiB << 10, TiB = GiB << 10;
     const struct {
         uint64_t done, total, elapsedMs;
         const char* expected;
     } cases[] = {
-        {0, 2000000000, 0, "  0%  0 B of 2.0 GB"},
-        {500000000, 2000000000, 1000, " 25%  500.0 MB of 2.0 GB  500.0 MB/s  0:03 left"},
-        {1999999999, 2000000000, 4000, " 99%  2.0 GB of 2.0 GB  500.0 MB/s  0:01 left"},
-        {2000000000, 2000000000, 4000, "100%  2.0 GB of 2.0 GB  500.0 MB/s"},
+        // In binary units, as the sizes of a split are given.
+        {0, 2 * GiB, 0, "  0%  0 B of 2.0 GiB"},
+        {512 * MiB, 2 * GiB, 1000, " 25%  512.0 MiB of 2.0 GiB  512.0 MiB/s  0:03 left"},
+        {2 * GiB - 1, 2 * GiB, 4000, " 99%  2.0 GiB of 2.0 GiB  512.0 MiB/s  0:01 left"},
+        {2 * GiB, 2 * GiB, 4000, "100%  2.0 GiB of 2.0 GiB  512.0 MiB/s"},
         // More than 4 GiB, and more than an hour left.
-        {1000000000, 8000000000000ULL, 1000, "  0%  1.0 GB of 8.0 TB  1.0 GB/s  2:13:19 left"},
-        {999, 1000, 1000, " 99%  999 B of 1.0 kB  999 B/s  0:01 left"},
+        {GiB, 8 * TiB, 1000, "  0%  1.0 GiB of 8.0 TiB  1.0 GiB/s  2:16:31 left"},
+        {999, 1000, 1000, " 99%  999 B of 1.0 KiB  999 B/s  0:01 left"},
         // A file that grew while it was read never shows more than its total.
-        {3000, 2000, 1000, "100%  2.0 kB of 2.0 kB  3.0 kB/s"},
+        {3 * KiB, 2 * KiB, 1000, "100%  2.0 KiB of 2.0 KiB  3.0 KiB/s"},
         // No total: the bytes and the speed alone.
-        {123456789, 0, 2000, "123.5 MB  61.7 MB/s"},
+        {150 * MiB, 0, 2000, "150.0 MiB  75.0 MiB/s"},
         {5, 0, 0, "5 B"},
+        // A number stays below 1000, so that the line keeps its width.
+        {1023948, 0, 0, "999.9 KiB"},
+        {1023949, 0, 0, "1.0 MiB"},
         // The largest sizes do not overflow.
-        {UINT64_MAX / 2, UINT64_MAX, 1000000, " 50%  9.2 EB of 18.4 EB  9.2 PB/s  16:40 left"},
+        {UINT64_MAX / 2, UINT64_MAX, 1000000, " 50%  8.0 EiB of 16.0 EiB  8.2 PiB/s  16:40 left"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.done << " of " << c.total << " in " << c.elapsedMs << " ms");

@@ -21,11 +21,11 @@ struct RecordedBox {
 
 class ScriptedSplitHost : public ISplitHost {
 public:
-    ScriptedSplitHost(std::string source_, std::string dest_, uint32_t pieceSize_)
+    ScriptedSplitHost(std::string source_, std::string dest_, uint64_t pieceSize_)
         : source(std::move(source_)), dest(std::move(dest_)), pieceSize(pieceSize_) {}
 
     std::string source, dest;
-    uint32_t pieceSize;
+    uint64_t pieceSize;
     // The host asks the job to stop from this progress report on (1 = first).
     int stopAtProgress = 0;
     bool resume = false;
@@ -41,7 +41,7 @@ public:
 
     std::string GetSourcePath() override { return source; }
     std::string GetDestDir() override { return dest; }
-    uint32_t GetPieceSize() override { return pieceSize; }
+    uint64_t GetPieceSize() override { return pieceSize; }
     bool ResumesSet() override { return resume; }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }

@@ -28,7 +28,7 @@ const RecordedBox Report(const std::string& text) { return {text, MB_OK}; }
 
 
 // An empty source makes one empty piece, so that joining gives it back.
-uint64_t CountFor(uint64_t length, uint32_t size)
+uint64_t CountFor(uint64_t length, uint64_t size)
 {
     uint64_t count = length / size + (length % size ? 1 : 0);
     return count != 0 ? count : 1;
@@ -37,23 +37,19 @@ uint64_t CountFor(uint64_t length, uint32_t size)
 // The descriptor text that a complete split of `source` writes: code page
 // 950 bytes when the names have a form there, else UTF-8 behind a mark.
 std::string DescriptorText(const std::string& base, const std::string& sourceDir,
-                           const std::vector<unsigned char>& source, uint32_t size,
+                           const std::vector<unsigned char>& source, uint64_t size,
                            uint64_t count)
 {
     char line2[96];
-    std::snprintf(line2, sizeof line2, "%llu %llu %lu %llu\r\n",
+    std::snprintf(line2, sizeof line2, "%llu %llu %llu %llu\r\n",
                   static_cast<unsigned long long>(count),
-                  static_cast<unsigned long long>(source.size()), static_cast<unsigned long>(size),
+                  static_cast<unsigned long long>(source.size()), static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(source.size() % size));
     std::string text = base + ".001\r\n" + line2 + sourceDir + "\r\n";
     bool cp950 = !Cp950(base).empty() && (sourceDir.empty() || !Cp950(sourceDir).empty());
     for (uint64_t n = 1; n <= count && count <= 0x7fffffff; ++n) {
-        size_t from = static_cast<size_t>((n - 1) * size);
-        size_t to = from + size;
-        if (from > source.size())
-            from = source.size();
-        if (to > source.size())
-            to = source.size();
+        size_t from = static_cast<size_t>(std::min<uint64_t>((n - 1) * size, source.size()));
+        size_t to = static_cast<size_t>(std::min<uint64_t>(source.size() - from, size)) + from;
         text += Md5Hex(source.data() + from, to - from) + " *" + PieceName(base, static_cast<unsigned>(n)) + "\r\n";
     }
     return cp950 ? Cp950(text) : "\xEF\xBB\xBF" + text;
@@ -61,12 +57,12 @@ std::string DescriptorText(const std::string& base, const std::string& sourceDir
 
 // Checks every piece of a complete split against the source's bytes.
 void ExpectPieces(const std::string& dir, const std::string& base,
-                  const std::vector<unsigned char>& source, uint32_t size, uint64_t count)
+                  const std::vector<unsigned char>& source, uint64_t size, uint64_t count)
 {
     for (uint64_t n = 1; n <= count; ++n) {
         SCOPED_TRACE(n);
         size_t from = static_cast<size_t>((n - 1) * size);
-        size_t to = from + size < source.size() ? from + size : source.size();
+        size_t to = static_cast<size_t>(std::min<uint64_t>(source.size() - from, size)) + from;
         std::vector<unsigned char> expected(source.begin() + from, source.begin() + to);
         EXPECT_EQ(expected, ReadFileBytes(dir + "\\" + PieceName(base, static_cast<unsigned>(n))));
     }
@@ -86,7 +82,7 @@ std::vector<std::string> SplittingStatuses(unsigned count, bool done)
 struct Shape {
     const char* what;
     size_t length;
-    uint32_t pieceSize;
+    uint64_t pieceSize;
     int range;                 // the progress bar's maximum
     std::vector<int> positions; // one per block
 };
@@ -98,6 +94,9 @@ TEST(SplitWorker, PiecesDescriptorAndReportsForEveryShape)
         {"exact multiple", 3 * MiB, MiB, 100, {33, 66, 100}},
         {"last piece shorter", 2500000, MiB, 100, {41, 83, 100}},
         {"piece larger than the source", 1000, MiB, 100, {100}},
+        // Sizes beyond 32 bits reach the job and the descriptor whole.
+        {"a piece size of 4 GiB", 1000, 1ull << 32, 100, {100}},
+        {"the largest piece size", 1000, UINT64_MAX, 100, {100}},
         // The last piece reads only what the source still holds: no empty reads.
         {"pieces of 25 MiB, blocks of 10 + 10 + 5", 60 * MiB, 25 * MiB, 100,
          {16, 33, 41, 58, 75, 83, 100}},

@@ -10,7 +10,7 @@
 struct SplitRequest {
     std::string source;   // the source field's text
     std::string destDir;  // the destination field's text
-    uint32_t pieceSize = 0;
+    uint64_t pieceSize = 0;
 };
 
 // The main dialog's split: made on the dialog's thread at Start, from the
@@ -24,7 +24,7 @@ public:
     // On the split's thread.
     std::string GetSourcePath() override { return m_request.source; }
     std::string GetDestDir() override { return m_request.destDir; }
-    uint32_t GetPieceSize() override { return m_request.pieceSize; }
+    uint64_t GetPieceSize() override { return m_request.pieceSize; }
 
 private:
     const SplitRequest m_request;

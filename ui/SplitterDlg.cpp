@@ -456,7 +456,7 @@ void CSplitterDlg::OnStart()
     SplitRequest request;
     request.source = source;
     request.destDir = destField;
-    request.pieceSize = static_cast<uint32_t>(m_nPieceBytes);
+    request.pieceSize = static_cast<uint64_t>(m_nPieceBytes);
     m_pSplitHost.reset(new CSplitHost(std::move(request), m_staticStatus, m_progress));
     m_pSplitThread = AfxBeginThread(SplitThread, this);
     if (!m_pSplitThread) {

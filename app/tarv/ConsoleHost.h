@@ -64,18 +64,18 @@ protected:
 
 class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
-    CConsoleSplitHost(const std::string& source, const std::string& dest, uint32_t pieceSize, bool resume = false)
+    CConsoleSplitHost(const std::string& source, const std::string& dest, uint64_t pieceSize, bool resume = false)
         : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize), m_bResume(resume) {}
 
     std::string GetSourcePath() override { return m_strSource; }
     std::string GetDestDir() override { return m_strDest; }
-    uint32_t GetPieceSize() override { return m_nPieceSize; }
+    uint64_t GetPieceSize() override { return m_nPieceSize; }
     bool ResumesSet() override { return m_bResume; }
 
 private:
     std::string m_strSource;
     std::string m_strDest;
-    uint32_t m_nPieceSize;
+    uint64_t m_nPieceSize;
     bool m_bResume;
 };
 

@@ -6,10 +6,11 @@
 
 namespace {
 
-// One decimal in the largest unit that keeps the number below 1000.
+// One decimal in the largest binary unit that keeps the number below 1000,
+// so that the line stays as wide: the units that sizes are given in.
 std::string Size(uint64_t bytes)
 {
-    static const char* const kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     char text[32];
     if (bytes < 1000) {
         std::snprintf(text, sizeof text, "%" PRIu64 " B", bytes);
@@ -18,7 +19,7 @@ std::string Size(uint64_t bytes)
     double value = static_cast<double>(bytes);
     int unit = 0;
     while (value >= 999.95 && unit < 6) {
-        value /= 1000.0;
+        value /= 1024.0;
         ++unit;
     }
     std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// "45%  1.2 GB of 2.7 GB  612 MB/s  0:02 left", sizes in decimal units; with
-// no total, the bytes done and the speed alone; before any time has passed,
-// no speed and no time left.
+// " 45%  1.2 GiB of 2.7 GiB  612.0 MiB/s  0:02 left", in the binary units
+// that the sizes of a split are given in (1 KiB is 1024 bytes); with no
+// total, the bytes done and the speed alone; before any time has passed, no
+// speed and no time left.
 std::string ProgressLine(uint64_t done, uint64_t total, uint64_t elapsedMs);

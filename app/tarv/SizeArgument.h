@@ -1,7 +1,31 @@
 #pragma once
+// The piece size and the count of pieces that tarv split takes.
+#include <cstddef>
 #include <cstdint>
 
-// Reads a piece size: decimal digits, optionally followed by K (KiB) or M
-// (MiB), as the dialog's units shift them. False unless the size is 1 byte
-// to 2,147,483,647 bytes; nothing is cut to fit.
-bool ParseSizeArgument(const char* text, uint32_t* size);
+// What reading a size or a count found.
+enum class SizeRead {
+    ok,
+    notASize,  // no number with a unit tarv knows, and no medium's name
+    zero,      // 0: no piece holds nothing
+    tooLarge,  // beyond what 64 bits hold: refused, never wrapped
+};
+
+// A medium that a size may name: the most bytes one file of it holds.
+struct MediumSize {
+    const char* name;
+    uint64_t bytes;
+    const char* what;  // for the usage
+};
+extern const MediumSize kMediumSizes[];
+extern const size_t kMediumSizeCount;
+
+// Reads a piece size: decimal digits, alone (bytes) or followed by K, M or
+// G, each with or without B or iB, in any case (4095M, 1GiB, 700mb, 100B),
+// all binary as the window counts them (1M is 1,048,576 bytes); or the name
+// of a medium of kMediumSizes, in any case. Any size from 1 byte to
+// 2^64 - 1 bytes.
+SizeRead ParseSizeArgument(const char* text, uint64_t* size);
+
+// Reads a count: decimal digits alone, 1 or more, within 64 bits.
+SizeRead ParseCountArgument(const char* text, uint64_t* count);

@@ -1,9 +1,12 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE [--resume]
+//   tarv split SOURCE DESTDIR SIZE|--parts N [--resume]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
+//   tarv help [COMMAND], tarv --version
+// Usage.cpp holds the whole text.
 #include <cinttypes>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -11,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/tarv/CommandLine.h"
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
+#include "app/tarv/PartsSize.h"
 #include "app/tarv/SizeArgument.h"
+#include "app/tarv/Usage.h"
+#include "app/tarv/VersionResource.h"
 #include "engine/DigestWorker.h"
 #include "engine/MergeOutput.h"
 #include "engine/MergeWorker.h"
@@ -36,35 +43,27 @@ namespace {
 // 3: a merge joined the set, but nothing could check it.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 
-const char kUsage[] =
-    "usage: tarv split SOURCE DESTDIR SIZE [--resume]\n"
-    "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
-    "           in DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
-    "           each piece already there that holds its bytes of SOURCE\n"
-    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
-    "           output that holds data needs --overwrite, --append or --resume.\n"
-    "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
-    "           with a merge that did not finish: each piece the output holds is\n"
-    "           checked against its digests and kept, only the rest is written\n"
-    "       tarv verify SET\n"
-    "           checks every piece against its digests, writing nothing\n"
-    "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
-    "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
-    "       the set is what its descriptor or its check files name\n"
-    "       tarv md5|sha1|sha256|sha512 FILE...\n"
-    "           prints each FILE's digest as md5sum, sha1sum, ... do\n"
-    "exit status: 0 done and proved whole; 1 a check failed, or the set is not\n"
-    "whole; 2 a usage error, a stop, a missing piece or another failure;\n"
-    "3 merged, but nothing could check it (--no-check asks for that: 0)\n";
+// The options of each command; the forms of help and --version go with
+// every command.
+const OptionSpec kSplitOptions[] = {
+    {"--resume", false},
+    {"--parts", true},
+};
+const OptionSpec kMergeOptions[] = {
+    {"--overwrite", false},
+    {"--append", false},
+    {"--resume", false},
+    {"--no-check", false},
+};
 
-// The arguments, in UTF-8 as every text of the program.
-using Arguments = std::vector<std::string>;
-
-int Usage(const char* problem)
+// A usage error: the problem, then the usage of `command` (of every
+// command when it names none), on standard error.
+int Usage(const std::string& problem, const std::string& command = std::string())
 {
-    if (problem != nullptr)
-        WriteErr(FormatText("tarv: %s\n", problem));
-    WriteErr(kUsage);
+    if (!problem.empty())
+        WriteErr("tarv: " + problem + "\n");
+    std::string text = CommandUsageText(command);
+    WriteErr(text.empty() ? UsageText() : text);
     return kExitUsage;
 }
 
@@ -111,27 +110,73 @@ void ReportResumed(const SplitResult& result, const std::string& source)
     }
 }
 
-int Split(const Arguments& given)
+// Why a SIZE argument is refused; empty when it is a size.
+std::string SizeProblem(const std::string& text, uint64_t* size)
 {
-    // --resume may stand anywhere after the command.
-    Arguments args;
-    bool resume = false;
-    for (const std::string& arg : given) {
-        if (args.size() >= 2 && arg == "--resume")
-            resume = true;
-        else
-            args.push_back(arg);
+    switch (ParseSizeArgument(text.c_str(), size)) {
+    case SizeRead::ok:
+        return std::string();
+    case SizeRead::zero:
+        return "SIZE must be 1 byte or more";
+    case SizeRead::tooLarge:
+        return "SIZE must be at most 18446744073709551615 bytes (16 EiB - 1): " + text + " does not fit in 64 bits";
+    case SizeRead::notASize:
+        break;
     }
-    if (args.size() != 5)
-        return Usage("split takes SOURCE, DESTDIR and SIZE");
-    const std::string& source = args[2];
-    const std::string& dest = args[3];
+    std::string media;
+    for (size_t i = 0; i < kMediumSizeCount; ++i)
+        media += std::string(i == 0 ? "" : ", ") + kMediumSizes[i].name;
+    return "SIZE must be a number of bytes, or of K, M or G with or without B or iB, or a medium (" + media +
+           "): not [" + text + "]";
+}
+
+// The piece size that cuts `length` bytes into the `parts` pieces the user
+// asked for; false, with the reason on standard error, when no size does.
+bool SizeForParts(uint64_t length, uint64_t parts, uint64_t* pieceSize)
+{
+    uint64_t made = 0;
+    switch (PieceSizeForParts(length, parts, pieceSize, &made)) {
+    case PartsFit::ok:
+        return true;
+    case PartsFit::moreThanBytes:
+        WriteErr(FormatText("tarv: SOURCE has %" PRIu64 " byte(s): it cannot be cut into %" PRIu64
+                            " pieces, none of them empty\n",
+                            length, parts));
+        return false;
+    case PartsFit::noSizeGivesIt:
+        WriteErr(FormatText("tarv: %" PRIu64 " bytes cannot be cut into exactly %" PRIu64
+                            " pieces, all but the last of one size: pieces of %" PRIu64 " bytes make %" PRIu64
+                            ", and every other size makes another count\n",
+                            length, parts, *pieceSize, made));
+        return false;
+    }
+    return false;
+}
+
+int Split(const CommandLine& line)
+{
+    bool resume = line.Has("--resume");
+    const std::string* parts = line.Value("--parts");
+    if (line.operands.size() != (parts != nullptr ? 2u : 3u))
+        return Usage(parts == nullptr ? "split takes SOURCE, DESTDIR and SIZE, or SOURCE, DESTDIR and --parts N"
+                                      : "split --parts N takes SOURCE and DESTDIR, and no SIZE",
+                     "split");
+    const std::string& source = line.operands[0];
+    const std::string& dest = line.operands[1];
     if (!FitsPath(source) || !FitsPath(dest))
-        return Usage("SOURCE and DESTDIR must have 1 to 259 characters each");
-    uint32_t pieceSize = 0;
-    if (!ParseSizeArgument(args[4].c_str(), &pieceSize))
-        return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
-                     "in digits with an optional K or M");
+        return Usage("SOURCE and DESTDIR must have 1 to 259 characters each", "split");
+    uint64_t pieceSize = 0;
+    uint64_t partCount = 0;
+    if (parts != nullptr) {
+        // More pieces than a set may have are refused here, as the split
+        // itself would refuse them.
+        if (ParseCountArgument(parts->c_str(), &partCount) != SizeRead::ok || partCount > INT_MAX)
+            return Usage("--parts takes a count of 1 to 2147483647 pieces: not [" + *parts + "]", "split");
+    } else {
+        std::string problem = SizeProblem(line.operands[2], &pieceSize);
+        if (!problem.empty())
+            return Usage(problem, "split");
+    }
 
     // A source that does not open is reported before a destination is made.
     {
@@ -140,6 +185,17 @@ int Split(const Arguments& given)
         if (!probe.Open(source.c_str(), CFile::modeRead, &error)) {
             WriteErr(error.ReportText() + "\n");
             return kExitFailed;
+        }
+        if (parts != nullptr) {
+            uint64_t length = 0;
+            try {
+                length = probe.GetLength();
+            } catch (const CFileException& failure) {
+                WriteErr(failure.ReportText() + "\n");
+                return kExitFailed;
+            }
+            if (!SizeForParts(length, partCount, &pieceSize))
+                return kExitUsage;
         }
     }
     if (!AcceptDestination(dest))
@@ -164,12 +220,12 @@ int Split(const Arguments& given)
 }
 
 // The bytes of the files that are there, for the progress line.
-uint64_t TotalSize(const Arguments& args)
+uint64_t TotalSize(const std::vector<std::string>& files)
 {
     uint64_t total = 0;
-    for (size_t i = 2; i < args.size(); ++i) {
+    for (const std::string& file : files) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExW(Wide(args[i]).c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(Wide(file).c_str(), GetFileExInfoStandard, &data))
             total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return total;
@@ -244,33 +300,30 @@ int PiecesToTake(const PieceSet& set)
     return set.unfinished ? set.listed : set.count;
 }
 
-int Merge(const Arguments& args)
+int Merge(const CommandLine& line)
 {
     using Answer = IMergeHost::FileExistsAnswer;
     Answer answer = Answer::cancel;  // none given
-    bool noCheck = false;
-    std::vector<std::string> paths;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    for (const auto& option : line.options) {
+        const std::string& arg = option.first;
         if (arg == "--overwrite" || arg == "--append" || arg == "--resume") {
             if (answer != Answer::cancel)
-                return Usage("merge takes at most one of --overwrite, --append, --resume");
+                return Usage("merge takes at most one of --overwrite, --append, --resume", "merge");
             answer = arg == "--overwrite" ? Answer::overwrite : arg == "--append" ? Answer::append : Answer::resume;
-        } else if (arg == "--no-check") {
-            noCheck = true;
-        } else {
-            paths.push_back(arg);
         }
     }
+    bool noCheck = line.Has("--no-check");
+    const std::vector<std::string>& paths = line.operands;
     if (paths.size() != 2)
         return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append, --resume, "
-                     "and --no-check");
+                     "and --no-check",
+                     "merge");
     bool resume = answer == Answer::resume;
     if (resume && noCheck)
-        return Usage("--resume keeps only what the digests prove: it cannot go with --no-check");
+        return Usage("--resume keeps only what the digests prove: it cannot go with --no-check", "merge");
     const std::string& dest = paths[1];
     if (!FitsPath(dest))
-        return Usage("DESTDIR must have 1 to 259 characters");
+        return Usage("DESTDIR must have 1 to 259 characters", "merge");
     PieceSet set;
     if (!LoadSet(paths[0], &set, "joined"))
         return kExitUsage;
@@ -336,12 +389,12 @@ int Merge(const Arguments& args)
     return ProvedWhole(checks) ? kExitOk : kExitFailed;
 }
 
-int Verify(const Arguments& args)
+int Verify(const CommandLine& line)
 {
-    if (args.size() != 3)
-        return Usage("verify takes one DESCRIPTOR");
+    if (line.operands.size() != 1)
+        return Usage("verify takes one DESCRIPTOR", "verify");
     PieceSet set;
-    if (!LoadSet(args[2], &set, "checked"))
+    if (!LoadSet(line.operands[0], &set, "checked"))
         return kExitUsage;
     VerifyInputs inputs = {set.PiecePath(set.first), PiecesToTake(set), std::string(), &set};
     CConsoleVerifyHost host;
@@ -377,13 +430,13 @@ private:
     const std::vector<std::string>& m_files;
 };
 
-int Digests(const Arguments& args, DigestKind kind)
+int Digests(const CommandLine& line, const std::string& command, DigestKind kind)
 {
-    if (args.size() < 3)
-        return Usage((args[1] + " takes one FILE or more").c_str());
-    std::vector<std::string> files(args.begin() + 2, args.end());
+    const std::vector<std::string>& files = line.operands;
+    if (files.empty())
+        return Usage(command + " takes one FILE or more", command);
     CConsoleDigestHost host(files);
-    DigestResult result = RunDigests(files, TotalSize(args), host, kind);
+    DigestResult result = RunDigests(files, TotalSize(files), host, kind);
     if (result.stopped) {
         WriteErr(FormatText("tarv: stopped; %d of %d files done\n", result.done, static_cast<int>(files.size())));
         return kExitFailed;
@@ -391,28 +444,78 @@ int Digests(const Arguments& args, DigestKind kind)
     return result.failed == 0 && result.done == static_cast<int>(files.size()) ? kExitOk : kExitFailed;
 }
 
+// The program's name and version, from its own version resource.
+int Version()
+{
+    VersionFacts facts;
+    if (!ReadVersionResource(nullptr, &facts)) {
+        WriteErr("tarv: the program holds no version resource that can be read\n");
+        return kExitFailed;
+    }
+    WriteOut("tarv (" + facts.productName + ") " + facts.fileVersion + "\n");
+    return kExitOk;
+}
+
+// tarv help [COMMAND], and --help, -h or /? in its place: the usage, or
+// the command's, on standard output.
+int Help(const Arguments& args)
+{
+    if (args.size() > 3)
+        return Usage("help takes one COMMAND at most");
+    if (args.size() < 3) {
+        WriteOut(UsageText());
+        return kExitOk;
+    }
+    std::string text = CommandUsageText(args[2]);
+    if (text.empty())
+        return Usage("no command " + args[2] + " to tell of");
+    WriteOut(text);
+    return kExitOk;
+}
+
+const struct Command {
+    const char* name;
+    const OptionSpec* options;
+    size_t optionCount;
+    int (*run)(const CommandLine& line);
+    DigestKind kind;  // of a digest command (run is null)
+} kCommands[] = {
+    {"split", kSplitOptions, std::size(kSplitOptions), Split, DigestKind::md5},
+    {"merge", kMergeOptions, std::size(kMergeOptions), Merge, DigestKind::md5},
+    {"verify", nullptr, 0, Verify, DigestKind::md5},
+    {"md5", nullptr, 0, nullptr, DigestKind::md5},
+    {"sha1", nullptr, 0, nullptr, DigestKind::sha1},
+    {"sha256", nullptr, 0, nullptr, DigestKind::sha256},
+    {"sha512", nullptr, 0, nullptr, DigestKind::sha512},
+};
+
 int Run(const Arguments& args)
 {
-    const std::string command = args.size() >= 2 ? args[1] : std::string();
-    if (command == "split")
-        return Split(args);
-    if (command == "merge")
-        return Merge(args);
-    if (command == "verify")
-        return Verify(args);
-    const struct {
-        const char* command;
-        DigestKind kind;
-    } digestCommands[] = {
-        {"md5", DigestKind::md5},
-        {"sha1", DigestKind::sha1},
-        {"sha256", DigestKind::sha256},
-        {"sha512", DigestKind::sha512},
-    };
-    for (const auto& digest : digestCommands)
-        if (command == digest.command)
-            return Digests(args, digest.kind);
-    return Usage(args.size() >= 2 ? "unknown command" : nullptr);
+    if (args.size() < 2)
+        return Usage(std::string());
+    const std::string& name = args[1];
+    if (name == "help" || IsHelpOption(name))
+        return Help(args);
+    if (name == "--version")
+        return Version();
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        CommandLine line;
+        std::string problem;
+        if (!ReadCommandLine(args, 2, command.options, command.optionCount, &line, &problem))
+            return Usage(problem, name);
+        if (line.help) {
+            WriteOut(CommandUsageText(name));
+            return kExitOk;
+        }
+        if (line.version)
+            return Version();
+        return command.run != nullptr ? command.run(line) : Digests(line, name, command.kind);
+    }
+    if (name.size() >= 2 && name[0] == '-')
+        return Usage("unknown option " + name + ": the command comes first");
+    return Usage("unknown command " + name);
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "app/tarv/Usage.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "app/tarv/SizeArgument.h"
+
+namespace {
+
+struct CommandText {
+    const char* commands;  // the commands it tells of, blank-separated
+    const char* text;
+};
+
+// The lines after "usage: " (or its blanks) of each command.
+const CommandText kCommandTexts[] = {
+    {"split",
+     "tarv split SOURCE DESTDIR SIZE [--resume]\n"
+     "       tarv split SOURCE DESTDIR --parts N [--resume]\n"
+     "           cuts SOURCE into pieces of SIZE bytes (see SIZE below), or into\n"
+     "           exactly N pieces, none empty, all but the last of one size, in\n"
+     "           DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
+     "           each piece already there that holds its bytes of SOURCE\n"},
+    {"merge",
+     "tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
+     "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
+     "           output that holds data needs --overwrite, --append or --resume.\n"
+     "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
+     "           with a merge that did not finish: each piece the output holds is\n"
+     "           checked against its digests and kept, only the rest is written\n"},
+    {"verify",
+     "tarv verify SET\n"
+     "           checks every piece against its digests, writing nothing\n"},
+    {"merge verify",
+     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
+     "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
+     "       the set is what its descriptor or its check files name\n"},
+    {"md5 sha1 sha256 sha512",
+     "tarv md5|sha1|sha256|sha512 FILE...\n"
+     "           prints each FILE's digest as md5sum, sha1sum, ... do\n"},
+    {"help",
+     "tarv help [COMMAND]   (or tarv --help, -h, /?, or COMMAND --help)\n"
+     "           prints this text, or COMMAND's part of it, on standard output\n"
+     "       tarv --version\n"
+     "           prints the program's name and version\n"},
+};
+
+const char kOptionsText[] =
+    "options may stand before, between or after the other arguments; -- ends\n"
+    "them, so that a name after it may begin with -\n";
+
+const char kExitText[] =
+    "exit status:\n"
+    "    0  done; merge and verify: and the set proved whole\n"
+    "    1  a check failed, or the set is not whole; split and the digest\n"
+    "       commands: any failure, or a stop\n"
+    "    2  a usage error; merge and verify: a stop, a missing piece, no\n"
+    "       digests to check, or another failure\n"
+    "    3  merge: joined, but nothing could check it (with --no-check: 0)\n";
+
+bool Names(const char* commands, const std::string& command)
+{
+    size_t length = command.size();
+    for (const char* p = commands; *p != '\0';) {
+        const char* end = std::strchr(p, ' ');
+        size_t word = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (word == length && command.compare(0, length, p, word) == 0)
+            return true;
+        p += word + (end != nullptr ? 1 : 0);
+    }
+    return false;
+}
+
+// The sizes a split takes, with the media from the parser's own table.
+std::string SizeText()
+{
+    std::string text =
+        "SIZE is a number of bytes, or of K, M or G (KiB, MiB, GiB: 1M is 1048576\n"
+        "bytes), with or without B or iB, in any case (4095M, 1GiB, 700mb); or a\n"
+        "medium, the most that one file of it holds:\n";
+    for (size_t i = 0; i < kMediumSizeCount; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "    %-8s %12" PRIu64 "  %s\n", kMediumSizes[i].name,
+                      kMediumSizes[i].bytes, kMediumSizes[i].what);
+        text += line;
+    }
+    text += "from 1 byte on; a SIZE beyond SOURCE's length gives one piece\n";
+    return text;
+}
+
+// The command texts for `command` (all of them when it is empty), the
+// first behind "usage: ", each following one behind blanks as long.
+std::string Entries(const std::string& command)
+{
+    std::string text;
+    for (const CommandText& entry : kCommandTexts) {
+        if (!command.empty() && !Names(entry.commands, command))
+            continue;
+        // A text that begins with blanks goes on from the one before.
+        bool continues = entry.text[0] == ' ';
+        if (!continues)
+            text += text.empty() ? "usage: " : "       ";
+        text += entry.text;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string UsageText()
+{
+    return Entries(std::string()) + kOptionsText + SizeText() + kExitText;
+}
+
+std::string CommandUsageText(const std::string& command)
+{
+    std::string entries = Entries(command);
+    if (entries.empty())
+        return entries;
+    return entries + kOptionsText + (command == "split" ? SizeText() : std::string()) + kExitText;
+}
