@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,7 +16,10 @@
 
 #include "engine/MergeWorker.h"
 #include "engine/SplitWorker.h"
+#include "framework/File.h"
 #include "framework/MessageBox.h"
+#include "pieces/Descriptor.h"
+#include "pieces/Md5Digest.h"
 #include "res/resource.h"
 #include "tests/MainDialogRunner.h"
 #include "tests/MergeWindows.h"
@@ -659,6 +664,115 @@ TEST_F(MergeFromTheWindow, AnotherSetInTheFirstPieceFieldIsCheckedWithItsOwnDige
 }
 
 // Joined from its first piece, the set must come out as long as its source.
+// A piece of 4 GiB and more, as the console cuts for a stick or a disc,
+// opens and merges in the window as any piece does. The piece is sparse,
+// with data at its start, across the 4 GiB mark and at its end; the output
+// is written whole.
+TEST_F(MergeFromTheWindow, APieceOf4GiBOrMoreOpensAndMerges)
+{
+    const uint64_t first = (4ull << 30) + (1u << 20);  // beyond 32 bits
+    const size_t lastSize = 2500;
+    if (FreeBytes(dir.Path()) < first + (512u << 20))
+        GTEST_SKIP() << "needs 4.5 GiB free for the merged file";
+    CreateDirectoryW(Wide(dir / "huge").c_str(), nullptr);
+    const std::string piece1 = dir / "huge\\big.bin.001", piece2 = dir / "huge\\big.bin.002";
+    const struct {
+        uint64_t offset;
+        uint32_t seed;
+    } data[] = {{0, 41}, {(4ull << 30) - 2048, 42}, {first - 4096, 43}};
+    {
+        CFile piece;
+        piece.OpenOrThrow(piece1.c_str(), CFile::modeCreate | CFile::modeWrite);
+        piece.SetSparse(true);
+        for (const auto& d : data) {
+            std::vector<unsigned char> bytes = PatternBytes(4096, d.seed);
+            piece.WriteAt(d.offset, bytes.data(), 4096);
+        }
+        piece.SetLength(first);
+    }
+    std::vector<unsigned char> last = PatternBytes(lastSize, 44);
+    WriteFileBytes(piece2, last);
+
+    // The descriptor as a split of the source in pieces of `first` bytes
+    // writes it, with piece 1's digest read from the file.
+    char hex1[CMd5Digest::kHexSize];
+    {
+        CFile piece;
+        piece.OpenOrThrow(piece1.c_str(), CFile::modeRead);
+        std::vector<char> block(8 << 20);
+        CMd5Digest md5;
+        md5.Init();
+        for (uint64_t at = 0; at < first;) {
+            UINT got = piece.ReadAt(at, block.data(), static_cast<UINT>(block.size()));
+            ASSERT_NE(0u, got);
+            md5.Update(block.data(), got);
+            at += got;
+        }
+        md5.FinalHex(hex1);
+    }
+    {
+        CDescriptorWriter writer;
+        ASSERT_TRUE(writer.Create(dir / "huge\\big.bin.tarv.ini"));
+        ASSERT_TRUE(writer.WriteHeader("big.bin", 2, first + lastSize, first, ""));
+        ASSERT_TRUE(writer.AppendDigestLine(hex1, "big.bin", 1));
+        ASSERT_TRUE(writer.AppendDigestLine(Md5Hex(last).c_str(), "big.bin", 2));
+        ASSERT_TRUE(writer.Close());
+    }
+
+    std::unique_ptr<MainDialog> main(new MainDialog(dir / "huge\\big.bin.tarv.ini", dir / "huge\\"));
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    EXPECT_EQ("2", d.Text(IDC_PIECES));
+    EXPECT_EQ(std::to_string(first) + " bytes", d.Text(IDC_FILE_SIZE));
+    d.Type(IDC_DEST, dir / "out");
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }, 240000));
+    const std::string out = dir / "out\\big.bin";
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + piece1 + " , " + std::to_string(first) + " bytes [T]", "",
+                  "MD5 OK : " + piece2 + " , 2500 bytes [T]", "",
+                  "Success. All Checked OK.",
+                  "File \"" + out + "\" Saved.\n",
+              }),
+              MaskTimings(LogOf(merge), "[T]"));
+    EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
+
+    // The output holds piece 1 byte for byte, then piece 2.
+    ASSERT_EQ(first + lastSize, FileSize(out));
+    {
+        CFile joined, piece;
+        joined.OpenOrThrow(out.c_str(), CFile::modeRead);
+        piece.OpenOrThrow(piece1.c_str(), CFile::modeRead);
+        std::vector<char> ours(8 << 20), theirs(8 << 20);
+        uint64_t differing = UINT64_MAX;
+        for (uint64_t at = 0; at < first && differing == UINT64_MAX;) {
+            UINT want = static_cast<UINT>(std::min<uint64_t>(ours.size(), first - at));
+            UINT got = joined.ReadAt(at, ours.data(), want);
+            ASSERT_EQ(want, got);
+            ASSERT_EQ(want, piece.ReadAt(at, theirs.data(), want));
+            if (std::memcmp(ours.data(), theirs.data(), want) != 0)
+                differing = at;
+            at += got;
+        }
+        EXPECT_EQ(UINT64_MAX, differing) << "the output differs from piece 1 in the block at " << differing;
+    }
+    EXPECT_EQ(last, ReadTail(out, lastSize));
+    for (const auto& part : data) {
+        std::vector<unsigned char> bytes(4096);
+        CFile joined;
+        joined.OpenOrThrow(out.c_str(), CFile::modeRead);
+        joined.ReadAt(part.offset, bytes.data(), 4096);
+        EXPECT_EQ(PatternBytes(4096, part.seed), bytes) << "at " << part.offset;
+    }
+
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+    main.reset();
+    DeleteFileW(Wide(out).c_str());
+}
+
 TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
 {
     std::string text = ReadFileText(dir / "set\\movie.avi.tarv.ini");

@@ -11,16 +11,23 @@ expect_eq "no closing text after a failure" "" "$(utf8 out.txt | tr -d '\r')"
 expect_eq "nothing written" "" "$(ls out)"
 
 head -c 1000 /dev/urandom > data.bin
-for size in 0 2048M 2097152K 4097M 2147483648 12x -5 1.5M "" M; do
+for size in 0 0K 12x -5 1.5M "" M 1T 1iB 18446744073709551616 17179869184G; do
     run_tarv split data.bin out "$size"
     expect_eq "size [$size] status" 2 "$status"
     grep -q 'SIZE must be' err.txt || fail "size [$size]: no reason given"
 done
 expect_eq "nothing written for bad sizes" "" "$(ls out)"
-for size in 1 2047M 2097151K 2147483647; do
+grep -q 'does not fit in 64 bits' err.txt || fail "a size beyond 64 bits is not said to be: $(cat err.txt)"
+# Beyond the window's 2047 MB, up to what 64 bits hold: one piece of the
+# 1000 bytes, and the size as given on line 2 of the descriptor.
+for size in 1 2047M 2097151K 2147483647 2048M 2097152K 4097M 2147483648 4095MiB 1gb fat32 DVD \
+            18446744073709551615; do
     run_tarv split data.bin out "$size"
     expect_eq "size [$size] status" 0 "$status"
 done
+expect_eq "the largest size on line 2" "1 1000 18446744073709551615 1000" \
+    "$(sed -n 2p out/data.bin.tarv.ini | tr -d '\r')"
+cmp out/data.bin.001 data.bin || fail "the piece of the largest size differs from the source"
 
 # A missing destination is made; a file as destination is refused.
 run_tarv split data.bin 'new\dir' 1M
@@ -42,6 +49,7 @@ run_tarv split data.bin out
 expect_eq "too few arguments" 2 "$status"
 run_tarv frobnicate
 expect_eq "unknown command" 2 "$status"
+tr -d '\r' < err.txt | grep -q '^tarv: unknown command frobnicate$' || fail "the unknown command is not named: $(cat err.txt)"
 
 run_tarv md5 data.bin missing.bin
 expect_eq "md5 of a missing file" 1 "$status"

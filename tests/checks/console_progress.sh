@@ -4,7 +4,7 @@
 . "$(dirname "$0")/common.inc"
 command -v script >/dev/null 2>&1 || { echo "console_progress: no script(1): skipped"; exit 77; }
 
-head -c 52428800 /dev/urandom > big.bin  # 52.4 MB, six blocks
+head -c 52428800 /dev/urandom > big.bin  # 50 MiB, six blocks
 mkdir set out
 wine_run="$here/../../scripts/wine-run"
 on_console() {  # NAME COMMAND...: runs tarv on a terminal, its screen in NAME.screen
@@ -14,11 +14,12 @@ on_console() {  # NAME COMMAND...: runs tarv on a terminal, its screen in NAME.s
     script -qec "'$wine_run' '$tarv_exe'$(printf " '%s'" "$@")" "$name.screen" >/dev/null </dev/null ||
         fail "$name: tarv failed on the console: $(tr '\r' '\n' < "$name.screen" | tail -n 5)"
 }
-# A line of the progress display: "NN%  <done> of 52.4 MB  <speed>/s  m:ss left",
-# or the last one, when the job was done before a line with time left was
-# drawn (a check of 52 MB in lanes may take a tenth of a second):
-# "100%  52.4 MB of 52.4 MB  <speed>/s".
-line='([0-9]+%  [0-9.]+ [kMG]?B of 52\.4 MB  [0-9.]+ [kMG]?B/s  [0-9]+:[0-9][0-9] left|100%  52\.4 MB of 52\.4 MB  [0-9.]+ [kMG]?B/s)'
+# A line of the progress display, in the binary units that sizes are given
+# in: "NN%  <done> of 50.0 MiB  <speed>/s  m:ss left", or the last one, when
+# the job was done before a line with time left was drawn (a check of 50 MiB
+# in lanes may take a tenth of a second): "100%  50.0 MiB of 50.0 MiB  <speed>/s".
+unit='([KMG]iB|B)'
+line="([0-9]+%  [0-9.]+ $unit of 50\\.0 MiB  [0-9.]+ $unit/s  [0-9]+:[0-9][0-9] left|100%  50\\.0 MiB of 50\\.0 MiB  [0-9.]+ $unit/s)"
 # The screen as lines, without the terminal's control sequences.
 screen() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$1.screen" | tr '\r' '\n'; }
 shows_progress() {  # NAME
