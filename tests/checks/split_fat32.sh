@@ -1,9 +1,10 @@
 # A source of 4.5 GiB cut for FAT32 sticks (SIZE fat32: pieces of 4 GiB - 1,
-# the largest file FAT32 holds) and merged again: the piece size beyond 32
-# bits on the descriptor's line 2, each digest confirmed by md5sum, the
-# bytes on both sides of each cut where they belong, and the merged file
-# equal to the source. The source is sparse, with data at 0, 4 GiB - 1,
-# 4 GiB and its end; the pieces and the merged file are written whole.
+# the largest file FAT32 holds, twice the window's largest) and merged
+# again: the sizes on the descriptor's line 2, each digest confirmed by
+# md5sum and by tarv verify, the bytes on both sides of the cut where they
+# belong, and the merged file equal to the source. The source is sparse,
+# with data at 0, 4 GiB - 1, 4 GiB and its end; the pieces and the merged
+# file are written whole.
 . "$(dirname "$0")/common.inc"
 
 need=$((10 * 1024 * 1024))   # KiB: 4.5 GiB of pieces and 4.5 GiB merged
@@ -36,6 +37,10 @@ expect_eq "piece 2" $((size - fat32)) "$(stat -c %s out/big.bin.002)"
 (cd out && tail -n +4 big.bin.tarv.ini | md5sum -c --strict --quiet -) || fail "md5sum -c rejected a digest line"
 expect_eq "the end of piece 1" "$(bytes_at big.bin $((fat32 - 4096)) 4096)" "$(bytes_at out/big.bin.001 $((fat32 - 4096)) 4096)"
 expect_eq "the start of piece 2" "$(bytes_at big.bin $fat32 4097)" "$(bytes_at out/big.bin.002 0 4097)"
+
+run_tarv verify 'out\big.bin.tarv.ini'
+expect_eq "verify status" 0 "$status"
+tr -d '\r' < out.txt | grep -q "^MD5 OK : .*big.bin.001 , $fat32 bytes " || fail "verify does not prove piece 1: $(cat out.txt)"
 
 run_tarv merge 'out\big.bin.tarv.ini' merged
 expect_eq "merge status" 0 "$status"
