@@ -2,9 +2,10 @@
 # the largest file FAT32 holds, twice the window's largest) and merged
 # again: the sizes on the descriptor's line 2, each digest confirmed by
 # md5sum and by tarv verify, the bytes on both sides of the cut where they
-# belong, and the merged file equal to the source. The source is sparse,
-# with data at 0, 4 GiB - 1, 4 GiB and its end; the pieces and the merged
-# file are written whole.
+# belong, and the merged file equal to the source; then the source in one
+# piece of 4.5 GiB, by --parts 1. The source is sparse, with data at 0,
+# 4 GiB - 1, 4 GiB and its end; the pieces and the merged file are written
+# whole.
 . "$(dirname "$0")/common.inc"
 
 need=$((10 * 1024 * 1024))   # KiB: 4.5 GiB of pieces and 4.5 GiB merged
@@ -47,4 +48,12 @@ expect_eq "merge status" 0 "$status"
 grep -q "^Success. All Checked OK." out.txt || fail "merge did not check every digest: $(cat out.txt)"
 tr -d '\r' < out.txt | grep -q "big.bin.001 , $fat32 bytes " || fail "the log does not give piece 1's length: $(cat out.txt)"
 cmp merged/big.bin big.bin || fail "the merged file differs from the source"
+
+# The whole source in one piece, beyond 32 bits: listed and proved as any piece.
+rm -rf out merged
+run_tarv split big.bin whole --parts 1
+expect_eq "split --parts 1 status" 0 "$status"
+expect_eq "line 2 of one piece" "1 $size $size 0" "$(sed -n 2p whole/big.bin.tarv.ini | tr -d '\r')"
+(cd whole && tail -n +4 big.bin.tarv.ini | md5sum -c --strict --quiet -) || fail "md5sum -c rejected the one piece's digest"
+cmp whole/big.bin.001 big.bin || fail "the one piece differs from the source"
 echo "split_fat32: ok"
