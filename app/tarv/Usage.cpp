@@ -59,7 +59,8 @@ const char kExitText[] =
     "       digests to check, or another failure\n"
     "    3  merge: joined, but nothing could check it (with --no-check: 0)\n";
 
-bool Names(const char* commands, const std::string& command)
+// Whether `command` is one of the blank-separated `commands`.
+bool TellsOf(const char* commands, const std::string& command)
 {
     size_t length = command.size();
     for (const char* p = commands; *p != '\0';) {
@@ -95,7 +96,7 @@ std::string Entries(const std::string& command)
 {
     std::string text;
     for (const CommandText& entry : kCommandTexts) {
-        if (!command.empty() && !Names(entry.commands, command))
+        if (!command.empty() && !TellsOf(entry.commands, command))
             continue;
         // A text that begins with blanks goes on from the one before.
         bool continues = entry.text[0] == ' ';
