@@ -3,17 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/MessageBox.h"
+#include "framework/StringResource.h"
 #include "framework/Utf8.h"
-
-int CException::ReportError(UINT type, UINT /*messageId*/) const
-{
-    // Room for the longest report: 511 units of at most 3 bytes each (a
-    // pair of units takes 4).
-    char text[4 * kFileErrorReportMax + 1];
-    GetErrorMessage(text, sizeof text);
-    return AfxMessageBox(text, type);
-}
 
 CFileException::CFileException(int cause, LONG osError, const char* fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName ? fileName : "")
@@ -112,10 +103,7 @@ void CFileException::ThrowPathTooLong(const std::string& path)
 
 static std::string LoadText(UINT id)
 {
-    // With no buffer, the system gives the resource's own text in place.
-    const wchar_t* text = nullptr;
-    int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<wchar_t*>(&text), 0);
-    return n > 0 && text != nullptr ? Utf8(text, static_cast<size_t>(n)) : std::string();
+    return LoadStringResource(GetModuleHandleW(nullptr), id);
 }
 
 BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext) const
