@@ -419,9 +419,9 @@ int Run(const Arguments& args)
 
 // The wide entry point: the C runtime divides the wide command line by its
 // usual rules, and every name arrives as the user gave it.
+// The stop handler is already set (StopAtStart.cpp).
 int wmain(int argc, wchar_t** argv)
 {
-    ListenForStop();
     Arguments args;
     for (int i = 0; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
@@ -432,6 +432,12 @@ int wmain(int argc, wchar_t** argv)
         // What the job could not hold ends it, never as a success; what it
         // wrote is left as a stop leaves it.
         WriteErr("tarv: out of memory\n");
+    }
+    // A Ctrl+C that came after the job's last check still ends non-zero, as
+    // an interrupted program does: a script cannot tell when it came.
+    if (status == kExitOk && StopRequested()) {
+        WriteErr("tarv: stopped\n");
+        status = kExitUsage;
     }
     // A log or a digest list that did not reach its file is no success.
     std::string cause;
