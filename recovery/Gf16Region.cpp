@@ -21,6 +21,8 @@ const PathEntry kPaths[] = {
     {{"avx2", region::ScatterAvx2, region::GatherAvx2}, [](const CpuFeatures& cpu) { return cpu.avx2; }},
     {{"gfni", region::ScatterGfni, region::GatherGfni},
      [](const CpuFeatures& cpu) { return cpu.avx2 && cpu.gfni; }},
+    {{"gfni512", region::ScatterGfni512, region::GatherGfni512},
+     [](const CpuFeatures& cpu) { return cpu.avx512bw && cpu.gfni; }},
 };
 
 const RegionPath& Fastest()

@@ -8,8 +8,8 @@
 //
 // Buffers: any address will do (the vector code loads and stores unaligned),
 // but those of CAlignedBuffer (64-byte aligned) run fastest. Lengths are in
-// bytes and must be a multiple of 2, whole words; the vector code takes 32 or
-// 64 bytes at a time and hands a shorter tail to the table code. A buffer
+// bytes and must be a multiple of 2, whole words; the vector code takes 32,
+// 64 or 128 bytes at a time and hands a shorter tail to the table code. A buffer
 // written (dst) must not overlap one read.
 //
 // Every path gives the same bytes; the fastest that this processor offers
@@ -18,7 +18,7 @@
 namespace gf16 {
 
 struct RegionPath {
-    const char* name;  // "portable", "ssse3", "avx2", "gfni"
+    const char* name;  // "portable", "ssse3", "avx2", "gfni", "gfni512"
 
     // dst[j] ^= factors[j] · src for j < count: a recovery computation's
     // step, each input tile read once for all the outputs.

@@ -50,6 +50,8 @@ ScatterFunction ScatterAvx2;
 GatherFunction GatherAvx2;
 ScatterFunction ScatterGfni;
 GatherFunction GatherGfni;
+ScatterFunction ScatterGfni512;
+GatherFunction GatherGfni512;
 
 }  // namespace region
 }  // namespace gf16

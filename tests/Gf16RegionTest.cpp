@@ -14,13 +14,13 @@
 
 // Every path this processor offers against the field's own multiply, word
 // by word, on random data and factors: at lengths on both sides of the
-// vector steps (32 and 64 bytes) and of the tiles (2 KiB), with buffers that
+// vector steps (32, 64 and 128 bytes) and of the tiles (2 KiB), with buffers that
 // start off the alignment of CAlignedBuffer, and with guard bytes after
 // each output that no path may touch.
 
 namespace {
 
-const size_t kLengths[] = {0, 2, 30, 32, 34, 62, 64, 66, 126, 130, 2046, 2048, 2050, 2112, 4162, 6242};
+const size_t kLengths[] = {0, 2, 30, 32, 34, 62, 64, 66, 126, 128, 130, 254, 2046, 2048, 2050, 2112, 4162, 6242};
 const size_t kOffsets[] = {0, 2, 5};  // from a 64-byte boundary; odd ones too
 const size_t kGuard = 64;
 const uint8_t kGuardByte = 0xA5;
@@ -185,7 +185,7 @@ namespace {
 
 std::vector<std::string> AllPathNames()
 {
-    return {"portable", "ssse3", "avx2", "gfni"};
+    return {"portable", "ssse3", "avx2", "gfni", "gfni512"};
 }
 
 // Only the paths this processor offers; the others cannot run here.
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Offered, Gf16RegionPath, testing::ValuesIn(OfferedPathN
 TEST(Gf16Region, PathsOfferedAreThoseTheProcessorHas)
 {
     const CpuFeatures& cpu = ThisCpu();
-    const bool expected[] = {true, cpu.ssse3, cpu.avx2, cpu.avx2 && cpu.gfni};
+    const bool expected[] = {true, cpu.ssse3, cpu.avx2, cpu.avx2 && cpu.gfni, cpu.avx512bw && cpu.gfni};
     const std::vector<std::string> names = AllPathNames();
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(expected[i], gf16::FindPath(names[i].c_str()) != nullptr) << names[i];
