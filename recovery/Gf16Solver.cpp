@@ -9,11 +9,9 @@ namespace {
 // sum of the taken rows as they were it is.
 typedef std::vector<uint16_t> Row;
 
-// row ^= factor · other, over the whole row.
-void AddMultiple(Row& row, const Row& other, uint16_t factor)
+uint8_t* Bytes(Row& row)
 {
-    gf16::MultiplyAdd(reinterpret_cast<uint8_t*>(row.data()), reinterpret_cast<const uint8_t*>(other.data()),
-                      row.size() * sizeof(uint16_t), factor);
+    return reinterpret_cast<uint8_t*>(row.data());
 }
 
 }  // namespace
@@ -43,6 +41,8 @@ bool SolveRepair(const std::vector<uint32_t>& missing, const std::vector<uint32_
     // pivot columns); what is left either is zero in every column, and the
     // candidate depends on the rows taken, or gives a new pivot, which is
     // then cleared from the other rows.
+    const gf16::RegionPath& path = gf16::FastestPath();
+    const size_t rowBytes = 2 * m * sizeof(uint16_t);
     std::vector<Row> rows;
     std::vector<size_t> pivots;
     std::vector<uint32_t> taken;
@@ -54,10 +54,19 @@ bool SolveRepair(const std::vector<uint32_t>& missing, const std::vector<uint32_
             row[j] = gf16::Power(constants[j], exponent);
         row[m + rows.size()] = 1;
 
+        // Each taken row is 0 in the others' pivot columns: adding one
+        // leaves the candidate's entries there as they were, and all the
+        // factors can be read first, the rows added in one pass.
+        std::vector<const uint8_t*> sources;
+        std::vector<uint16_t> factors;
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (row[pivots[i]] != 0)
-                AddMultiple(row, rows[i], row[pivots[i]]);
+            if (row[pivots[i]] != 0) {
+                sources.push_back(Bytes(rows[i]));
+                factors.push_back(row[pivots[i]]);
+            }
         }
+        path.gather(Bytes(row), sources.data(), factors.data(), factors.size(), rowBytes);
+
         size_t pivot = 0;
         while (pivot < m && row[pivot] == 0)
             ++pivot;
@@ -67,10 +76,16 @@ bool SolveRepair(const std::vector<uint32_t>& missing, const std::vector<uint32_
         const uint16_t scale = gf16::Inverse(row[pivot]);
         for (uint16_t& entry : row)
             entry = gf16::Multiply(entry, scale);
+
+        std::vector<uint8_t*> outputs;
+        factors.clear();
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i][pivot] != 0)
-                AddMultiple(rows[i], row, rows[i][pivot]);
+            if (rows[i][pivot] != 0) {
+                outputs.push_back(Bytes(rows[i]));
+                factors.push_back(rows[i][pivot]);
+            }
         }
+        path.scatter(outputs.data(), factors.data(), factors.size(), Bytes(row), rowBytes);
         rows.push_back(std::move(row));
         pivots.push_back(pivot);
         taken.push_back(exponent);
