@@ -20,14 +20,15 @@ void MakeNibbleTables(uint16_t factor, NibbleTables& tables)
     uint16_t products[16];
     BitProducts(factor, products);
     for (int i = 0; i < 4; ++i) {
+        // Each value's product is that of the value less its lowest bit,
+        // plus the product of that bit.
+        uint16_t p[16];
+        p[0] = 0;
+        for (unsigned v = 1; v < 16; ++v)
+            p[v] = p[v & (v - 1)] ^ products[4 * i + __builtin_ctz(v)];
         for (int v = 0; v < 16; ++v) {
-            uint16_t p = 0;
-            for (int bit = 0; bit < 4; ++bit) {
-                if (v & (1 << bit))
-                    p ^= products[4 * i + bit];
-            }
-            tables.low[i][v] = static_cast<uint8_t>(p);
-            tables.high[i][v] = static_cast<uint8_t>(p >> 8);
+            tables.low[i][v] = static_cast<uint8_t>(p[v]);
+            tables.high[i][v] = static_cast<uint8_t>(p[v] >> 8);
         }
     }
 }
@@ -39,14 +40,20 @@ namespace {
 // says whether input bit j flips that result bit.
 uint64_t AffineBlock(const uint16_t products[16], int outShift, int inShift)
 {
-    uint64_t block = 0;
-    for (int r = 0; r < 8; ++r) {
-        uint64_t row = 0;
-        for (int j = 0; j < 8; ++j)
-            row |= static_cast<uint64_t>((products[inShift + j] >> (outShift + r)) & 1) << j;
-        block |= row << (8 * (7 - r));
-    }
-    return block;
+    // Byte j: what input bit j does to the eight result bits, a column.
+    uint64_t x = 0;
+    for (int j = 0; j < 8; ++j)
+        x |= static_cast<uint64_t>((products[inShift + j] >> outShift) & 0xff) << (8 * j);
+
+    // Transposed (bit k of byte i to bit i of byte k) by swapping the
+    // corners of 2x2, then 4x4, then 8x8 blocks: byte r becomes row r.
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return __builtin_bswap64(x);
 }
 
 }  // namespace
