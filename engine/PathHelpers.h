@@ -29,8 +29,14 @@ bool HasFreeSpace(const std::string& root, uint64_t bytes);
 // where a job's pieces go one after the other.
 bool IsOnFixedDisk(const std::string& path);
 
+// What to say of `path` when a name in it is a device's or ends in a dot or
+// a blank (FindNameFault), naming the path and that name; else empty.
+std::string NameFaultRefusal(const std::string& path);
+
 // Tests a destination typed by the user (`text`, which the test may
 // shorten): a usable drive root, or a directory, made first when it is
-// missing. On refusal `refusal` receives the text to show (at most 255
-// characters) and the result is false.
+// missing and nothing refuses it (a name fault, a name no folder may have,
+// a text longer than a path). On refusal `refusal` receives the text to
+// show (at most 255 characters, but a name fault's, which shows the whole
+// path) and the result is false.
 bool TestDestination(std::string& text, std::string* refusal);
