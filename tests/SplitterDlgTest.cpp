@@ -622,11 +622,11 @@ TEST(SplitterDlg, APathTooLongForAJobIsRefused)
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
-    std::string dest = dir.Path() + "\\" + std::string(300, 'd');
+    std::string dest = dir.Path() + "\\" + std::string(32768 - dir.Path().size() - 1, 'd');
     d.Type(IDC_DEST, dest);
     d.Click(IDC_START);
     std::string box = DialogDriver::AnswerBox(AfxGetAppName());
-    EXPECT_EQ(0u, box.find("路徑太長")) << box;
+    EXPECT_EQ(0u, box.find("路徑太長 (最多 32767 個字元)")) << box;
     EXPECT_TRUE(d.Enabled(IDC_START));
     EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
 }
