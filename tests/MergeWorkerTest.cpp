@@ -573,8 +573,8 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
-    // A prefix of 256 characters makes a name of 260.
-    std::string tooLong = "C:\\" + std::string(253, 'x') + ".002";
+    // A prefix of 32,764 characters makes a name of 32,768.
+    std::string tooLong = "C:\\" + std::string(32761, 'x') + ".002";
     host.nextPieceAnswers = {{IDOK, tooLong}, {IDOK, other + "\\movie.avi.002"}};
 
     EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);

@@ -339,6 +339,87 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
     EXPECT_TRUE(IsPlainFile(dir / "f.bin"));
 }
 
+// What would name a device or a trimmed name is refused before anything is
+// made, naming the path and the name; nothing is read or written.
+TEST(PathHelpers, TestDestinationRefusesDevicesAndTrimmedNamesBeforeMakingAnything)
+{
+    TempDir dir;
+    const std::string device = " 是裝置的名稱, 不是檔案的; 同名的檔案要寫成 \\\\?\\ 加完整路徑.";
+    const std::string trimmed = " 以句點或空格結尾, Windows 會把它去掉; 請改名.";
+    const struct {
+        std::string typed;
+        std::string name;  // the name the refusal points at
+        const std::string& reason;
+    } cases[] = {
+        {"NUL", "", device},
+        {"nul.bin", "", device},
+        {dir / "Con", "Con", device},
+        {dir / "new\\aux.txt", "aux.txt", device},
+        {dir / "new\\PRN\\x", "PRN", device},
+        {dir / "com1 .d", "com1 .d", device},
+        {dir / "LPT9", "LPT9", device},
+        {dir / "spc ", "spc ", trimmed},
+        {dir / "spc \\s", "spc ", trimmed},
+        {dir / "dot.", "dot.", trimmed},
+        {dir / "new\\dots..\\x\\", "dots..", trimmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string text = c.typed;
+        std::string refusal;
+        EXPECT_FALSE(TestDestination(text, &refusal));
+        std::string named = c.name.empty() ? c.typed : c.typed + " 中的 \"" + c.name + "\"";
+        EXPECT_EQ(named + c.reason, refusal);
+        EXPECT_EQ(refusal, NameFaultRefusal(c.typed));
+    }
+    EXPECT_TRUE(ListDirectory(dir.Path()).empty());
+}
+
+// The verbatim form names what it says: folders named as devices or with a
+// trailing dot, and the drive roots it names.
+TEST(PathHelpers, TestDestinationTakesTheVerbatimFormAsItStands)
+{
+    TempDir dir;
+    const std::string verbatim = "\\\\?\\" + dir.Path();
+    CheckDestinationCases({
+        {"a missing folder", verbatim + "\\new\\deeper", true, verbatim + "\\new\\deeper", ""},
+        {"an existing folder", verbatim, true, verbatim, ""},
+        {"a device's name", verbatim + "\\nul", true, verbatim + "\\nul", ""},
+        {"a trailing dot", verbatim + "\\dot.", true, verbatim + "\\dot.", ""},
+        {"a fixed disk", "\\\\?\\C:\\", true, "\\\\?\\C:\\", ""},
+        {"a CD-ROM", "\\\\?\\E:\\", false, "\\\\?\\E:\\", "\\\\?\\E:\\" + kNotADirectory},
+        {"the device itself", "\\\\?\\NUL", false, "\\\\?\\NUL",
+         "\\\\?\\NUL 中的 \"NUL\" 是裝置的名稱, 不是檔案的; 同名的檔案要寫成 \\\\?\\ 加完整路徑."},
+    });
+    EXPECT_TRUE(IsDirectory(verbatim + "\\new\\deeper"));
+    EXPECT_TRUE(IsDirectory(verbatim + "\\nul"));
+    EXPECT_TRUE(IsDirectory(verbatim + "\\dot."));
+    EXPECT_EQ((std::vector<std::string>{"dot.", "new", "nul"}), [&] {
+        std::vector<std::string> names = ListDirectory(dir.Path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    for (const char* name : {"\\dot.", "\\nul", "\\new\\deeper", "\\new"})
+        EXPECT_TRUE(RemoveDirectoryW(Wide(verbatim + name).c_str())) << name;
+}
+
+// Deep folders past 259 characters are made; a name no folder may have is
+// refused before any folder along it is made.
+TEST(PathHelpers, TestDestinationMakesLongPathsAndRefusesForbiddenNamesFirst)
+{
+    TempDir dir;
+    std::string deep = dir.Path();
+    for (int level = 0; level < 4; ++level)
+        deep += "\\" + std::string(120, static_cast<char>('a' + level));
+    const std::string forbidden = dir / "new\\more\\a<b";
+    CheckDestinationCases({
+        {"five hundred characters", deep, true, deep, ""},
+        {"a forbidden character", forbidden, false, forbidden, forbidden + kNotADirectory},
+    });
+    EXPECT_TRUE(IsDirectory(deep));
+    EXPECT_FALSE(FileExists(dir / "new"));
+}
+
 // A destination of `length` UTF-16 units under a file, so that it cannot be
 // made; its name is `fill` repeated (cut at the end when `fill` takes two
 // units and would go beyond).
