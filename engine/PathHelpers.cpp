@@ -4,10 +4,13 @@
 
 #include <cstring>
 
+#include "engine/PieceSetPaths.h"
 #include "framework/File.h"
+#include "framework/FileException.h"
 #include "framework/Path.h"
 #include "framework/SystemPath.h"
 #include "framework/Utf8.h"
+#include "pieces/PieceNames.h"
 
 namespace {
 
@@ -71,6 +74,32 @@ std::string NameFaultRefusal(const std::string& path)
         return which + " 以句點或空格結尾, Windows 會把它去掉; 請改名.";
     case NameFault::none:
         break;
+    }
+    return std::string();
+}
+
+std::vector<std::string> SplitMadePaths(const std::string& dest, const std::string& base, uint64_t pieceCount)
+{
+    // The last piece has the longest number.
+    std::string prefix = PrefixIn(dest, base);
+    return {DescriptorPathOf(prefix), PiecePathOf(prefix, static_cast<uint32_t>(pieceCount))};
+}
+
+std::vector<std::string> MergeMadePaths(const std::string& dest, const std::string& firstPiece,
+                                        const std::string& descriptorDir)
+{
+    PathParts parts = DividePath(firstPiece);
+    return {OutputPathFor(dest, parts), PiecePrefixFor(parts, descriptorDir)};
+}
+
+std::string MadePathsRefusal(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (!PathFits(path))
+            return CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path.c_str()).ReportText();
+        std::string refusal = NameFaultRefusal(path);
+        if (!refusal.empty())
+            return refusal;
     }
     return std::string();
 }

@@ -43,12 +43,10 @@ const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個
 void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t pieceCount,
                       std::string* descPath)
 {
-    if (!FormatDescriptorPath(descPath, dest, base))
-        CFileException::ThrowPathTooLong(DescriptorPathOf(PrefixIn(dest, base)));
-    std::string piecePath;
-    uint32_t last = static_cast<uint32_t>(pieceCount);
-    if (!FormatPiecePath(&piecePath, dest, base, last))
-        CFileException::ThrowPathTooLong(PiecePathOf(PrefixIn(dest, base), last));
+    for (const std::string& path : SplitMadePaths(dest, base, pieceCount))
+        if (!PathFits(path))
+            CFileException::ThrowPathTooLong(path);
+    FormatDescriptorPath(descPath, dest, base);
 }
 
 // A piece this job created or emptied and has not finished: removed when

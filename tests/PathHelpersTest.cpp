@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/FileException.h"
 #include "framework/MessageBox.h"
 #include "framework/Utf8.h"
 #include "tests/OwnWindows.h"
@@ -418,6 +419,33 @@ TEST(PathHelpers, TestDestinationMakesLongPathsAndRefusesForbiddenNamesFirst)
     });
     EXPECT_TRUE(IsDirectory(deep));
     EXPECT_FALSE(FileExists(dir / "new"));
+}
+
+// What a job would make, asked before its destination is: the paths whose
+// length decides, and the first of them that no file may have.
+TEST(PathHelpers, MadePathsAreJudgedBeforeTheDestinationIsMade)
+{
+    EXPECT_EQ((std::vector<std::string>{"D:\\out\\a.bin.tarv.ini", "D:\\out\\a.bin.1000"}),
+              SplitMadePaths("D:\\out", "a.bin", 1000));
+    EXPECT_EQ((std::vector<std::string>{"D:\\out\\a.bin", "E:\\set\\a.bin"}),
+              MergeMadePaths("D:\\out", "a.bin.001", "E:\\set\\"));
+    const std::string longest = "D:\\" + std::string(32764, 'p');
+    const std::string over = longest + "x";
+    const struct {
+        std::vector<std::string> paths;
+        std::string refusal;
+    } cases[] = {
+        {{"D:\\out\\a.bin", "E:\\set\\a.bin"}, ""},
+        {{longest}, ""},
+        {{"D:\\ok", over}, CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, over.c_str()).ReportText()},
+        {{"D:\\out\\nul.bin", over}, NameFaultRefusal("D:\\out\\nul.bin")},
+        {{"D:\\out\\a.", "D:\\x"}, NameFaultRefusal("D:\\out\\a.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths.back());
+        EXPECT_EQ(c.refusal, MadePathsRefusal(c.paths));
+    }
+    EXPECT_NE(std::string::npos, MadePathsRefusal({over}).find(" 包含非合法路徑."));
 }
 
 // A destination of `length` UTF-16 units under a file, so that it cannot be

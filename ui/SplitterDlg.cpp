@@ -454,6 +454,17 @@ void CSplitterDlg::OnStart()
             return;
         }
     }
+    // The paths the job would make are known: one that no file may have is
+    // said before the destination is made.
+    std::string base, sourceDir;
+    SplitSourcePath(source, &base, &sourceDir);
+    std::string refusal = MadePathsRefusal(
+        m_mode == DialogMode::merge ? MergeMadePaths(dest, source, m_szDescriptorDir)
+                                    : SplitMadePaths(dest, base, m_nSplitPieceCount));
+    if (!refusal.empty()) {
+        AfxMessageBox(refusal.c_str(), MB_OK);
+        return;
+    }
     // The job gets the field as it is; the test may shorten its copy.
     const std::string destField = dest;
     if (!CheckDestination(dest))

@@ -159,12 +159,20 @@ int Split(const Arguments& given)
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
-    // A source that does not open is reported before a destination is made.
+    // A source that does not open, or paths of the pieces that no file may
+    // have, are reported before a destination is made.
     {
         CFile probe;
         CFileException error;
         if (!probe.Open(source.c_str(), CFile::modeRead, &error)) {
             WriteErr(error.ReportText() + "\n");
+            return kExitFailed;
+        }
+        std::string base, dir;
+        SplitSourcePath(source, &base, &dir);
+        std::string refusal = MadePathsRefusal(SplitMadePaths(dest, base, PiecesFor(probe.GetLength(), pieceSize)));
+        if (!refusal.empty()) {
+            WriteErr(refusal + "\n");
             return kExitFailed;
         }
     }
@@ -340,6 +348,13 @@ int Merge(const Arguments& args)
     if (noCheck)
         set.digests = CSetDigests();
 
+    // The output and the pieces' paths are known: one that no file may have
+    // is reported before the destination is made.
+    std::string refusal = MadePathsRefusal(MergeMadePaths(dest, set.PiecePath(set.first), std::string()));
+    if (!refusal.empty()) {
+        WriteErr(refusal + "\n");
+        return kExitUsage;
+    }
     if (!AcceptDestination(dest))
         return kExitUsage;
     CConsoleMergeHost host(set.PiecePath(set.first), count, dest, set, answer);

@@ -87,3 +87,18 @@ for source in 'data.bin.' 'data.bin ' 'data.bin. .'; do
     expect_eq "source [$source]: status" 2 "$status"
     expect_eq "source [$source]: nothing made" "$(printf 'data.bin\nerr.txt\nout.txt')" "$(ls | LC_ALL=C sort)"
 done
+cd ..
+
+# A set whose descriptor names its pieces and its output after a device: the
+# merge is refused before its destination is made, and the check reads no
+# device in place of a piece.
+mkdir deviceset
+cd deviceset
+head -c 1000 /dev/urandom > nul.bin.001
+printf 'nul.bin.001\r\n1 1000 1000 0\r\n\r\n%s *nul.bin.001\r\n' "$(md5sum < nul.bin.001 | cut -c1-32)" > set.tarv.ini
+run_tarv merge set.tarv.ini D
+expect_eq "a device's set: merge status" 2 "$status"
+utf8 err.txt | grep -qF 'D\nul.bin 中的 "nul.bin" 是裝置的名稱' || fail "the device's output is not named: $(utf8 err.txt)"
+run_tarv verify set.tarv.ini
+expect_eq "a device's set: verify status" 1 "$status"
+expect_eq "a device's set: nothing made" "$(printf 'err.txt\nnul.bin.001\nout.txt\nset.tarv.ini')" "$(ls | LC_ALL=C sort)"
