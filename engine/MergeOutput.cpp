@@ -59,7 +59,7 @@ void CMergeOutput::Rename(const std::string& from, const std::string& to) const
 {
     if (from == to)
         return;
-    if (!MoveFileExW(SystemPath(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         LONG error = static_cast<LONG>(GetLastError());
         CFileException::ThrowOsError(error, (from + " -> " + to).c_str());
     }
@@ -79,7 +79,7 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
         // A file that another program holds, letting it be renamed but not
         // written, goes back under its own name, and is named there.
         if (moved && m_strMarked != m_strPath &&
-            MoveFileExW(SystemPath(m_strMarked).c_str(), Wide(m_strPath).c_str(), MOVEFILE_REPLACE_EXISTING))
+            MoveFileExW(SystemPath(m_strMarked).c_str(), SystemPath(m_strPath).c_str(), MOVEFILE_REPLACE_EXISTING))
             error.m_strFileName = m_strPath;
         throw;
     }

@@ -122,8 +122,8 @@ int GetPathKind(std::string& path)
 
 void MakeDirTree(const std::string& path)
 {
-    // Never "X:" (a drive root, which exists or cannot be made) nor the ""
-    // before a leading backslash.
+    // Never the root the path opens with (a drive's, a share's, a lone
+    // leading backslash), which exists or cannot be made.
     for (const std::string& dir : DirectoriesAlong(path))
         CreateDirectoryW(SystemPath(dir).c_str(), nullptr);
 }
@@ -167,10 +167,14 @@ bool TestDestination(std::string& text, std::string* refusal)
             break;
         }
     } else {
-        int kind = PathFits(text) ? GetPathKind(text) : kPathMissing;
-        if (kind == kPathMissing && PathFits(text) && !HoldsForbiddenCharacter(text))
+        // No folder along a text that no folder could have is made.
+        bool makeable = PathFits(text) && !HoldsForbiddenCharacter(text);
+        int kind = GetPathKind(text);
+        if (kind == kPathMissing && makeable) {
             MakeDirTree(text);
-        accepted = kind == kPathDirectory || (kind == kPathMissing && GetPathKind(text) == kPathDirectory);
+            kind = GetPathKind(text);
+        }
+        accepted = makeable && kind == kPathDirectory;
     }
 
     if (accepted)

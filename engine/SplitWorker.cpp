@@ -300,7 +300,7 @@ private:
         }
         m_pieces.erase(index);
         if (!state->kept && state->writePath != state->path &&
-            !MoveFileExW(SystemPath(state->writePath).c_str(), Wide(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            !MoveFileExW(SystemPath(state->writePath).c_str(), SystemPath(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             LONG os = static_cast<LONG>(GetLastError());
             DeleteFileW(SystemPath(state->writePath).c_str());
             m_error.reset(new CFileException(CFileException::OsErrorToException(os), os,

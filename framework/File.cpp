@@ -59,7 +59,7 @@ bool CFile::Identity(FileIdentity* identity) const
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {
     Close();
-    // The system makes "\\\\.\\NUL" of a device's name: the name given is the
+    // The system makes "\\.\NUL" of a device's name: the name given is the
     // one that the user knows.
     bool faulty = FindNameFault(fileName) != NameFault::none;
     m_strFilePath = faulty ? std::string(fileName) : GetFullPath(fileName);
