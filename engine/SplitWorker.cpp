@@ -21,6 +21,7 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
@@ -42,12 +43,10 @@ const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個
 void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t pieceCount,
                       std::string* descPath)
 {
-    if (!FormatDescriptorPath(descPath, dest, base))
-        CFileException::ThrowPathTooLong(DescriptorPathOf(PrefixIn(dest, base)));
-    std::string piecePath;
-    uint32_t last = static_cast<uint32_t>(pieceCount);
-    if (!FormatPiecePath(&piecePath, dest, base, last))
-        CFileException::ThrowPathTooLong(PiecePathOf(PrefixIn(dest, base), last));
+    for (const std::string& path : SplitMadePaths(dest, base, pieceCount))
+        if (!PathFits(path))
+            CFileException::ThrowPathTooLong(path);
+    FormatDescriptorPath(descPath, dest, base);
 }
 
 // A piece this job created or emptied and has not finished: removed when
@@ -64,7 +63,7 @@ public:
             m_file.Close();
         } catch (const CFileException&) {
         }
-        if (DeleteFileW(Wide(m_path).c_str()))
+        if (DeleteFileW(SystemPath(m_path).c_str()))
             m_removed = true;
     }
     void Finish() { m_finished = true; }
@@ -200,9 +199,9 @@ private:
         // replace it. A directory of the name fails the piece as one stream
         // fails it; a name without room for the mark is written as it is.
         std::string temporary = MarkedPathOf(path);
-        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
         bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!directory && PathFits(temporary))
+        if (!directory && MarkFits(path))
             state->writePath = temporary;
         path = state->writePath;
         bool compare = m_bResume && attributes != INVALID_FILE_ATTRIBUTES && !directory;
@@ -301,9 +300,9 @@ private:
         }
         m_pieces.erase(index);
         if (!state->kept && state->writePath != state->path &&
-            !MoveFileExW(Wide(state->writePath).c_str(), Wide(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            !MoveFileExW(SystemPath(state->writePath).c_str(), SystemPath(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             LONG os = static_cast<LONG>(GetLastError());
-            DeleteFileW(Wide(state->writePath).c_str());
+            DeleteFileW(SystemPath(state->writePath).c_str());
             m_error.reset(new CFileException(CFileException::OsErrorToException(os), os,
                                              GetFullPath(state->path.c_str()).c_str()));
             return false;
@@ -315,7 +314,7 @@ private:
             // that no check takes a whole piece for a failed one. A piece
             // that was kept was there before the job, and stays.
             m_error.reset(new CFileException(DescriptorError()));
-            if (!state->kept && DeleteFileW(Wide(state->path).c_str()))
+            if (!state->kept && DeleteFileW(SystemPath(state->path).c_str()))
                 m_bUnfinishedRemoved = true;
             return false;
         }
@@ -340,7 +339,7 @@ private:
     {
         auto it = m_pieces.find(index);
         if (it != m_pieces.end() && !it->second->kept)
-            DeleteFileW(Wide(it->second->writePath).c_str());
+            DeleteFileW(SystemPath(it->second->writePath).c_str());
     }
 
     // The piece at which the split ended is gone, as one stream leaves it:
@@ -353,7 +352,7 @@ private:
             return;
         const PieceState& state = *it->second;
         if (state.writePath != state.path)
-            m_bUnfinishedRemoved = DeleteFileW(Wide(state.path).c_str()) != FALSE || state.removed;
+            m_bUnfinishedRemoved = DeleteFileW(SystemPath(state.path).c_str()) != FALSE || state.removed;
         else
             m_bUnfinishedRemoved = state.removed.load();
     }

@@ -10,6 +10,7 @@
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/DigestFile.h"
 
@@ -63,7 +64,7 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
 {
     DirectoryLook look;
     WIN32_FIND_DATAW found;
-    CFindHandle search(FindFirstFileW(Wide(JoinPath(dir, "*")).c_str(), &found));
+    CFindHandle search(FindFirstFileW(SystemPath(JoinPath(dir, "*")).c_str(), &found));
     if (search.Get() == INVALID_HANDLE_VALUE)
         return look;
     look.listed = true;

@@ -613,13 +613,47 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     TempDir dir;
     std::string base(40, 'b');
     WriteFileBytes(dir / base, PatternBytes(3000, 6));
-    std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
-    ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
+    // Folders that would be made, were the paths to fit.
+    std::string dest = dir / "deep";
+    while (dest.size() + 1 + base.size() + 9 <= 32767)
+        dest += "\\" + std::string(200, 'd');
     ScriptedSplitHost host(dir / base, dest, 1000);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
-    EXPECT_EQ(std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑.")},
-              host.boxes);
-    EXPECT_TRUE(ListDirectory(dest).empty());
+    // The refusal names the path by its beginning and its end.
+    std::string refused = dest + "\\" + base + ".tarv.ini";
+    ASSERT_EQ(1u, host.boxes.size());
+    const std::string& text = host.boxes[0].text;
+    EXPECT_EQ(0u, text.find(refused.substr(0, 200))) << text;
+    const std::string end = refused.substr(refused.size() - 200) + " 包含非合法路徑.";
+    EXPECT_EQ(text.size() - end.size(), text.rfind(end)) << text;
+    EXPECT_NE(std::string::npos, text.find("...")) << text;
+    EXPECT_EQ(Report(text), host.boxes[0]);
+    EXPECT_EQ(std::vector<std::string>{base}, ListDirectory(dir.Path()));
+}
+
+// Paths of 300 characters and more, in folders as deep: pieces as of any path.
+TEST(SplitWorker, PathsPastTheOldLimitAreSplit)
+{
+    TempDir dir;
+    std::string source = dir.Path();
+    for (int level = 0; level < 3; ++level) {
+        source += "\\" + std::string(100, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateDirectoryW(Wide(source).c_str(), nullptr));
+    }
+    std::string dest = source + "\\" + std::string(100, 'o');
+    ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
+    source += "\\" + std::string(60, 's') + ".bin";
+    ASSERT_GT(dest.size(), 300u);
+    std::vector<unsigned char> bytes = PatternBytes(2500, 6);
+    WriteFileBytes(source, bytes);
+    ScriptedSplitHost host(source, dest, 1000);
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
+    std::string base = NamePart(source);
+    for (unsigned n = 1; n <= 3; ++n)
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + (n - 1) * 1000,
+                                             bytes.begin() + std::min<size_t>(n * 1000, bytes.size())),
+                  ReadFileBytes(dest + "\\" + PieceName(base, n)));
+    EXPECT_TRUE(FileExists(dest + "\\" + base + ".tarv.ini"));
 }
 
 TEST(SplitWorker, APieceSizeOfZeroIsRefused)

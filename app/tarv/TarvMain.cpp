@@ -25,6 +25,7 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
@@ -68,15 +69,38 @@ int Usage(const char* problem)
     return kExitUsage;
 }
 
-// A path argument: not empty (it would name no file), at most 259 characters.
+// A path argument: not empty (it would name no file), no longer than the
+// longest path Windows holds.
 bool FitsPath(const std::string& text)
 {
     return !text.empty() && PathFits(text);
 }
 
-// As the dialog's Start does: a missing destination (at most 259
-// characters) is made, one that cannot take the job's files is refused with
-// the reason on standard error before anything is written.
+// The usage error of a path argument that FitsPath refuses.
+std::string PathLengthProblem(const char* names)
+{
+    return FormatText("%s must have 1 to %u characters%s", names, static_cast<unsigned>(kMaxPathUnits),
+                      std::strchr(names, ' ') != nullptr ? " each" : "");
+}
+
+// A path argument whose names Windows would take for a device or trim
+// (FindNameFault) is refused with the reason on standard error, before
+// anything is read or made.
+bool NamesOnlyFiles(const std::vector<const std::string*>& paths)
+{
+    for (const std::string* path : paths) {
+        std::string refusal = NameFaultRefusal(*path);
+        if (!refusal.empty()) {
+            WriteErr("tarv: " + refusal + "\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// As the dialog's Start does: a missing destination is made, one that
+// cannot take the job's files is refused with the reason on standard error
+// before anything is written.
 bool AcceptDestination(const std::string& dest)
 {
     std::string checked = dest;
@@ -127,18 +151,28 @@ int Split(const Arguments& given)
     const std::string& source = args[2];
     const std::string& dest = args[3];
     if (!FitsPath(source) || !FitsPath(dest))
-        return Usage("SOURCE and DESTDIR must have 1 to 259 characters each");
+        return Usage(PathLengthProblem("SOURCE and DESTDIR").c_str());
+    if (!NamesOnlyFiles({&source, &dest}))
+        return kExitUsage;
     uint32_t pieceSize = 0;
     if (!ParseSizeArgument(args[4].c_str(), &pieceSize))
         return Usage("SIZE must be 1 byte to 2147483647 bytes (2047M), "
                      "in digits with an optional K or M");
 
-    // A source that does not open is reported before a destination is made.
+    // A source that does not open, or paths of the pieces that no file may
+    // have, are reported before a destination is made.
     {
         CFile probe;
         CFileException error;
         if (!probe.Open(source.c_str(), CFile::modeRead, &error)) {
             WriteErr(error.ReportText() + "\n");
+            return kExitFailed;
+        }
+        std::string base, dir;
+        SplitSourcePath(source, &base, &dir);
+        std::string refusal = MadePathsRefusal(SplitMadePaths(dest, base, PiecesFor(probe.GetLength(), pieceSize)));
+        if (!refusal.empty()) {
+            WriteErr(refusal + "\n");
             return kExitFailed;
         }
     }
@@ -169,7 +203,7 @@ uint64_t TotalSize(const Arguments& args)
     uint64_t total = 0;
     for (size_t i = 2; i < args.size(); ++i) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExW(Wide(args[i]).c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(SystemPath(args[i]).c_str(), GetFileExInfoStandard, &data))
             total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return total;
@@ -270,7 +304,9 @@ int Merge(const Arguments& args)
         return Usage("--resume keeps only what the digests prove: it cannot go with --no-check");
     const std::string& dest = paths[1];
     if (!FitsPath(dest))
-        return Usage("DESTDIR must have 1 to 259 characters");
+        return Usage(PathLengthProblem("DESTDIR").c_str());
+    if (!NamesOnlyFiles({&paths[0], &dest}))
+        return kExitUsage;
     PieceSet set;
     if (!LoadSet(paths[0], &set, "joined"))
         return kExitUsage;
@@ -312,6 +348,13 @@ int Merge(const Arguments& args)
     if (noCheck)
         set.digests = CSetDigests();
 
+    // The output and the pieces' paths are known: one that no file may have
+    // is reported before the destination is made.
+    std::string refusal = MadePathsRefusal(MergeMadePaths(dest, set.PiecePath(set.first), std::string()));
+    if (!refusal.empty()) {
+        WriteErr(refusal + "\n");
+        return kExitUsage;
+    }
     if (!AcceptDestination(dest))
         return kExitUsage;
     CConsoleMergeHost host(set.PiecePath(set.first), count, dest, set, answer);
@@ -340,6 +383,8 @@ int Verify(const Arguments& args)
 {
     if (args.size() != 3)
         return Usage("verify takes one DESCRIPTOR");
+    if (!NamesOnlyFiles({&args[2]}))
+        return kExitUsage;
     PieceSet set;
     if (!LoadSet(args[2], &set, "checked"))
         return kExitUsage;
