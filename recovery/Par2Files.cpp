@@ -42,8 +42,8 @@ int KindOf(const std::string& file, const std::string& name)
         return 0;
     if (SameName(file, name + kExtension))
         return 1;
-    // NAME, a dot, at least one character, then ".par2".
-    if (file.size() >= name.size() + 2 + kExtensionSize && file[name.size()] == '.' &&
+    // NAME, a dot, anything, then ".par2", as the pattern NAME.*.par2 takes them.
+    if (file.size() >= name.size() + 1 + kExtensionSize && file[name.size()] == '.' &&
         SameName(file.substr(0, name.size()), name))
         return 2;
     return 0;
