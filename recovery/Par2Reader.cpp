@@ -38,13 +38,19 @@ public:
     }
 
 private:
-    // Makes [pos, pos + count) of the file lie in the window, count <= kWindow.
+    // Fills the window from `pos` on.
+    void Refill(uint64_t pos)
+    {
+        m_at = pos;
+        m_held = m_file.ReadAt(pos, m_window.data(), static_cast<UINT>(std::min<uint64_t>(kWindow, m_size - pos)));
+    }
+
+    // [pos, pos + count) of the file, count <= kWindow, from the window,
+    // which moves only when they are not in it; null past what can be read.
     const unsigned char* Bytes(uint64_t pos, uint32_t count)
     {
-        if (pos < m_at || pos + count > m_at + m_held) {
-            m_at = pos;
-            m_held = m_file.ReadAt(pos, m_window.data(), static_cast<UINT>(std::min<uint64_t>(kWindow, m_size - pos)));
-        }
+        if (pos < m_at || pos + count > m_at + m_held)
+            Refill(pos);
         return pos + count <= m_at + m_held ? m_window.data() + (pos - m_at) : nullptr;
     }
 
@@ -52,10 +58,10 @@ private:
     bool FindMagic(uint64_t pos, uint64_t* found)
     {
         while (m_size - pos >= kPar2HeaderSize) {
-            uint32_t span = static_cast<uint32_t>(std::min<uint64_t>(kWindow, m_size - pos));
-            const unsigned char* p = Bytes(pos, span);
+            const unsigned char* p = Bytes(pos, kPar2HeaderSize);
             if (p == nullptr)
                 return false;  // the file is shorter than it said
+            const uint64_t span = m_at + m_held - pos;  // all that the window holds from `pos`
             const unsigned char* end = p + span - 7;
             for (const unsigned char* q = p; q < end; ++q) {
                 q = static_cast<const unsigned char*>(std::memchr(q, 'P', end - q));
@@ -87,17 +93,22 @@ private:
                 return Refuse();  // a critical packet cannot be that large
             if (type == Par2Type::kRecoverySlice && length < kPar2RecoveryPrefixSize)
                 return Refuse();
+            uint32_t exponent = 0;
+            if (type == Par2Type::kRecoverySlice) {
+                const unsigned char* prefix = Bytes(at, kPar2RecoveryPrefixSize);
+                if (prefix == nullptr)
+                    return Refuse();
+                const unsigned char* e = prefix + kPar2HeaderSize;
+                exponent = static_cast<uint32_t>(e[0]) | (static_cast<uint32_t>(e[1]) << 8) |
+                           (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[3]) << 24);
+            }
             if (!DigestHolds(at, length, header.md5))
                 return Refuse();
             if (type == Par2Type::kOther) {
                 ++m_packets.m_counts.unknown;
             } else {
-                const unsigned char* e = Bytes(at + kPar2HeaderSize, 4);
-                if (e == nullptr)
-                    return Refuse();
                 Par2RecoverySlice slice;
-                slice.exponent = static_cast<uint32_t>(e[0]) | (static_cast<uint32_t>(e[1]) << 8) |
-                                 (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[3]) << 24);
+                slice.exponent = exponent;
                 slice.path = m_path;
                 slice.dataOffset = at + kPar2RecoveryPrefixSize;
                 SetPackets& set = m_packets.SetOf(header.setId, m_path);
@@ -116,7 +127,8 @@ private:
         }
         if (Md5Of(whole + 32, static_cast<size_t>(length) - 32) != header.md5)
             return Refuse();
-        m_packets.TakeHeld(header, whole + kPar2HeaderSize, static_cast<size_t>(length) - kPar2HeaderSize, m_path);
+        if (!m_packets.TakeHeld(header, whole + kPar2HeaderSize, static_cast<size_t>(length) - kPar2HeaderSize, m_path))
+            return Refuse();
         *next = at + length;
         return true;
     }
@@ -126,12 +138,12 @@ private:
     {
         CMd5Digest digest;
         digest.Init();
-        std::vector<unsigned char> chunk(kWindow);
+        m_chunk.resize(kWindow);
         for (uint64_t pos = at + 32, end = at + length; pos < end;) {
             UINT n = static_cast<UINT>(std::min<uint64_t>(kWindow, end - pos));
-            if (m_file.ReadAt(pos, chunk.data(), n) != n)
+            if (m_file.ReadAt(pos, m_chunk.data(), n) != n)
                 return false;
-            digest.Update(chunk.data(), n);
+            digest.Update(m_chunk.data(), n);
             pos += n;
         }
         return FinalId(digest) == md5;
@@ -148,6 +160,7 @@ private:
     const std::string& m_path;
     const uint64_t m_size;
     std::vector<unsigned char> m_window;
+    std::vector<unsigned char> m_chunk;  // for what is digested past the window
     uint64_t m_at = 0;
     uint64_t m_held = 0;
 };
@@ -184,17 +197,14 @@ CPar2Packets::SetPackets& CPar2Packets::SetOf(const Par2Id& setId, const std::st
     return set;
 }
 
-void CPar2Packets::TakeHeld(const Par2Header& header, const unsigned char* body, size_t size, const std::string& path)
+bool CPar2Packets::TakeHeld(const Par2Header& header, const unsigned char* body, size_t size, const std::string& path)
 {
-    // A body that does not fit its kind's fields is dropped like a damaged
-    // packet; of copies of one packet, the first is kept.
+    // Of copies of one packet, the first is kept.
     switch (Par2TypeOf(header.type)) {
     case Par2Type::kMain: {
         Par2MainFields main;
-        if (!ParsePar2Main(body, size, &main)) {
-            ++m_counts.refused;
-            return;
-        }
+        if (!ParsePar2Main(body, size, &main) || main.sliceSize == 0 || main.sliceSize % 4 != 0)
+            return false;
         SetPackets& set = SetOf(header.setId, path);
         if (!set.haveMain) {
             set.haveMain = true;
@@ -204,20 +214,16 @@ void CPar2Packets::TakeHeld(const Par2Header& header, const unsigned char* body,
     }
     case Par2Type::kFileDescription: {
         Par2DescriptionFields fields;
-        if (!ParsePar2FileDescription(body, size, &fields)) {
-            ++m_counts.refused;
-            return;
-        }
+        if (!ParsePar2FileDescription(body, size, &fields))
+            return false;
         SetOf(header.setId, path).descriptions.emplace(fields.fileId, fields);
         break;
     }
     case Par2Type::kSliceChecksums: {
         Par2Id fileId;
         std::vector<Par2SliceChecksum> slices;
-        if (!ParsePar2SliceChecksums(body, size, &fileId, &slices)) {
-            ++m_counts.refused;
-            return;
-        }
+        if (!ParsePar2SliceChecksums(body, size, &fileId, &slices))
+            return false;
         SetOf(header.setId, path).checksums.emplace(fileId, slices);
         break;
     }
@@ -231,6 +237,7 @@ void CPar2Packets::TakeHeld(const Par2Header& header, const unsigned char* body,
     default:
         break;
     }
+    return true;
 }
 
 std::vector<Par2ReadSet> CPar2Packets::Sets() const

@@ -32,7 +32,7 @@ struct Par2ReadSet {
 };
 
 struct Par2ScanCounts {
-    uint64_t taken = 0;     // packets whose length fitted and whose MD5 held
+    uint64_t taken = 0;     // packets whose length fitted, whose MD5 held and whose fields fit
     uint64_t refused = 0;   // magics whose packet did not
     uint64_t unknown = 0;   // whole packets of a kind not read here
 };
@@ -66,7 +66,8 @@ private:
     class Scan;
 
     SetPackets& SetOf(const Par2Id& setId, const std::string& path);
-    void TakeHeld(const Par2Header& header, const unsigned char* body, size_t size, const std::string& path);
+    // False for a body that does not fit its kind's fields.
+    bool TakeHeld(const Par2Header& header, const unsigned char* body, size_t size, const std::string& path);
 
     std::map<Par2Id, SetPackets> m_sets;
     std::vector<Par2Id> m_order;

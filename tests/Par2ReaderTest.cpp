@@ -167,24 +167,42 @@ TEST(Par2Reader, LengthsThatDoNotFitAreRefused)
 }
 
 // Packets are found by their magic wherever they lie: behind bytes that
-// throw them off the 4-byte grid, and behind a magic that starts nothing.
+// throw them off the 4-byte grid, behind a magic that starts nothing, and
+// across the ends of what the reader holds at a time (1 MiB).
 TEST(Par2Reader, PacketsAreFoundBehindJunk)
 {
     TempDir dir;
     Par2Set set = MadeSet(4);
     std::vector<unsigned char> index = VolumeBytes(dir, set, 0);
-    std::vector<unsigned char> bytes = {'x', 'P', 'A'};
     const std::vector<unsigned char> magic(kPar2Magic, kPar2Magic + 8);
-    Append(&bytes, magic);
-    Append(&bytes, std::vector<unsigned char>(61, 0xEE));
-    Append(&bytes, index);
-    Append(&bytes, magic);  // the last bytes: a magic with no header behind it
-    WriteFileBytes(dir / "junk.par2", bytes);
-    CPar2Packets packets = Read(dir / "junk.par2");
-    EXPECT_EQ(6u, packets.Counts().taken);
-    EXPECT_EQ(1u, packets.Counts().refused);
-    ASSERT_EQ(1u, packets.Sets().size());
-    EXPECT_TRUE(packets.Sets()[0].Complete());
+    for (size_t junk : {3u, (1u << 20) - 75, (1u << 20) - 77, (1u << 20) - 3, (1u << 20) + 1}) {
+        SCOPED_TRACE(junk);
+        std::vector<unsigned char> bytes(junk, 'P');
+        Append(&bytes, magic);
+        Append(&bytes, std::vector<unsigned char>(61, 0xEE));
+        Append(&bytes, index);
+        Append(&bytes, magic);  // the last bytes: a magic with no header behind it
+        WriteFileBytes(dir / "junk.par2", bytes);
+        CPar2Packets packets = Read(dir / "junk.par2");
+        EXPECT_EQ(6u, packets.Counts().taken);
+        EXPECT_EQ(1u, packets.Counts().refused);
+        ASSERT_EQ(1u, packets.Sets().size());
+        EXPECT_TRUE(packets.Sets()[0].Complete());
+    }
+}
+
+// A main packet whose slice size no set can have is no main packet.
+TEST(Par2Reader, AMainPacketOfAnImpossibleSliceSizeIsRefused)
+{
+    Par2Set set = MadeSet(6);
+    TempDir dir;
+    for (uint64_t sliceSize : {0ull, 4094ull}) {
+        std::vector<unsigned char> body = Par2MainBody(sliceSize, set.FileIds());
+        WriteFileBytes(dir / "main.par2", Par2PacketOf(set.setId, Par2Type::kMain, body));
+        CPar2Packets packets = Read(dir / "main.par2");
+        EXPECT_TRUE(packets.Sets().empty()) << sliceSize;
+        EXPECT_EQ(1u, packets.Counts().refused) << sliceSize;
+    }
 }
 
 // par2 lists IDs as little-endian numbers; a main packet of another order

@@ -66,7 +66,8 @@ file_line() {
     line="file $1 $size $(md5sum < "src/$1" | cut -c1-32) $(head -c 16384 "src/$1" | md5sum | cut -c1-32)"
     k=0
     while [ $((k * 4096)) -lt "$size" ]; do
-        piece() { tail -c +$((k * 4096 + 1)) "src/$1" | head -c 4096; head -c $(((k + 1) * 4096 > size ? (k + 1) * 4096 - size : 0)) /dev/zero; }
+        pad=$(((k + 1) * 4096 > size ? (k + 1) * 4096 - size : 0))
+        piece() { tail -c +$((k * 4096 + 1)) "src/$1" | head -c 4096; head -c "$pad" /dev/zero; }
         crc=$(piece "$1" | gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ')
         line="$line $(piece "$1" | md5sum | cut -c1-32):$crc"
         k=$((k + 1))
