@@ -61,6 +61,10 @@ bool MakePar2Set(uint64_t sliceSize, std::vector<Par2FileEntry> files, Par2Set* 
     }
     files.erase(std::remove_if(files.begin(), files.end(), [](const Par2FileEntry& f) { return f.length == 0; }),
                 files.end());
+    if (files.empty()) {
+        *error = "no file has a byte to recover";
+        return false;
+    }
     std::set<std::string> names;
     uint64_t slices = 0;
     for (Par2FileEntry& file : files) {

@@ -61,7 +61,7 @@ Par2Id Par2SetIdOf(uint64_t sliceSize, const std::vector<Par2Id>& fileIds);
 // Makes the set to be written from files whose lengths, names and checksums
 // are filled: their IDs, their order, the set ID. Zero-length files are
 // left out, as par2 leaves them out. False, with the reason in `error`, for
-// a slice size that is 0 or no multiple of 4, a file whose slices do not
-// fit its length, two files of one name, or more input slices than the
-// field has constants.
+// a slice size that is 0 or no multiple of 4, no file left, a file whose
+// slices do not fit its length, two files of one name, or more input slices
+// than the field has constants.
 bool MakePar2Set(uint64_t sliceSize, std::vector<Par2FileEntry> files, Par2Set* set, std::string* error);

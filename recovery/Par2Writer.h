@@ -35,7 +35,8 @@ public:
     // A volume of the recovery slices `firstExponent` to `firstExponent + count - 1`.
     void WriteVolume(const std::string& path, uint32_t firstExponent, uint32_t count,
                      const Par2RecoverySource& source) const;
-    // The index and every volume of `volumes`, each named in `dir`.
+    // The index and every volume of `volumes`, each named in `dir`, one
+    // after another: on a failure, those written before it stay, whole.
     void WriteAll(const std::string& dir, const std::string& name, const std::vector<Par2Volume>& volumes,
                   const Par2RecoverySource& source) const;
 

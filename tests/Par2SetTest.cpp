@@ -101,6 +101,8 @@ TEST(Par2Set, SetsThatCannotBeMadeAreRefused)
         {"slice size 0", 0, {Entry("a", 10, 4)}},
         {"slice size no multiple of 4", 4094, {Entry("a", 10, 4094)}},
         {"two files of one name", 4096, {Entry("a", 10, 4096), Entry("a", 20, 4096)}},
+        {"no file", 4096, {}},
+        {"empty files only", 4096, {Entry("a", 0, 4096), Entry("b", 0, 4096)}},
         {"checksums that do not fit the length", 4096, {Entry("a", 10000, 8192)}},
         {"32769 input slices", 4, {Entry("a", 4 * 32768, 4), Entry("b", 4, 4)}},
     };

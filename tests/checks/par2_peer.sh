@@ -55,8 +55,9 @@ done 3<<TABLE
 -c5|5|0|0
 -c12 -n3|12|3|0
 -c10 -u|10|0|1
+-c40|40|0|0
 TABLE
-expect_eq "cases run" 4 "$n"
+expect_eq "cases run" 5 "$n"
 
 # What the reader finds, against the files themselves: per file its length,
 # MD5, MD5 of the first 16 KiB, and per slice (padded with zeros) its MD5 and
