@@ -30,6 +30,9 @@ public:
 
     // The critical packets of one copy, in the order they are written.
     const std::vector<std::vector<unsigned char>>& CriticalPackets() const { return m_critical; }
+    const std::vector<unsigned char>& CreatorPacket() const { return m_creator; }
+    const Par2Id& SetId() const { return m_setId; }
+    uint64_t SliceSize() const { return m_sliceSize; }
 
     void WriteIndex(const std::string& path) const;
     // A volume of the recovery slices `firstExponent` to `firstExponent + count - 1`.
