@@ -13,7 +13,8 @@ const uint64_t kFirstPart = 16384;
 
 }  // namespace
 
-CPar2FileHasher::CPar2FileHasher(uint64_t sliceSize) : m_sliceSize(sliceSize)
+CPar2FileHasher::CPar2FileHasher(uint64_t sliceSize, bool digestWhole)
+    : m_sliceSize(sliceSize), m_digestWhole(digestWhole)
 {
     m_file.Init();
     m_first16k.Init();
@@ -27,7 +28,8 @@ void CPar2FileHasher::Update(const void* data, size_t length)
         // Up to the end of the slice and within what one MD5 call takes.
         uint64_t room = std::min<uint64_t>(m_sliceSize - m_inSlice, 1u << 30);
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, room));
-        m_file.Update(p, n);
+        if (m_digestWhole)
+            m_file.Update(p, n);
         if (m_length < kFirstPart)
             m_first16k.Update(p, static_cast<uint32_t>(std::min<uint64_t>(n, kFirstPart - m_length)));
         m_slice.Update(p, n);
@@ -66,7 +68,8 @@ Par2FileEntry CPar2FileHasher::Finish(const std::string& name)
     }
     m_entry.name = name;
     m_entry.length = m_length;
-    m_entry.md5 = FinalId(m_file);
+    if (m_digestWhole)
+        m_entry.md5 = FinalId(m_file);
     m_entry.md5First16k = FinalId(m_first16k);
     return m_entry;
 }

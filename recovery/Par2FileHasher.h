@@ -12,7 +12,10 @@
 
 class CPar2FileHasher {
 public:
-    explicit CPar2FileHasher(uint64_t sliceSize);
+    // Without `digestWhole` the MD5 of the whole file is left to the caller,
+    // who has it already (a split digests each piece it writes): that pass
+    // over the bytes is then saved, and the entry's `md5` stays zero.
+    explicit CPar2FileHasher(uint64_t sliceSize, bool digestWhole = true);
 
     void Update(const void* data, size_t length);
     // The entry of the file named `name`, its ID and place in the set still
@@ -23,6 +26,7 @@ private:
     void EndSlice();
 
     uint64_t m_sliceSize;
+    bool m_digestWhole;
     uint64_t m_length = 0;
     uint64_t m_inSlice = 0;  // bytes of the current slice so far
     CMd5Digest m_file, m_first16k, m_slice;

@@ -58,6 +58,19 @@ TEST(Par2FileHasher, LongPaddingOfALargeSlice)
     ExpectEntryOf(bytes, 65536, hasher.Finish("f"));
 }
 
+// Left to a caller that has it, the whole file's MD5 is not computed; the
+// rest is as ever.
+TEST(Par2FileHasher, WholeDigestLeftToTheCaller)
+{
+    std::vector<unsigned char> bytes = PseudoRandomBytes(11, 20000);
+    CPar2FileHasher hasher(4096, false);
+    hasher.Update(bytes.data(), bytes.size());
+    Par2FileEntry entry = hasher.Finish("f");
+    EXPECT_EQ(Par2Id(), entry.md5);
+    entry.md5 = Md5Of(bytes.data(), bytes.size());
+    ExpectEntryOf(bytes, 4096, entry);
+}
+
 TEST(Par2FileHasher, ReadsAFile)
 {
     TempDir dir;
