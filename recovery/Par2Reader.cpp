@@ -30,9 +30,7 @@ public:
             uint64_t magic;
             if (!FindMagic(pos, &magic))
                 return;
-            if (Examine(magic, &pos))
-                ++m_packets.m_counts.taken;
-            else
+            if (!Examine(magic, &pos))
                 pos = magic + 1;
         }
     }
@@ -77,7 +75,8 @@ private:
         return false;
     }
 
-    // Takes the packet at `at` when it is whole; `next` is then past it.
+    // Takes the packet at `at` when it is whole (or passes over it whole,
+    // when it is of a kind not read here); `next` is then past it.
     bool Examine(uint64_t at, uint64_t* next)
     {
         const unsigned char* bytes = Bytes(at, kPar2HeaderSize);
@@ -113,6 +112,7 @@ private:
                 slice.dataOffset = at + kPar2RecoveryPrefixSize;
                 SetPackets& set = m_packets.SetOf(header.setId, m_path);
                 set.recovery.emplace(slice.exponent, RecoveryPlace{slice, length - kPar2RecoveryPrefixSize});
+                ++m_packets.m_counts.taken;
             }
             *next = at + length;
             return true;
@@ -129,6 +129,7 @@ private:
             return Refuse();
         if (!m_packets.TakeHeld(header, whole + kPar2HeaderSize, static_cast<size_t>(length) - kPar2HeaderSize, m_path))
             return Refuse();
+        ++m_packets.m_counts.taken;
         *next = at + length;
         return true;
     }

@@ -250,6 +250,14 @@ TEST(Par2Reader, PacketsAreGroupedBySet)
     Par2Id lone;
     lone.bytes[0] = 0x77;
     Append(&bytes, Par2PacketOf(lone, Par2Type::kCreator, Par2CreatorBody("another tool")));
+    // A packet of a kind not read here: passed over whole.
+    std::vector<unsigned char> comment = Par2PacketOf(first.setId, Par2Type::kCreator, Par2CreatorBody("a comment"));
+    std::memcpy(comment.data() + 56, "CommASCI", 8);
+    Par2Header commentHeader;
+    ASSERT_TRUE(ParsePar2Header(comment.data(), &commentHeader));
+    commentHeader.md5 = Md5Of(comment.data() + 32, comment.size() - 32);
+    WritePar2Header(commentHeader, comment.data());
+    Append(&bytes, comment);
     WriteFileBytes(dir / "mixed.par2", bytes);
     WriteFileBytes(dir / "again.par2", VolumeBytes(dir, second, 1));  // exponent 0 again
 
@@ -267,6 +275,11 @@ TEST(Par2Reader, PacketsAreGroupedBySet)
     EXPECT_EQ((std::vector<std::string>{dir / "mixed.par2", dir / "again.par2"}), sets[0].sources);
     EXPECT_TRUE(sets[1].set.recovery.empty());
     EXPECT_EQ(std::vector<Par2Id>{lone}, packets.SetsWithoutMain());
+    EXPECT_EQ(1u, packets.Counts().unknown);
+    EXPECT_EQ(0u, packets.Counts().refused);
+    // A volume of 2 slices (2, twice 5 critical, a creator), an index (5 and
+    // a creator), the short slice, the lone creator, a volume of 1 slice.
+    EXPECT_EQ(13u + 6 + 1 + 1 + 7, packets.Counts().taken);
 }
 
 // Slice checksums that do not fit the described length are not the file's.
