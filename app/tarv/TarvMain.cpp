@@ -1,6 +1,6 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE [--resume]
-//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
+//   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]
+//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
@@ -113,12 +113,15 @@ void ReportResumed(const SplitResult& result, const std::string& source)
 
 int Split(const Arguments& given)
 {
-    // --resume may stand anywhere after the command.
+    // --resume and --sha256 may stand anywhere after the command.
     Arguments args;
     bool resume = false;
+    bool sha256 = false;
     for (const std::string& arg : given) {
         if (args.size() >= 2 && arg == "--resume")
             resume = true;
+        else if (args.size() >= 2 && arg == "--sha256")
+            sha256 = true;
         else
             args.push_back(arg);
     }
@@ -145,7 +148,7 @@ int Split(const Arguments& given)
     if (!AcceptDestination(dest))
         return kExitUsage;
 
-    CConsoleSplitHost host(source, dest, pieceSize, resume);
+    CConsoleSplitHost host(source, dest, pieceSize, resume, sha256);
     SplitResult result = RunSplit(host);
     if (resume) {
         ReportResumed(result, source);
