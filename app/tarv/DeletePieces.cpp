@@ -18,9 +18,11 @@ bool DeleteProvedSet(const MergeResult& result, const PieceSet& set, const std::
         return true;
     }
     if (!removal.failedFile.empty()) {
+        // The file and the cause in the words of every file error, with the
+        // system's number for a cause that they have no words for.
         CFileException error(CFileException::OsErrorToException(removal.osError), removal.osError,
                              removal.failedFile.c_str());
-        WriteErr("tarv: --delete-pieces: " + error.ReportText() + "\n" +
+        WriteErr("tarv: --delete-pieces: " + error.ReportText() + FormatText(" (error %ld)\n", removal.osError) +
                  (removal.removed == 0 ? std::string("tarv: nothing was removed before it\n")
                                        : "tarv: removed before it: " + files.Describe(removal.removed) + "\n"));
         return false;
