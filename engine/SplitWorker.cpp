@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
 #include "engine/DiskWatch.h"
@@ -17,6 +18,7 @@
 #include "engine/LaneScheduler.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
+#include "engine/SourceDigestFile.h"
 #include "engine/SplitLeftovers.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -86,6 +88,7 @@ public:
         m_strDest = m_host.GetDestDir();
         m_nPieceSize = pieceSize;
         m_bResume = m_host.ResumesSet();
+        bool wantsSourceDigest = m_host.WritesSourceDigest();
         SplitSourcePath(m_strSource, &m_base, &m_sourceDir);
 
         // The pieces are counted from the source as it is now open, so that
@@ -104,6 +107,12 @@ public:
         }
         std::string descPath;
         CheckPathLengths(m_strDest, m_base, m_nPieceCount, &descPath);
+        std::string digestPath;
+        if (wantsSourceDigest) {
+            digestPath = SourceDigestPathOf(m_strDest, m_base);
+            if (!PathFits(MarkedPathOf(digestPath)))
+                CFileException::ThrowPathTooLong(MarkedPathOf(digestPath));
+        }
         // A stop asked for before anything was written leaves everything as it was.
         if (m_host.IsStopRequested())
             return SplitOutcome::stopped;
@@ -117,6 +126,10 @@ public:
         // Holding the descriptor, the job alone writes this set now: what a
         // split ended by force left unfinished goes before any piece starts.
         m_leftovers = ClearLeftovers(m_strDest, m_base, m_nPieceCount);
+        // The digest of an earlier source goes before any piece of this one
+        // is written: a split that does not end whole leaves none beside it.
+        if (wantsSourceDigest)
+            RemoveSourceDigestFile(digestPath);
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
@@ -126,6 +139,19 @@ public:
         // Pieces side by side only where both ends are fixed disks; on the
         // media the program is made for they go one after the other.
         bool fixed = IsOnFixedDisk(m_strSource) && IsOnFixedDisk(m_strDest);
+        // The whole source's digest, of its bytes in order. Lanes read them
+        // out of order, and SHA-256 takes them only in order: they are read
+        // again through the job's own handle right behind the reads (every
+        // block with one lane, every piece with more), while the system
+        // still holds them in its cache, and hashed on a thread of their
+        // own. The source is held against writers, so these are the very
+        // bytes that went into the pieces.
+        std::unique_ptr<CInOrderDigest> sourceDigest;
+        if (wantsSourceDigest) {
+            sourceDigest.reset(new CInOrderDigest(KindBit(DigestKind::sha256)));
+            m_pSourceDigest = sourceDigest.get();
+            m_pInput = &input;
+        }
         CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<int64_t>(m_nPieceCount)));
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(m_nPieceCount);
@@ -153,6 +179,15 @@ public:
         }
         if (!m_descriptor.Close())
             ThrowDescriptorError(m_descriptor, descPath);
+        if (m_pSourceDigest != nullptr) {
+            // Never the digest of less than the whole source.
+            HashSourceUpTo(m_nLength);
+            std::unique_ptr<CFileException> readError;
+            if (!m_pSourceDigest->Finish(&readError))
+                throw *readError;
+            WriteSourceDigestFile(digestPath, m_pSourceDigest->Result().Hex(DigestKind::sha256), m_base);
+            m_bSourceDigestWritten = true;
+        }
         input.Close();
         m_host.SetStatusText(kSplitDoneText);
         return SplitOutcome::completed;
@@ -164,6 +199,7 @@ public:
     uint64_t PieceCount() const { return m_nPieceCount; }
     bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
     int Lanes() const { return m_nLanes; }
+    bool SourceDigestWritten() const { return m_bSourceDigestWritten; }
 
 private:
     // What a lane hands back of its piece.
@@ -319,6 +355,7 @@ private:
             return false;
         }
         m_nPiecesWritten = number;
+        HashSourceUpTo(std::min<uint64_t>(static_cast<uint64_t>(number) * m_nPieceSize, m_nLength));
         if (state->kept)
             ++m_nPiecesKept;
         return true;
@@ -362,6 +399,20 @@ private:
         uint64_t done = bytes < m_nLength ? bytes : m_nLength;
         m_host.SetBytesDone(done, m_nLength);
         m_host.SetProgressPos(static_cast<int>(done / m_unit));
+        // One lane reads the source front to back: what it has read is
+        // the source's first bytes.
+        if (m_nLanes == 1)
+            HashSourceUpTo(done);
+    }
+
+    // Every byte of the source before `end` has been read: those not yet
+    // in its digest go there, in order.
+    void HashSourceUpTo(uint64_t end)
+    {
+        if (m_pSourceDigest == nullptr || end <= m_nSourceHashed)
+            return;
+        m_pSourceDigest->Add(m_pInput, m_nSourceHashed, end - m_nSourceHashed);
+        m_nSourceHashed = end;
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
@@ -372,6 +423,10 @@ private:
     std::string m_strDescPath;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
+    CInOrderDigest* m_pSourceDigest = nullptr;  // the whole source's, when asked for
+    CFile* m_pInput = nullptr;                  // the job's handle of the source, that it reads
+    uint64_t m_nSourceHashed = 0;               // the source's bytes handed to its digest
+    bool m_bSourceDigestWritten = false;
     uint64_t m_unit = 1;
     uint64_t m_nLength = 0;
     uint64_t m_nPieceCount = 0;
@@ -434,6 +489,7 @@ SplitResult RunSplit(ISplitHost& host)
         result.piecesKept = job.PiecesKept();
         result.piecesBeyond = job.Leftovers().beyondLast;
         result.firstBeyond = job.Leftovers().firstBeyond;
+        result.sourceDigestWritten = job.SourceDigestWritten();
     }
     buffer.Release();
     // Only a split that wrote every piece says it is done: after a file

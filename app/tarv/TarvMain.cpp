@@ -1,6 +1,6 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE [--resume]
-//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
+//   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]
+//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
@@ -13,6 +13,7 @@
 
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
+#include "app/tarv/DeletePieces.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/DigestWorker.h"
 #include "engine/MergeOutput.h"
@@ -38,15 +39,20 @@ namespace {
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 
 const char kUsage[] =
-    "usage: tarv split SOURCE DESTDIR SIZE [--resume]\n"
+    "usage: tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
-    "           each piece already there that holds its bytes of SOURCE\n"
-    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
+    "           each piece already there that holds its bytes of SOURCE; --sha256\n"
+    "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge\n"
+    "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
+    "                  [--delete-pieces]\n"
+    "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
     "           output that holds data needs --overwrite, --append or --resume.\n"
     "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
     "           with a merge that did not finish: each piece the output holds is\n"
-    "           checked against its digests and kept, only the rest is written\n"
+    "           checked against its digests and kept, only the rest is written.\n"
+    "           --delete-pieces removes the set's pieces, descriptor and check\n"
+    "           files once every digest passed\n"
     "       tarv verify SET\n"
     "           checks every piece against its digests, writing nothing\n"
     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
@@ -137,12 +143,15 @@ void ReportResumed(const SplitResult& result, const std::string& source)
 
 int Split(const Arguments& given)
 {
-    // --resume may stand anywhere after the command.
+    // --resume and --sha256 may stand anywhere after the command.
     Arguments args;
     bool resume = false;
+    bool sha256 = false;
     for (const std::string& arg : given) {
         if (args.size() >= 2 && arg == "--resume")
             resume = true;
+        else if (args.size() >= 2 && arg == "--sha256")
+            sha256 = true;
         else
             args.push_back(arg);
     }
@@ -179,7 +188,7 @@ int Split(const Arguments& given)
     if (!AcceptDestination(dest))
         return kExitUsage;
 
-    CConsoleSplitHost host(source, dest, pieceSize, resume);
+    CConsoleSplitHost host(source, dest, pieceSize, resume, sha256);
     SplitResult result = RunSplit(host);
     if (resume) {
         ReportResumed(result, source);
@@ -278,11 +287,14 @@ int PiecesToTake(const PieceSet& set)
     return set.unfinished ? set.listed : set.count;
 }
 
+int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck);
+
 int Merge(const Arguments& args)
 {
     using Answer = IMergeHost::FileExistsAnswer;
     Answer answer = Answer::cancel;  // none given
     bool noCheck = false;
+    bool deletePieces = false;
     std::vector<std::string> paths;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -292,6 +304,8 @@ int Merge(const Arguments& args)
             answer = arg == "--overwrite" ? Answer::overwrite : arg == "--append" ? Answer::append : Answer::resume;
         } else if (arg == "--no-check") {
             noCheck = true;
+        } else if (arg == "--delete-pieces") {
+            deletePieces = true;
         } else {
             paths.push_back(arg);
         }
@@ -302,6 +316,9 @@ int Merge(const Arguments& args)
     bool resume = answer == Answer::resume;
     if (resume && noCheck)
         return Usage("--resume keeps only what the digests prove: it cannot go with --no-check");
+    if (deletePieces && noCheck)
+        return Usage("--delete-pieces removes the pieces only once their digests prove the join: "
+                     "it cannot go with --no-check");
     const std::string& dest = paths[1];
     if (!FitsPath(dest))
         return Usage(PathLengthProblem("DESTDIR").c_str());
@@ -359,6 +376,15 @@ int Merge(const Arguments& args)
         return kExitUsage;
     CConsoleMergeHost host(set.PiecePath(set.first), count, dest, set, answer);
     MergeResult result = RunMerge(host);
+    int status = MergeStatus(result, set, noCheck);
+    if (deletePieces && !DeleteProvedSet(result, set, OutputPathFor(dest, DividePath(set.PiecePath(set.first)))))
+        return kExitUsage;
+    return status;
+}
+
+// The exit status of a merge that ended with `result`.
+int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck)
+{
     if (result.outcome == MergeOutcome::stopped)
         WriteErr("tarv: stopped\n");
     if (result.outcome != MergeOutcome::completed)
