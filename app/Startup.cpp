@@ -9,6 +9,17 @@
 #include "framework/Path.h"
 #include "framework/Utf8.h"
 
+// Start-up's texts (the descriptor argument, the current directory's
+// descriptor, the copy in the temporary directory and the command line that
+// starts it) keep to the classic limit of 259 characters, which the
+// relaunch through the temporary directory was made for.
+static const size_t kStartupPathUnits = 259;
+
+static bool FitsStartupPath(const std::string& path)
+{
+    return Utf16Length(path) <= kStartupPathUnits;
+}
+
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 DescriptorArgument TakeDescriptorArgument(const char* argumentText, std::string* path)
@@ -30,7 +41,7 @@ DescriptorArgument TakeDescriptorArgument(const char* argumentText, std::string*
     size_t units = Utf16Length(text);
     if (units <= 1)
         return DescriptorArgument::None;
-    if (units > kMaxPathUnits)
+    if (units > kStartupPathUnits)
         return DescriptorArgument::TooLong;
     *path = text;
     return DescriptorArgument::Path;
@@ -65,7 +76,7 @@ bool SameDirectory(const std::string& dirA, const std::string& dirB)
 bool JoinCurrentDirectory(std::string* out, const std::string& cwd, const std::string& name)
 {
     *out = JoinPath(cwd, name);
-    if (!PathFits(*out)) {
+    if (!FitsStartupPath(*out)) {
         out->clear();
         return false;
     }
@@ -98,11 +109,11 @@ bool RelaunchFromTemp(const std::string& modulePath, const std::string& programD
     if (SameDirectory(programDir, tempDir))
         return false;
     std::string target = JoinPath(tempDir, exeName + ".EXE");
-    if (!PathFits(target))
+    if (!FitsStartupPath(target))
         return false;
     // Quoted program and argument (each at most 259 characters) and a blank.
     std::string command;
-    if (!FormRelaunchCommand(&command, 2 * (kMaxPathUnits + 1) + 8, target, argument))
+    if (!FormRelaunchCommand(&command, 2 * (kStartupPathUnits + 1) + 8, target, argument))
         return false;
     std::wstring wideTarget = Wide(target);
     // An earlier copy may have been left read-only.

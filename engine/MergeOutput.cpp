@@ -4,14 +4,15 @@
 
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/PieceNames.h"
 
 CMergeOutput::CMergeOutput(const std::string& path) : m_strPath(path), m_strMarked(MarkedPathOf(path))
 {
-    // A name that has no room for the mark within the path limit is
-    // written as it always was, under its own name.
-    if (!PathFits(m_strMarked))
+    // A name that has no room for the mark within the longest name a file
+    // system takes is written under its own name.
+    if (!MarkFits(m_strPath))
         m_strMarked = m_strPath;
 }
 
@@ -29,7 +30,7 @@ CMergeOutput::Existing CMergeOutput::Find() const
     Existing found;
     for (const std::string* path : {&m_strPath, &m_strMarked}) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW(Wide(*path).c_str(), GetFileExInfoStandard, &data))
+        if (!GetFileAttributesExW(SystemPath(*path).c_str(), GetFileExInfoStandard, &data))
             continue;
         // A directory under the output's own name is refused before any
         // work, as opening it always was; one under the marked name fails
@@ -58,7 +59,7 @@ void CMergeOutput::Rename(const std::string& from, const std::string& to) const
 {
     if (from == to)
         return;
-    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         LONG error = static_cast<LONG>(GetLastError());
         CFileException::ThrowOsError(error, (from + " -> " + to).c_str());
     }
@@ -78,7 +79,7 @@ void CMergeOutput::Open(const Existing& existing, UINT flags, bool resuming)
         // A file that another program holds, letting it be renamed but not
         // written, goes back under its own name, and is named there.
         if (moved && m_strMarked != m_strPath &&
-            MoveFileExW(Wide(m_strMarked).c_str(), Wide(m_strPath).c_str(), MOVEFILE_REPLACE_EXISTING))
+            MoveFileExW(SystemPath(m_strMarked).c_str(), SystemPath(m_strPath).c_str(), MOVEFILE_REPLACE_EXISTING))
             error.m_strFileName = m_strPath;
         throw;
     }
@@ -119,7 +120,7 @@ void CMergeOutput::Touched(uint64_t offset)
 bool CMergeOutput::MarkedIsSparse() const
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    return GetFileAttributesExW(Wide(m_strMarked).c_str(), GetFileExInfoStandard, &data) &&
+    return GetFileAttributesExW(SystemPath(m_strMarked).c_str(), GetFileExInfoStandard, &data) &&
            (data.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
 }
 
@@ -160,7 +161,7 @@ std::string CMergeOutput::Settle()
     m_bSettled = true;
     if (m_bCreated && !m_bAnyPiece) {
         m_file.Close();
-        if (!DeleteFileW(Wide(m_strMarked).c_str()))
+        if (!DeleteFileW(SystemPath(m_strMarked).c_str()))
             CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strMarked.c_str());
         m_bRemoved = true;
         return std::string();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/PieceNames.h"
 
@@ -56,7 +57,7 @@ SplitLeftovers ClearLeftovers(const std::string& dest, const std::string& base, 
     SplitLeftovers leftovers;
     WIN32_FIND_DATAW found;
     // The pattern also matches by short names; each name is tested whole.
-    CSearch search(FindFirstFileW(Wide(PrefixIn(dest, base) + ".*").c_str(), &found));
+    CSearch search(FindFirstFileW(SystemPath(PrefixIn(dest, base) + ".*").c_str(), &found));
     if (search.Get() == INVALID_HANDLE_VALUE)
         return leftovers;
     do {
@@ -68,7 +69,7 @@ SplitLeftovers ClearLeftovers(const std::string& dest, const std::string& base, 
         if (number < 1)
             continue;
         if (marked) {
-            if (DeleteFileW(Wide(JoinPath(dest, name, JoinRule::kAlways)).c_str()))
+            if (DeleteFileW(SystemPath(JoinPath(dest, name, JoinRule::kAlways)).c_str()))
                 ++leftovers.partsRemoved;
         } else if (static_cast<uint64_t>(number) > pieceCount) {
             ++leftovers.beyondLast;

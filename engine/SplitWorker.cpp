@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
 #include "engine/PathHelpers.h"
 #include "engine/DiskWatch.h"
@@ -17,10 +18,12 @@
 #include "engine/LaneScheduler.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
+#include "engine/SourceDigestFile.h"
 #include "engine/SplitLeftovers.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
@@ -42,12 +45,10 @@ const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個
 void CheckPathLengths(const std::string& dest, const std::string& base, uint64_t pieceCount,
                       std::string* descPath)
 {
-    if (!FormatDescriptorPath(descPath, dest, base))
-        CFileException::ThrowPathTooLong(DescriptorPathOf(PrefixIn(dest, base)));
-    std::string piecePath;
-    uint32_t last = static_cast<uint32_t>(pieceCount);
-    if (!FormatPiecePath(&piecePath, dest, base, last))
-        CFileException::ThrowPathTooLong(PiecePathOf(PrefixIn(dest, base), last));
+    for (const std::string& path : SplitMadePaths(dest, base, pieceCount))
+        if (!PathFits(path))
+            CFileException::ThrowPathTooLong(path);
+    FormatDescriptorPath(descPath, dest, base);
 }
 
 // A piece this job created or emptied and has not finished: removed when
@@ -64,7 +65,7 @@ public:
             m_file.Close();
         } catch (const CFileException&) {
         }
-        if (DeleteFileW(Wide(m_path).c_str()))
+        if (DeleteFileW(SystemPath(m_path).c_str()))
             m_removed = true;
     }
     void Finish() { m_finished = true; }
@@ -87,6 +88,7 @@ public:
         m_strDest = m_host.GetDestDir();
         m_nPieceSize = pieceSize;
         m_bResume = m_host.ResumesSet();
+        bool wantsSourceDigest = m_host.WritesSourceDigest();
         SplitSourcePath(m_strSource, &m_base, &m_sourceDir);
 
         // The pieces are counted from the source as it is now open, so that
@@ -105,6 +107,12 @@ public:
         }
         std::string descPath;
         CheckPathLengths(m_strDest, m_base, m_nPieceCount, &descPath);
+        std::string digestPath;
+        if (wantsSourceDigest) {
+            digestPath = SourceDigestPathOf(m_strDest, m_base);
+            if (!PathFits(MarkedPathOf(digestPath)))
+                CFileException::ThrowPathTooLong(MarkedPathOf(digestPath));
+        }
         // A stop asked for before anything was written leaves everything as it was.
         if (m_host.IsStopRequested())
             return SplitOutcome::stopped;
@@ -118,6 +126,10 @@ public:
         // Holding the descriptor, the job alone writes this set now: what a
         // split ended by force left unfinished goes before any piece starts.
         m_leftovers = ClearLeftovers(m_strDest, m_base, m_nPieceCount);
+        // The digest of an earlier source goes before any piece of this one
+        // is written: a split that does not end whole leaves none beside it.
+        if (wantsSourceDigest)
+            RemoveSourceDigestFile(digestPath);
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
@@ -127,6 +139,19 @@ public:
         // Pieces side by side only where both ends are fixed disks; on the
         // media the program is made for they go one after the other.
         bool fixed = IsOnFixedDisk(m_strSource) && IsOnFixedDisk(m_strDest);
+        // The whole source's digest, of its bytes in order. Lanes read them
+        // out of order, and SHA-256 takes them only in order: they are read
+        // again through the job's own handle right behind the reads (every
+        // block with one lane, every piece with more), while the system
+        // still holds them in its cache, and hashed on a thread of their
+        // own. The source is held against writers, so these are the very
+        // bytes that went into the pieces.
+        std::unique_ptr<CInOrderDigest> sourceDigest;
+        if (wantsSourceDigest) {
+            sourceDigest.reset(new CInOrderDigest(KindBit(DigestKind::sha256)));
+            m_pSourceDigest = sourceDigest.get();
+            m_pInput = &input;
+        }
         CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), LanesFor(fixed, static_cast<int64_t>(m_nPieceCount)));
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(m_nPieceCount);
@@ -154,6 +179,15 @@ public:
         }
         if (!m_descriptor.Close())
             ThrowDescriptorError(m_descriptor, descPath);
+        if (m_pSourceDigest != nullptr) {
+            // Never the digest of less than the whole source.
+            HashSourceUpTo(m_nLength);
+            std::unique_ptr<CFileException> readError;
+            if (!m_pSourceDigest->Finish(&readError))
+                throw *readError;
+            WriteSourceDigestFile(digestPath, m_pSourceDigest->Result().Hex(DigestKind::sha256), m_base);
+            m_bSourceDigestWritten = true;
+        }
         input.Close();
         m_host.SetStatusText(kSplitDoneText);
         return SplitOutcome::completed;
@@ -165,6 +199,7 @@ public:
     uint64_t PieceCount() const { return m_nPieceCount; }
     bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
     int Lanes() const { return m_nLanes; }
+    bool SourceDigestWritten() const { return m_bSourceDigestWritten; }
 
 private:
     // What a lane hands back of its piece.
@@ -200,9 +235,9 @@ private:
         // replace it. A directory of the name fails the piece as one stream
         // fails it; a name without room for the mark is written as it is.
         std::string temporary = MarkedPathOf(path);
-        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
         bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!directory && PathFits(temporary))
+        if (!directory && MarkFits(path))
             state->writePath = temporary;
         path = state->writePath;
         bool compare = m_bResume && attributes != INVALID_FILE_ATTRIBUTES && !directory;
@@ -302,9 +337,9 @@ private:
         }
         m_pieces.erase(index);
         if (!state->kept && state->writePath != state->path &&
-            !MoveFileExW(Wide(state->writePath).c_str(), Wide(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            !MoveFileExW(SystemPath(state->writePath).c_str(), SystemPath(state->path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             LONG os = static_cast<LONG>(GetLastError());
-            DeleteFileW(Wide(state->writePath).c_str());
+            DeleteFileW(SystemPath(state->writePath).c_str());
             m_error.reset(new CFileException(CFileException::OsErrorToException(os), os,
                                              GetFullPath(state->path.c_str()).c_str()));
             return false;
@@ -316,11 +351,12 @@ private:
             // that no check takes a whole piece for a failed one. A piece
             // that was kept was there before the job, and stays.
             m_error.reset(new CFileException(DescriptorError()));
-            if (!state->kept && DeleteFileW(Wide(state->path).c_str()))
+            if (!state->kept && DeleteFileW(SystemPath(state->path).c_str()))
                 m_bUnfinishedRemoved = true;
             return false;
         }
         m_nPiecesWritten = number;
+        HashSourceUpTo(std::min<uint64_t>(static_cast<uint64_t>(number) * m_nPieceSize, m_nLength));
         if (state->kept)
             ++m_nPiecesKept;
         return true;
@@ -341,7 +377,7 @@ private:
     {
         auto it = m_pieces.find(index);
         if (it != m_pieces.end() && !it->second->kept)
-            DeleteFileW(Wide(it->second->writePath).c_str());
+            DeleteFileW(SystemPath(it->second->writePath).c_str());
     }
 
     // The piece at which the split ended is gone, as one stream leaves it:
@@ -354,7 +390,7 @@ private:
             return;
         const PieceState& state = *it->second;
         if (state.writePath != state.path)
-            m_bUnfinishedRemoved = DeleteFileW(Wide(state.path).c_str()) != FALSE || state.removed;
+            m_bUnfinishedRemoved = DeleteFileW(SystemPath(state.path).c_str()) != FALSE || state.removed;
         else
             m_bUnfinishedRemoved = state.removed.load();
     }
@@ -364,6 +400,20 @@ private:
         uint64_t done = bytes < m_nLength ? bytes : m_nLength;
         m_host.SetBytesDone(done, m_nLength);
         m_host.SetProgressPos(static_cast<int>(done / m_unit));
+        // One lane reads the source front to back: what it has read is
+        // the source's first bytes.
+        if (m_nLanes == 1)
+            HashSourceUpTo(done);
+    }
+
+    // Every byte of the source before `end` has been read: those not yet
+    // in its digest go there, in order.
+    void HashSourceUpTo(uint64_t end)
+    {
+        if (m_pSourceDigest == nullptr || end <= m_nSourceHashed)
+            return;
+        m_pSourceDigest->Add(m_pInput, m_nSourceHashed, end - m_nSourceHashed);
+        m_nSourceHashed = end;
     }
 
     bool StopRequested() override { return m_host.IsStopRequested(); }
@@ -374,6 +424,10 @@ private:
     std::string m_strDescPath;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
+    CInOrderDigest* m_pSourceDigest = nullptr;  // the whole source's, when asked for
+    CFile* m_pInput = nullptr;                  // the job's handle of the source, that it reads
+    uint64_t m_nSourceHashed = 0;               // the source's bytes handed to its digest
+    bool m_bSourceDigestWritten = false;
     uint64_t m_unit = 1;
     uint64_t m_nLength = 0;
     uint64_t m_nPieceCount = 0;
@@ -436,6 +490,7 @@ SplitResult RunSplit(ISplitHost& host)
         result.piecesKept = job.PiecesKept();
         result.piecesBeyond = job.Leftovers().beyondLast;
         result.firstBeyond = job.Leftovers().firstBeyond;
+        result.sourceDigestWritten = job.SourceDigestWritten();
     }
     buffer.Release();
     // Only a split that wrote every piece says it is done: after a file

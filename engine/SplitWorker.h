@@ -20,6 +20,9 @@ public:
     // holds exactly its range of the source (read and compared, never
     // assumed) is kept and listed; every other piece is written.
     virtual bool ResumesSet() { return false; }
+    // True to write the SHA-256 of the whole source beside the pieces
+    // (engine/SourceDigestFile.h), computed as the split reads it.
+    virtual bool WritesSourceDigest() { return false; }
 
 protected:
     ~ISplitHost() {}
@@ -45,6 +48,8 @@ struct SplitResult {
     // not listed; the lowest number among them (0: none).
     uint32_t piecesBeyond = 0;
     uint32_t firstBeyond = 0;
+    // The whole source's SHA-256 was written beside the pieces.
+    bool sourceDigestWritten = false;
 };
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "framework/FileException.h"
+#include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 
 CFile::~CFile()
@@ -14,22 +16,12 @@ CFile::~CFile()
 
 std::string GetFullPath(const char* fileName)
 {
-    std::wstring name = Wide(fileName);
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetFullPathNameW(name.c_str(), MAX_PATH, buffer, nullptr);
-    if (n == 0)
-        return fileName;
-    if (n < MAX_PATH)
-        return Utf8(buffer, n);
-    std::wstring longer(n, L'\0');
-    n = GetFullPathNameW(name.c_str(), n, &longer[0], nullptr);
-    longer.resize(n);
-    return Utf8(longer);
+    return Utf8(FullPathOf(Wide(fileName)));
 }
 
 bool PathExists(const std::string& path)
 {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
@@ -50,7 +42,7 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity* identity)
 bool IdentityOf(const std::string& path, FileIdentity* identity)
 {
     // No access asked: the sharing of other handles does not stand in the way.
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -67,7 +59,10 @@ bool CFile::Identity(FileIdentity* identity) const
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {
     Close();
-    m_strFilePath = GetFullPath(fileName);
+    // The system makes "\\.\NUL" of a device's name: the name given is the
+    // one that the user knows.
+    bool faulty = FindNameFault(fileName) != NameFault::none;
+    m_strFilePath = faulty ? std::string(fileName) : GetFullPath(fileName);
 
     DWORD access = (openFlags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
     if ((openFlags & modeWrite) && (openFlags & modeReadBack))
@@ -82,7 +77,16 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     // Readers share with readers (a player, a second check); a file being
     // written is its writer's alone until it is closed.
     DWORD share = (openFlags & modeWrite) ? 0 : FILE_SHARE_READ;
-    std::wstring name = Wide(fileName);
+    // A device's name or one that Windows would trim is never opened as a
+    // file: the system's own word for a name it cannot take is the error.
+    if (faulty) {
+        if (error != nullptr)
+            *error = CFileException(CFileException::OsErrorToException(ERROR_INVALID_NAME), ERROR_INVALID_NAME,
+                                    m_strFilePath.c_str());
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    std::wstring name = SystemPath(fileName);
     // A file that is not there yet is made new rather than emptied: Wine
     // empties a created file with ftruncate, and on ext4 a file truncated to
     // nothing is written out to the disk as it is closed, which for a piece

@@ -3,17 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/MessageBox.h"
+#include "framework/StringResource.h"
 #include "framework/Utf8.h"
-
-int CException::ReportError(UINT type, UINT /*messageId*/) const
-{
-    // Room for the longest report: 511 units of at most 3 bytes each (a
-    // pair of units takes 4).
-    char text[4 * kFileErrorReportMax + 1];
-    GetErrorMessage(text, sizeof text);
-    return AfxMessageBox(text, type);
-}
 
 CFileException::CFileException(int cause, LONG osError, const char* fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName ? fileName : "")
@@ -112,10 +103,7 @@ void CFileException::ThrowPathTooLong(const std::string& path)
 
 static std::string LoadText(UINT id)
 {
-    // With no buffer, the system gives the resource's own text in place.
-    const wchar_t* text = nullptr;
-    int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<wchar_t*>(&text), 0);
-    return n > 0 && text != nullptr ? Utf8(text, static_cast<size_t>(n)) : std::string();
+    return LoadStringResource(GetModuleHandleW(nullptr), id);
 }
 
 BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext) const
@@ -128,11 +116,41 @@ BOOL CFileException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpCont
     return TRUE;
 }
 
+// `name` in at most `units` UTF-16 units: its beginning and its end, with
+// "..." between them, each cut at a whole character.
+static std::string Shortened(const std::string& name, size_t units)
+{
+    const char kEllipsis[] = "...";
+    const size_t ellipsis = sizeof kEllipsis - 1;
+    size_t total = Utf16Length(name);
+    if (total <= units || units <= ellipsis)
+        return name.substr(0, Utf8FitLength(name, units));
+    size_t headUnits = (units - ellipsis) / 2;
+    size_t tailUnits = units - ellipsis - headUnits;
+    std::string head = name.substr(0, Utf8FitLength(name, headUnits));
+    // The tail starts at the first character after which no more than
+    // tailUnits units remain.
+    size_t from = Utf8FitLength(name, total - tailUnits);
+    if (Utf16Length(name.substr(from)) > tailUnits)
+        do
+            ++from;
+        while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80);
+    return head + kEllipsis + name.substr(from);
+}
+
 std::string CFileException::ReportText() const
 {
     int cause = (m_cause >= 0 && m_cause < causeCount) ? m_cause : generic;
     std::string text = LoadText(kFileErrorTextBase + cause);
     std::string name = m_strFileName.empty() ? LoadText(kUnnamedFileText) : m_strFileName;
+    // A name too long for the report is shortened in its middle, so that the
+    // report still says what happened, and to which file.
+    size_t uses = 0;
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + 2))
+        ++uses;
+    size_t fixed = Utf16Length(text) - 2 * uses;
+    if (uses > 0 && fixed < kFileErrorReportMax && fixed + uses * Utf16Length(name) > kFileErrorReportMax)
+        name = Shortened(name, (kFileErrorReportMax - fixed) / uses);
     for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
         text.replace(at, 2, name);
     text.resize(Utf8FitLength(text, kFileErrorReportMax));

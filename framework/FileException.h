@@ -36,7 +36,8 @@ public:
 
     // The report text: the cause's text with every "%1" replaced by the file
     // name (or the text for an unnamed file), at most 511 characters (UTF-16
-    // units), in UTF-8.
+    // units), in UTF-8. A name that would pass the limit keeps its beginning
+    // and its end around "...", and the cause's text stays whole.
     BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const override;
     // The same report text as a string.
     std::string ReportText() const;

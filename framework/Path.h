@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-// The longest path the programs take: 259 UTF-16 units, as Windows counts
-// them, and a terminator. A path buffer holds that many units in UTF-8.
-enum : size_t { kMaxPathUnits = 259 };
+// The longest path the programs take: the longest Windows holds, 32,767
+// UTF-16 units, as Windows counts them, and a terminator. A path buffer
+// holds that many units in UTF-8.
+enum : size_t { kMaxPathUnits = 32767 };
+// The longest name of one file or folder on the file systems of Windows.
+enum : size_t { kMaxNameUnits = 255 };
 enum : size_t { kPathBytes = kMaxPathUnits * 3 + 1 };
 
 bool IsPathSeparator(char c);
@@ -22,6 +25,33 @@ bool EndsInSeparator(const std::string& path);
 
 // The position of the last separator, or npos.
 size_t LastSeparator(const std::string& path);
+// "\\?\" and what follows: a path that Windows takes as it is, without
+// making it whole, dropping trailing dots and spaces or seeing devices in it.
+bool IsVerbatimPath(const std::string& path);
+// The path that a verbatim one stands for ("\\?\C:\x" is "C:\x",
+// "\\?\UNC\srv\x" is "\\srv\x"); any other path as it is.
+std::string WithoutVerbatimPrefix(const std::string& path);
+// The length of the root that `path` opens with, its separator included:
+// "X:", "X:\", a lone leading separator, "\\server\share\", and these
+// behind "\\?\" ("\\?\X:\", "\\?\UNC\server\share\"); 0 for a relative path.
+size_t RootLength(const std::string& path);
+
+// What makes Windows take a path for another thing than its text says.
+enum class NameFault {
+    none,
+    // A name that Windows reads as a device (NUL, CON, AUX, PRN, COM1 to
+    // COM9, LPT1 to LPT9, CONIN$, CONOUT$), whatever the letter case, with
+    // any extension and with blanks before it ("nul.bin", "Com1 .txt").
+    // The device namespace ("\\.\pipe\x") names the device it means.
+    deviceName,
+    // A name that ends in a dot or a blank, which Windows drops ("spc "
+    // names "spc"); "." and ".." are no names.
+    trailingDotOrSpace,
+};
+// The first fault of the names in `path`, and that name in `name` when
+// given. A verbatim path names what it says, but a device as its root.
+NameFault FindNameFault(const std::string& path, std::string* name = nullptr);
+
 // Everything up to and including the last separator; empty without one.
 std::string DirectoryPart(const std::string& path);
 // Everything after the last separator.
@@ -33,8 +63,8 @@ std::string WithoutExtension(const std::string& name);
 // `path` without the backslashes and slashes at its end.
 std::string WithoutTrailingSlashes(const std::string& path);
 // The directories that lead to `path`, outermost first, ending with `path`
-// itself: every prefix that ends before a '\\' or '/', but never a drive
-// ("X:") nor the empty text before a leading separator.
+// itself: every prefix that ends before a '\\' or '/' past the root that
+// `path` opens with (RootLength), which is never among them.
 std::vector<std::string> DirectoriesAlong(const std::string& path);
 
 // Where JoinPath puts a '\\' between a directory and a name. The rules

@@ -13,6 +13,7 @@
 
 #include "framework/File.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/DigestKind.h"
 #include "pieces/PieceNames.h"
@@ -272,7 +273,7 @@ bool FirstPieceExists(const std::string& descriptorPath, const std::string& firs
 
 bool DirectoryExists(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -307,7 +308,7 @@ bool IsSoundDigestLine(const std::string& line)
 DescriptorStatus ReadDescriptorHeader(const std::string& path, DescriptorHeader* header)
 {
     ClearHeader(header);
-    FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
+    FILE* stream = _wfopen(SystemPath(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
     std::string lines[3];
@@ -337,7 +338,7 @@ DescriptorStatus LoadDigestTable(const std::string& path, int* count, char** dig
     DescriptorStatus status = ReadDescriptorHeader(path, &header);
     if (status != DescriptorStatus::ok)
         return status;
-    FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
+    FILE* stream = _wfopen(SystemPath(path).c_str(), L"rb");
     if (stream == nullptr)
         return DescriptorStatus::notOpened;
     // The digest lines are ASCII in every encoding; a mark goes with line 1.
@@ -391,7 +392,7 @@ bool FindDescriptor(std::string* name)
 {
     name->clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"*tarv.ini", &found);
+    HANDLE search = FindFirstFileW(SystemPath("*tarv.ini").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     *name = Utf8(found.cFileName);
@@ -404,7 +405,7 @@ bool CDescriptorWriter::Create(const std::string& path)
 {
     Close();
     // Others may read it while the split runs; no second writer may open it.
-    m_hFile = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    m_hFile = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE) {
         m_osError = static_cast<long>(GetLastError());

@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/Path.h"
+
 // What ReadDescriptorLine found.
 enum class LineRead { end, line, tooLong };
-// No line of a descriptor comes near this many characters; a longer one is
-// damage (a binary file, a device), and is not read to its end.
-enum : size_t { kDescriptorLineLimit = 4096 };
+// No line of a descriptor holds more than a path, the longest Windows
+// holds, in UTF-8; a longer one is damage (a binary file, a device), and is
+// not read to its end.
+enum : size_t { kDescriptorLineLimit = kPathBytes };
 
 // Reads one line without its line end and without the tabs and blanks
 // before it. `end` at the end of the file (nothing read); `tooLong`, with

@@ -7,6 +7,7 @@
 #include <new>
 #include <windows.h>
 
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 
 namespace {
@@ -304,7 +305,7 @@ DigestFileStatus ReadDigestFile(const std::string& path, std::vector<DigestLine>
     lines->clear();
     _doserrno = 0;
     SetLastError(0);
-    FILE* stream = _wfopen(Wide(path).c_str(), L"rb");
+    FILE* stream = _wfopen(SystemPath(path).c_str(), L"rb");
     if (stream == nullptr) {
         *osError = OsErrorOr(ERROR_OPEN_FAILED);
         return DigestFileStatus::notOpened;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/Utf8.h"
+
 void SplitSourcePath(const std::string& sourcePath, std::string* baseName, std::string* sourceDir)
 {
     size_t sep = LastSeparator(sourcePath);
@@ -130,6 +132,11 @@ const char kMarkedSuffix[] = ".tarv-part";
 std::string MarkedPathOf(const std::string& path)
 {
     return path + kMarkedSuffix;
+}
+
+bool MarkFits(const std::string& path)
+{
+    return Utf16Length(NamePart(MarkedPathOf(path))) <= kMaxNameUnits;
 }
 
 std::string DescriptorPathOf(const std::string& prefix)

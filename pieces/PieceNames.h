@@ -47,8 +47,8 @@ std::string PrefixIn(const std::string& dir, const std::string& base);
 // The path of piece `number`: `prefix` and its suffix in `width`. Every
 // piece name of the programs is formed here.
 std::string PiecePathOf(const std::string& prefix, uint32_t number, int width = kOwnPieceWidth);
-// The same, but false, leaving `name` empty, when it would exceed 259
-// characters.
+// The same, but false, leaving `name` empty, when it would exceed the
+// longest path (kMaxPathUnits).
 bool FormPieceName(std::string* name, const std::string& prefix, int number, int width = kOwnPieceWidth);
 // Piece `number` of the set that PrefixIn(`dir`, `base`) names, with the
 // same limit.
@@ -60,6 +60,9 @@ bool FormatPiecePath(std::string* out, const std::string& dir, const std::string
 // name itself that is not what the name says.
 extern const char kMarkedSuffix[];
 std::string MarkedPathOf(const std::string& path);
+// Whether the file at `path` can carry the mark: a name longer than a file
+// system takes (255 units) once marked is written under its own name.
+bool MarkFits(const std::string& path);
 
 // The descriptor of the set whose pieces `prefix` names: "<prefix>.tarv.ini".
 std::string DescriptorPathOf(const std::string& prefix);

@@ -10,6 +10,7 @@
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/DigestFile.h"
 
@@ -63,7 +64,7 @@ DirectoryLook LookAt(const std::string& dir, const std::string& base)
 {
     DirectoryLook look;
     WIN32_FIND_DATAW found;
-    CFindHandle search(FindFirstFileW(Wide(JoinPath(dir, "*")).c_str(), &found));
+    CFindHandle search(FindFirstFileW(SystemPath(JoinPath(dir, "*")).c_str(), &found));
     if (search.Get() == INVALID_HANDLE_VALUE)
         return look;
     look.listed = true;
@@ -112,9 +113,11 @@ std::string Origin(const std::string& file, int line)
 }
 
 // The lines of the check files that name the set's pieces or its joined
-// file; `named` receives the files that have any.
+// file; `named` receives the files that have any, and `own` those of them
+// that name nothing else.
 std::vector<NamingLine> LinesNamingSet(const std::vector<std::string>& files, const std::string& base,
-                                       std::vector<std::string>* named, std::vector<std::string>* unreadable)
+                                       std::vector<std::string>* named, std::vector<std::string>* own,
+                                       std::vector<std::string>* unreadable)
 {
     std::vector<NamingLine> found;
     for (const std::string& file : files) {
@@ -137,19 +140,21 @@ std::vector<NamingLine> LinesNamingSet(const std::vector<std::string>& files, co
             unreadable->push_back(why);
             continue;
         }
-        bool names = false;
+        bool names = false, namesOthers = false;
         for (const DigestLine& line : lines) {
             std::string name = NameInCheckFileFolder(line.name);
-            if (name.empty())
-                continue;
             std::string ext = SameName(name, base) ? std::string() : PieceExtOf(name, base);
-            if (ext.empty() && !SameName(name, base))
+            if (name.empty() || (ext.empty() && !SameName(name, base))) {
+                namesOthers = true;
                 continue;
+            }
             found.push_back({ext, {line.kind, line.hex, Origin(file, line.lineNumber)}});
             names = true;
         }
         if (names)
             named->push_back(file);
+        if (names && !namesOthers)
+            own->push_back(file);
     }
     return found;
 }
@@ -288,7 +293,9 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
     DirectoryLook look = LookAt(pieceDir, set->baseName);
     set->folderListed = look.listed;
     SortPresent(set, look.pieceExts, pieceDir);
-    AddCheckFileDigests(set, LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles, &set->unreadable), pieceDir);
+    std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles,
+                                                   &set->ownDigestFiles, &set->unreadable);
+    AddCheckFileDigests(set, lines, pieceDir);
     return SetStatus::ok;
 }
 
@@ -302,7 +309,8 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
     set->prefix = JoinPath(dir, base);
     set->baseName = base;
     DirectoryLook look = LookAt(dir, base);
-    std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, base, &set->digestFiles, &set->unreadable);
+    std::vector<NamingLine> lines =
+        LinesNamingSet(look.checkFiles, base, &set->digestFiles, &set->ownDigestFiles, &set->unreadable);
 
     std::vector<std::string> exts = look.pieceExts;
     for (const NamingLine& line : lines)

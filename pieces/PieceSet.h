@@ -39,6 +39,13 @@ struct PieceSet {
     int64_t sourceLength = -1;  // the descriptor's, or -1
     CSetDigests digests;
     std::vector<std::string> digestFiles;  // the check files that name the set
+    // Of those, the ones whose every digest line names the set's pieces or
+    // its joined file: the set's own, which go with its pieces. A
+    // SHA256SUMS that also lists other files is not.
+    std::vector<std::string> ownDigestFiles;
+    // The set's recovery files, to go with its pieces likewise; none are
+    // read yet.
+    std::vector<std::string> recoveryFiles;
     // Lines that name the set but give no digest that can be checked
     // ("<file> line <n>"), and check files of the set's name that cannot
     // be read ("<file>: <why>"), for the warnings.

@@ -1,6 +1,7 @@
 #include "pieces/Sha256Digest.h"
 
-#include <cpuid.h>
+#include "cpu/CpuFeatures.h"
+
 #include <cstring>
 
 namespace sha256 {
@@ -113,16 +114,8 @@ namespace {
 
 bool ProcessorHasShaExtensions()
 {
-    unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
-    const bool ssse3 = (ecx & bit_SSSE3) != 0;
-    const bool sse41 = (ecx & bit_SSE4_1) != 0;
-    // Leaf 7 exists only if leaf 0 says so; __get_cpuid_count checks.
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
-        return false;
-    const bool sha = (ebx & bit_SHA) != 0;  // EBX bit 29
-    return ssse3 && sse41 && sha;
+    const CpuFeatures& cpu = ThisCpu();
+    return cpu.ssse3 && cpu.sse41 && cpu.sha;
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ struct HeaderCase {
 TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
 {
     const std::string longDir(259, 'd');
+    const std::string longestDir(32767, 'd');
     const HeaderCase cases[] = {
         {"whole descriptor",
          std::string("movie.avi.001\r\n3 2500000 1048576 402848\r\nC:\\data\r\n") + kHexA +
@@ -252,6 +253,8 @@ TEST(ReadDescriptorHeader, ReadsTheFirstThreeLines)
         {"the largest piece size", "a.001\r\n1 100 18446744073709551615 100\r\n\r\n", "a.001", 1, "", 100},
         {"a line 3 of 259 characters", "a.001\r\n1\r\n" + longDir + "\r\n", "a.001", 1,
          longDir.c_str(), -1},
+        {"a line 3 of the longest path", "a.001\r\n1\r\n" + longestDir + "\r\n", "a.001", 1,
+         longestDir.c_str(), -1},
     };
     TempDir temp;
     const std::string path = temp / "h.tarv.ini";
@@ -297,12 +300,12 @@ const DamagedCase kDamagedDescriptors[] = {
     {"one piece too few", "a.001\r\n2 2500000 1048576 402848\r\n\r\n",
      DescriptorDamage::countDisagrees},
     {"an empty source in two pieces", "a.001\r\n2 0 10 0\r\n\r\n", DescriptorDamage::countDisagrees},
-    {"a line 1 longer than a path", std::string(300, 'n') + ".001\r\n1\r\n\r\n",
+    {"a line 1 longer than a path", std::string(32768, 'n') + ".001\r\n1\r\n\r\n",
      DescriptorDamage::lineTooLong},
     // Read in parts, its rest would pass for line 2's count.
-    {"a long line 1 whose rest is a count", std::string(259, 'n') + "3 30 10 0\r\n3 30 10 0\r\n\r\n",
+    {"a long line 1 whose rest is a count", std::string(32767, 'n') + "3 30 10 0\r\n3 30 10 0\r\n\r\n",
      DescriptorDamage::lineTooLong},
-    {"a line 3 of 260 characters", "a.001\r\n1\r\n" + std::string(260, 'd') + "\r\n",
+    {"a line 3 of 32768 characters", "a.001\r\n1\r\n" + std::string(32768, 'd') + "\r\n",
      DescriptorDamage::lineTooLong},
     {"an empty line 1", "\r\n1\r\n\r\n", DescriptorDamage::noFirstPiece},
     {"a length that is no number", "a.001\r\n3 2500000x 1048576 402848\r\n\r\n",

@@ -90,22 +90,27 @@ TEST(FileException, AnUnnamedFileAndNamesThatAreNoFormat)
     EXPECT_EQ("當存取 成功.avi 時磁碟空間已滿.", Report(CFileException::diskFull, "成功.avi"));
 }
 
-TEST(FileException, LongReportsAreCutToWholeCharacters)
+TEST(FileException, LongNamesAreShortenedInTheMiddleToWholeCharacters)
 {
-    // The limit counts UTF-16 units: "沒有找到 " is 5 of them (13 bytes).
-    std::string ascii(600, 'a');
+    // The limit counts UTF-16 units: "沒有找到  ." is 7 of them, which
+    // leaves 504 for the name: 250 of its beginning, "..." and 251 of its end.
+    std::string ascii = "C:\\" + std::string(300, 'a') + std::string(297, 'z') + ".bin";
     std::string text = Report(CFileException::fileNotFound, ascii.c_str());
     EXPECT_EQ(511u, Utf16Length(text));
-    EXPECT_EQ("沒有找到 " + ascii.substr(0, 506), text);
+    EXPECT_EQ("沒有找到 " + ascii.substr(0, 250) + "..." + ascii.substr(ascii.size() - 251) + " .", text);
 
-    // 252 characters of two units each then end at unit 510, and the 253rd
-    // must not be cut in two at unit 511.
+    // Of characters of two units each, the beginning ends at unit 249 and the
+    // end starts a unit later than 251 from the end, none cut in two.
     std::string pairs;
     for (int i = 0; i < 300; ++i)
         pairs += "😀";
     text = Report(CFileException::fileNotFound, ("x" + pairs).c_str());
-    EXPECT_EQ(510u, Utf16Length(text));
-    EXPECT_EQ("沒有找到 x" + pairs.substr(0, 252 * 4), text);
+    EXPECT_EQ(509u, Utf16Length(text));
+    EXPECT_EQ("沒有找到 x" + pairs.substr(0, 124 * 4) + "..." + pairs.substr(0, 125 * 4) + " .", text);
+
+    // A name that fits is whole, up to the last unit.
+    std::string fits(504, 'f');
+    EXPECT_EQ("沒有找到 " + fits + " .", Report(CFileException::fileNotFound, fits.c_str()));
 
     // A buffer of bytes takes whole characters: 7 bytes hold two of three.
     char small[8];

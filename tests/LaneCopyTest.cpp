@@ -94,8 +94,9 @@ TEST(LaneCopy, EveryWayOfMovingARangeGivesItsBytesAndDigest)
         std::vector<unsigned char> written = ReadFileBytes(target);
         // Written at the target's offset, after three bytes it never held.
         ASSERT_EQ(c.size == 0 ? 0u : c.size + 3, written.size());
-        if (c.size != 0)
+        if (c.size != 0) {
             EXPECT_TRUE(std::equal(range.begin(), range.end(), written.begin() + 3));
+        }
         EXPECT_EQ(Md5Hex(range), hex);
         EXPECT_EQ(c.size, moved);
     }

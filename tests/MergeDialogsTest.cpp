@@ -865,7 +865,9 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     SetItemText(prompt, IDC_NEXT_PATH, dir / "other\\big.bin.002");
     PressEnter(prompt);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
-    prompt = WaitForDialog(kNextPieceCaption);
+    // The next prompt comes after 149 MiB joined and hashed: on a machine
+    // busy with other work that takes far longer than a prompt's usual wait.
+    prompt = WaitForDialog(kNextPieceCaption, 180000);
     ASSERT_NE(nullptr, prompt);
     EXPECT_EQ(300u, LogOf(merge).size());
     SendMessageA(merge, WM_COMMAND, IDCANCEL, 0);

@@ -115,14 +115,15 @@ TEST_F(AFinishedMergeWindow, TheLayoutFollowsTheSize)
 
 // A line is formatted into 2048 bytes: the length says how long it would
 // have been, the list holds the first 2047 bytes.
-TEST_F(AFinishedMergeWindow, ALongLineIsCutAtTheBuffersEnd)
+// A line names paths as long as Windows holds: it is shown whole.
+TEST_F(AFinishedMergeWindow, ALongLineIsShownWhole)
 {
     CMergeProcDlg* window = main->Object().m_pMergeDlg;
     ASSERT_NE(nullptr, window);
     const struct {
         size_t length;
         size_t shown;
-    } cases[] = {{0, 0}, {2047, 2047}, {2048, 2047}, {3000, 2047}};
+    } cases[] = {{0, 0}, {2047, 2047}, {2048, 2048}, {33000, 33000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         std::string line(c.length, 'x');

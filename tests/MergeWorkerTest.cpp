@@ -573,8 +573,8 @@ TEST(MergeWorker, AnAnswerTooLongForAPieceNameIsAskedAgain)
     ScratchDir joined(dir.Path(), "\\joined");
     std::string output = joined.Path() + "\\movie.avi";
     ScriptedMergeHost host(set.Path(1), "3", joined.Path());
-    // A prefix of 256 characters makes a name of 260.
-    std::string tooLong = "C:\\" + std::string(253, 'x') + ".002";
+    // A prefix of 32,764 characters makes a name of 32,768.
+    std::string tooLong = "C:\\" + std::string(32761, 'x') + ".002";
     host.nextPieceAnswers = {{IDOK, tooLong}, {IDOK, other + "\\movie.avi.002"}};
 
     EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
@@ -1016,54 +1016,76 @@ TEST(MergeWorker, AnOutputInAMissingDirectoryIsAFileError)
     EXPECT_FALSE(FileExists(dir / "missing"));
 }
 
-TEST(MergeWorker, AnOutputPathOver259CharactersIsRefused)
+// Past the longest path nothing is made: the refusal names the path.
+TEST(MergeWorker, AnOutputPathPastTheLongestIsRefused)
 {
     TempDir dir;
-    // A name of 200 characters, its piece beside it; the destination's
-    // length decides.
     std::string name = std::string(196, 'n') + ".bin";
-    ASSERT_LE((dir / name).size() + 4, 259u);
     std::vector<unsigned char> bytes = PatternBytes(100, 2);
     WriteFileBytes(dir / name + ".001", bytes);
-    for (size_t outputLength : {259u, 260u}) {
-        SCOPED_TRACE(outputLength);
-        size_t destLength = outputLength - 1 - name.size();
-        ASSERT_GT(destLength, dir.Path().size() + 1);
-        std::string dest = dir.Path() + "\\" + std::string(destLength - dir.Path().size() - 1, 'd');
-        ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
-        std::string output = dest + "\\" + name;
-        ASSERT_EQ(outputLength, output.size());
-        ScriptedMergeHost host(dir / name + ".001", "1", dest);
+    // A destination that would be made deep down, were the path to fit.
+    std::string dest = dir / "deep";
+    while (dest.size() + 1 + name.size() <= 32767)
+        dest += "\\" + std::string(200, 'd');
+    std::string output = dest + "\\" + name;
+    ASSERT_GT(output.size(), 32767u);
+    ScriptedMergeHost host(dir / name + ".001", "1", dest);
 
-        MergeResult result = RunMerge(host);
-
-        if (outputLength == 259) {
-            EXPECT_EQ(MergeOutcome::completed, result.outcome);
-            EXPECT_TRUE(Holds(output, bytes));
-            EXPECT_TRUE(host.boxes.empty());
-        } else {
-            EXPECT_EQ(MergeOutcome::fileError, result.outcome);
-            EXPECT_EQ(std::vector<RecordedBox>{Report(output + " 包含非合法路徑.")}, host.boxes);
-            EXPECT_TRUE(ListDirectory(dest).empty());
-            EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 1)}, host.log);
-        }
-        RemoveTree(dest);
-    }
+    EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
+    // The refusal names the path by its beginning and its end.
+    ASSERT_EQ(1u, host.boxes.size());
+    const std::string& text = host.boxes[0].text;
+    EXPECT_EQ(0u, text.find(output.substr(0, 200))) << text;
+    const std::string end = output.substr(output.size() - 200) + " 包含非合法路徑.";
+    EXPECT_EQ(text.size() - end.size(), text.rfind(end)) << text;
+    EXPECT_NE(std::string::npos, text.find("...")) << text;
+    EXPECT_EQ(Report(text), host.boxes[0]);
+    EXPECT_EQ(std::vector<std::string>{name + ".001"}, ListDirectory(dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 1)}, host.log);
 }
 
-TEST(MergeWorker, APiecePrefixOver259CharactersIsRefused)
+// An output path of 300 characters and more, in folders as deep, is
+// joined as any other.
+TEST(MergeWorker, AnOutputPathPastTheOldLimitIsJoined)
+{
+    TempDir dir;
+    std::string name = std::string(196, 'n') + ".bin";
+    std::vector<unsigned char> bytes = PatternBytes(100, 2);
+    WriteFileBytes(dir / name + ".001", bytes);
+    std::string dest = dir.Path();
+    for (int level = 0; level < 3; ++level) {
+        dest += "\\" + std::string(100, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
+    }
+    std::string output = dest + "\\" + name;
+    ASSERT_GT(output.size(), 500u);
+    ScriptedMergeHost host(dir / name + ".001", "1", dest);
+
+    EXPECT_EQ(MergeOutcome::completed, RunMerge(host).outcome);
+    EXPECT_TRUE(Holds(output, bytes));
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(std::vector<std::string>{name}, ListDirectory(dest));
+}
+
+TEST(MergeWorker, APiecePrefixPastTheLongestIsRefused)
 {
     TempDir dir;
     ScratchDir joined(dir.Path(), "\\joined");
     // The descriptor's directory makes the prefix of a bare name too long.
-    std::string descriptorDir = "C:\\" + std::string(250, 'd') + "\\";
+    std::string descriptorDir = "C:\\" + std::string(32760, 'd') + "\\";
     std::string prefix = descriptorDir + "movie.avi";
-    ASSERT_GT(prefix.size(), 259u);
+    ASSERT_GT(prefix.size(), 32767u);
     ScriptedMergeHost host("movie.avi.001", "3", joined.Path(), descriptorDir);
 
     EXPECT_EQ(MergeOutcome::fileError, RunMerge(host).outcome);
 
-    EXPECT_EQ(std::vector<RecordedBox>{Report(prefix + " 包含非合法路徑.")}, host.boxes);
+    ASSERT_EQ(1u, host.boxes.size());
+    const std::string& text = host.boxes[0].text;
+    EXPECT_EQ(0u, text.find(prefix.substr(0, 200))) << text;
+    const std::string end = prefix.substr(prefix.size() - 200) + " 包含非合法路徑.";
+    EXPECT_EQ(text.size() - end.size(), text.rfind(end)) << text;
+    EXPECT_NE(std::string::npos, text.find("...")) << text;
+    EXPECT_EQ(Report(text), host.boxes[0]);
     EXPECT_TRUE(ListDirectory(joined.Path()).empty());
     EXPECT_EQ(std::vector<std::string>{Ending(kAborted, 0, 3)}, host.log);
     EXPECT_TRUE(host.nextPieceAsked.empty());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/FileException.h"
 #include "framework/MessageBox.h"
 #include "framework/Utf8.h"
 #include "tests/OwnWindows.h"
@@ -337,6 +338,114 @@ TEST(PathHelpers, TestDestinationMakesMissingDirectories)
     EXPECT_TRUE(IsDirectory(dir / "s"));
     EXPECT_TRUE(IsDirectory(dir / "t\\u"));
     EXPECT_TRUE(IsPlainFile(dir / "f.bin"));
+}
+
+// What would name a device or a trimmed name is refused before anything is
+// made, naming the path and the name; nothing is read or written.
+TEST(PathHelpers, TestDestinationRefusesDevicesAndTrimmedNamesBeforeMakingAnything)
+{
+    TempDir dir;
+    const std::string device = " 是裝置的名稱, 不是檔案的; 同名的檔案要寫成 \\\\?\\ 加完整路徑.";
+    const std::string trimmed = " 以句點或空格結尾, Windows 會把它去掉; 請改名.";
+    const struct {
+        std::string typed;
+        std::string name;  // the name the refusal points at
+        const std::string& reason;
+    } cases[] = {
+        {"NUL", "", device},
+        {"nul.bin", "", device},
+        {dir / "Con", "Con", device},
+        {dir / "new\\aux.txt", "aux.txt", device},
+        {dir / "new\\PRN\\x", "PRN", device},
+        {dir / "com1 .d", "com1 .d", device},
+        {dir / "LPT9", "LPT9", device},
+        {dir / "spc ", "spc ", trimmed},
+        {dir / "spc \\s", "spc ", trimmed},
+        {dir / "dot.", "dot.", trimmed},
+        {dir / "new\\dots..\\x\\", "dots..", trimmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string text = c.typed;
+        std::string refusal;
+        EXPECT_FALSE(TestDestination(text, &refusal));
+        std::string named = c.name.empty() ? c.typed : c.typed + " 中的 \"" + c.name + "\"";
+        EXPECT_EQ(named + c.reason, refusal);
+        EXPECT_EQ(refusal, NameFaultRefusal(c.typed));
+    }
+    EXPECT_TRUE(ListDirectory(dir.Path()).empty());
+}
+
+// The verbatim form names what it says: folders named as devices or with a
+// trailing dot, and the drive roots it names.
+TEST(PathHelpers, TestDestinationTakesTheVerbatimFormAsItStands)
+{
+    TempDir dir;
+    const std::string verbatim = "\\\\?\\" + dir.Path();
+    CheckDestinationCases({
+        {"a missing folder", verbatim + "\\new\\deeper", true, verbatim + "\\new\\deeper", ""},
+        {"an existing folder", verbatim, true, verbatim, ""},
+        {"a device's name", verbatim + "\\nul", true, verbatim + "\\nul", ""},
+        {"a trailing dot", verbatim + "\\dot.", true, verbatim + "\\dot.", ""},
+        {"a fixed disk", "\\\\?\\C:\\", true, "\\\\?\\C:\\", ""},
+        {"a CD-ROM", "\\\\?\\E:\\", false, "\\\\?\\E:\\", "\\\\?\\E:\\" + kNotADirectory},
+        {"the device itself", "\\\\?\\NUL", false, "\\\\?\\NUL",
+         "\\\\?\\NUL 中的 \"NUL\" 是裝置的名稱, 不是檔案的; 同名的檔案要寫成 \\\\?\\ 加完整路徑."},
+    });
+    EXPECT_TRUE(IsDirectory(verbatim + "\\new\\deeper"));
+    EXPECT_TRUE(IsDirectory(verbatim + "\\nul"));
+    EXPECT_TRUE(IsDirectory(verbatim + "\\dot."));
+    EXPECT_EQ((std::vector<std::string>{"dot.", "new", "nul"}), [&] {
+        std::vector<std::string> names = ListDirectory(dir.Path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    for (const char* name : {"\\dot.", "\\nul", "\\new\\deeper", "\\new"})
+        EXPECT_TRUE(RemoveDirectoryW(Wide(verbatim + name).c_str())) << name;
+}
+
+// Deep folders past 259 characters are made; a name no folder may have is
+// refused before any folder along it is made.
+TEST(PathHelpers, TestDestinationMakesLongPathsAndRefusesForbiddenNamesFirst)
+{
+    TempDir dir;
+    std::string deep = dir.Path();
+    for (int level = 0; level < 4; ++level)
+        deep += "\\" + std::string(120, static_cast<char>('a' + level));
+    const std::string forbidden = dir / "new\\more\\a<b";
+    CheckDestinationCases({
+        {"five hundred characters", deep, true, deep, ""},
+        {"a forbidden character", forbidden, false, forbidden, forbidden + kNotADirectory},
+    });
+    EXPECT_TRUE(IsDirectory(deep));
+    EXPECT_FALSE(FileExists(dir / "new"));
+}
+
+// What a job would make, asked before its destination is: the paths whose
+// length decides, and the first of them that no file may have.
+TEST(PathHelpers, MadePathsAreJudgedBeforeTheDestinationIsMade)
+{
+    EXPECT_EQ((std::vector<std::string>{"D:\\out\\a.bin.tarv.ini", "D:\\out\\a.bin.1000"}),
+              SplitMadePaths("D:\\out", "a.bin", 1000));
+    EXPECT_EQ((std::vector<std::string>{"D:\\out\\a.bin", "E:\\set\\a.bin"}),
+              MergeMadePaths("D:\\out", "a.bin.001", "E:\\set\\"));
+    const std::string longest = "D:\\" + std::string(32764, 'p');
+    const std::string over = longest + "x";
+    const struct {
+        std::vector<std::string> paths;
+        std::string refusal;
+    } cases[] = {
+        {{"D:\\out\\a.bin", "E:\\set\\a.bin"}, ""},
+        {{longest}, ""},
+        {{"D:\\ok", over}, CFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, over.c_str()).ReportText()},
+        {{"D:\\out\\nul.bin", over}, NameFaultRefusal("D:\\out\\nul.bin")},
+        {{"D:\\out\\a.", "D:\\x"}, NameFaultRefusal("D:\\out\\a.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths.back());
+        EXPECT_EQ(c.refusal, MadePathsRefusal(c.paths));
+    }
+    EXPECT_NE(std::string::npos, MadePathsRefusal({over}).find(" 包含非合法路徑."));
 }
 
 // A destination of `length` UTF-16 units under a file, so that it cannot be

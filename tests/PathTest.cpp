@@ -1,5 +1,5 @@
-// The one path module: separators '\\', '/' and ':', and the limit of 259
-// UTF-16 units. Names of any script pass through unchanged. In code page
+// The one path module: separators '\\', '/' and ':', and the limit of
+// 32,767 UTF-16 units. Names of any script pass through unchanged. In code page
 // 950 "成" is A6 A8 (its second byte is itself a lead byte) and "功" is
 // A5 5C (its second byte is the code of '\\'): the names that broke byte
 // scans of old stay among the cases.
@@ -94,17 +94,112 @@ TEST(Path, DirectoriesAlongLeaveOutDrivesAndTheLeadingRoot)
 TEST(Path, TheLimitCountsUtf16Units)
 {
     std::string bmp, pairs;
-    for (int i = 0; i < 259; ++i)
+    for (int i = 0; i < 32767; ++i)
         bmp += "功";  // one unit, three bytes
-    for (int i = 0; i < 129; ++i)
+    for (int i = 0; i < 16383; ++i)
         pairs += "😀";  // two units, four bytes
     EXPECT_TRUE(PathFits(bmp));
     EXPECT_FALSE(PathFits(bmp + "x"));
-    EXPECT_TRUE(PathFits(pairs + "x"));   // 259 units
+    EXPECT_TRUE(PathFits(pairs + "x"));   // 32,767 units
     EXPECT_FALSE(PathFits(pairs + "xy"));
-    EXPECT_TRUE(PathFits(std::string(259, 'a')));
-    EXPECT_FALSE(PathFits(std::string(260, 'a')));
+    EXPECT_TRUE(PathFits(std::string(32767, 'a')));
+    EXPECT_FALSE(PathFits(std::string(32768, 'a')));
+    // What Windows took before it held long paths is far within.
+    EXPECT_TRUE(PathFits(std::string(260, 'a')));
     EXPECT_GE(static_cast<size_t>(kPathBytes), bmp.size() + 1);
+}
+
+TEST(Path, DirectoriesAlongNeverNameAShareOrAVerbatimRoot)
+{
+    using Dirs = std::vector<std::string>;
+    EXPECT_EQ((Dirs{"\\\\srv\\share\\a", "\\\\srv\\share\\a\\b"}), DirectoriesAlong("\\\\srv\\share\\a\\b"));
+    EXPECT_EQ((Dirs{"\\\\?\\C:\\a", "\\\\?\\C:\\a\\b"}), DirectoriesAlong("\\\\?\\C:\\a\\b"));
+    EXPECT_EQ((Dirs{"\\\\?\\UNC\\srv\\share\\a"}), DirectoriesAlong("\\\\?\\UNC\\srv\\share\\a"));
+}
+
+TEST(Path, RootsAndVerbatimForms)
+{
+    const struct {
+        std::string path;
+        size_t root;
+        bool verbatim;
+        std::string plain;
+    } cases[] = {
+        {"C:\\a", 3, false, "C:\\a"},
+        {"C:a", 2, false, "C:a"},
+        {"C:/a", 3, false, "C:/a"},
+        {"\\a", 1, false, "\\a"},
+        {"a\\b", 0, false, "a\\b"},
+        {"", 0, false, ""},
+        {"\\\\srv\\share\\a", 12, false, "\\\\srv\\share\\a"},
+        {"\\\\?\\C:\\a", 7, true, "C:\\a"},
+        {"\\\\?\\UNC\\srv\\share\\a", 18, true, "\\\\srv\\share\\a"},
+        {"\\\\?\\unc\\srv\\s", 13, true, "\\\\srv\\s"},
+        // Not verbatim: Windows knows the form with backslashes only.
+        {"//?/C:/a", 7, false, "//?/C:/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.root, RootLength(c.path));
+        EXPECT_EQ(c.verbatim, IsVerbatimPath(c.path));
+        EXPECT_EQ(c.plain, WithoutVerbatimPrefix(c.path));
+    }
+}
+
+// Names as Windows reads them without "\\?\": devices, whatever follows
+// them, and names whose trailing dots and blanks it drops.
+TEST(Path, NameFaultsAreFoundInAnyNameOfThePath)
+{
+    const struct {
+        std::string path;
+        NameFault fault;
+        std::string name;
+    } cases[] = {
+        {"nul.bin", NameFault::deviceName, "nul.bin"},
+        {"NUL", NameFault::deviceName, "NUL"},
+        {"D:\\x\\Con", NameFault::deviceName, "Con"},
+        {"aux.tar.gz", NameFault::deviceName, "aux.tar.gz"},
+        {"D:\\prn .txt", NameFault::deviceName, "prn .txt"},
+        {"D:\\com1", NameFault::deviceName, "com1"},
+        {"D:\\COM9.log", NameFault::deviceName, "COM9.log"},
+        {"D:\\lpt5..txt", NameFault::deviceName, "lpt5..txt"},
+        {"D:\\com\xC2\xB9", NameFault::deviceName, "com\xC2\xB9"},
+        {"D:\\conout$", NameFault::deviceName, "conout$"},
+        {"nul:", NameFault::deviceName, "nul:"},
+        {"C:nul", NameFault::deviceName, "nul"},
+        {"D:\\nul\\a.bin", NameFault::deviceName, "nul"},  // no folder of that name can be made
+        {"\\\\srv\\share\\lpt1", NameFault::deviceName, "lpt1"},
+        {"D:\\a.", NameFault::trailingDotOrSpace, "a."},
+        {"D:\\spc \\s.bin", NameFault::trailingDotOrSpace, "spc "},
+        {"spc ", NameFault::trailingDotOrSpace, "spc "},
+        {"D:\\a\\...\\b", NameFault::trailingDotOrSpace, "..."},
+        {"D:\\a\\ ", NameFault::trailingDotOrSpace, " "},
+        // Names that only look like them.
+        {"D:\\com10", NameFault::none, ""},
+        {"D:\\com0", NameFault::none, ""},
+        {"D:\\lpt", NameFault::none, ""},
+        {"D:\\nulls.bin", NameFault::none, ""},
+        {"D:\\a nul.bin", NameFault::none, ""},
+        {"D:\\.hidden", NameFault::none, ""},
+        {"D:\\a\\..\\b\\.\\c", NameFault::none, ""},
+        {"D:\\x\\", NameFault::none, ""},
+        {"D:\\ a", NameFault::none, ""},
+        {"D:\\成功.avi", NameFault::none, ""},
+        {"", NameFault::none, ""},
+        // The verbatim form names what it says, but a device as its root.
+        {"\\\\?\\D:\\x\\nul.bin", NameFault::none, ""},
+        {"\\\\?\\D:\\x\\spc \\a.", NameFault::none, ""},
+        {"\\\\?\\UNC\\srv\\share\\con", NameFault::none, ""},
+        {"\\\\?\\nul", NameFault::deviceName, "nul"},
+        // The device namespace names the device it means.
+        {"\\\\.\\pipe\\x", NameFault::none, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string name = "unchanged";
+        EXPECT_EQ(c.fault, FindNameFault(c.path, &name));
+        EXPECT_EQ(c.name, name);
+    }
 }
 
 struct DirPartCase {

@@ -147,7 +147,7 @@ TEST(PieceNames, StartNumberIsTheExtensionsDigits)
     }
 }
 
-TEST(PieceNames, PieceNamesHaveThreeDigitsAndAtMost259Characters)
+TEST(PieceNames, PieceNamesHaveThreeDigitsAndAtMostTheLongestPath)
 {
     std::string name;
     ASSERT_TRUE(FormPieceName(&name, "D:\\p\\movie.avi", 7));
@@ -157,26 +157,26 @@ TEST(PieceNames, PieceNamesHaveThreeDigitsAndAtMost259Characters)
     ASSERT_TRUE(FormPieceName(&name, "", 0));
     EXPECT_EQ(".000", name);
 
-    // ".001" adds 4 characters: a prefix of 255 makes 259, of 256 makes 260,
-    // counted in UTF-16 units ("功" one, three bytes).
-    std::string prefix255 = "D:\\";
-    for (int i = 0; i < 252; ++i)
-        prefix255 += "功";
-    ASSERT_TRUE(FormPieceName(&name, prefix255, 1));
-    EXPECT_EQ(prefix255 + ".001", name);
-    EXPECT_EQ(259u, Utf16Length(name));
+    // ".001" adds 4 characters: a prefix of 32,763 makes 32,767, of 32,764
+    // makes 32,768, counted in UTF-16 units ("功" one, three bytes).
+    std::string longestPrefix = "D:\\";
+    for (int i = 0; i < 32760; ++i)
+        longestPrefix += "功";
+    ASSERT_TRUE(FormPieceName(&name, longestPrefix, 1));
+    EXPECT_EQ(longestPrefix + ".001", name);
+    EXPECT_EQ(32767u, Utf16Length(name));
 
     name = "stale";
-    EXPECT_FALSE(FormPieceName(&name, prefix255 + "p", 1));
+    EXPECT_FALSE(FormPieceName(&name, longestPrefix + "p", 1));
     EXPECT_EQ("", name);
 
     // Four digits need one character more.
     name = "stale";
-    EXPECT_FALSE(FormPieceName(&name, prefix255, 1000));
+    EXPECT_FALSE(FormPieceName(&name, longestPrefix, 1000));
     EXPECT_EQ("", name);
 
     name = "stale";
-    EXPECT_FALSE(FormPieceName(&name, std::string(400, 'p'), 1));
+    EXPECT_FALSE(FormPieceName(&name, std::string(40000, 'p'), 1));
     EXPECT_EQ("", name);
 }
 
@@ -218,7 +218,7 @@ TEST(PieceNames, PiecePathOfAnyWidth)
     EXPECT_EQ(DescriptorPathOf(PrefixIn("D:\\out", "movie.avi")), descriptor);
 }
 
-// Both formatters against the limit of 259 characters, counted in UTF-16
+// Both formatters against the limit of 32,767 characters, counted in UTF-16
 // units as Windows counts them: the directory is padded with characters of
 // one unit and three bytes, and with one of two units and four bytes, so
 // that the joined path has exactly `length` units.
@@ -275,9 +275,9 @@ TEST_P(PathLimit, DescriptorPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceNames, PathLimit,
-                         ::testing::Values(LimitCase{258, true}, LimitCase{259, true},
-                                           LimitCase{260, false}, LimitCase{261, false},
-                                           LimitCase{600, false}),
+                         ::testing::Values(LimitCase{260, true}, LimitCase{32766, true},
+                                           LimitCase{32767, true}, LimitCase{32768, false},
+                                           LimitCase{32769, false}, LimitCase{40000, false}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return "Length" + std::to_string(info.param.length);
                          });

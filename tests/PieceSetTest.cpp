@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,43 @@ TEST(PieceSet, DigestsByPieceNumberFromEveryCheckFile)
     ASSERT_EQ(1u, set.digests.ForWholeFile().size());
     EXPECT_EQ(DigestKind::sha256, set.digests.ForWholeFile()[0].kind);
     EXPECT_EQ(dir / "SHA256SUMS" + " line 2", set.digests.ForWholeFile()[0].origin);
+}
+
+// A check file is the set's own when every digest line in it names one of
+// the set's pieces or its joined file; one that also lists another file,
+// or a file of another folder, serves the set but is not its alone.
+TEST(PieceSet, TheSetsOwnCheckFilesNameNothingElse)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool own;
+    } files[] = {
+        {"big.bin.md5", kHex1 + " *big.bin.001\n# made by hand\n\nMD5 (big.bin.002) = " + kHex2 + "\n", true},
+        {"big.bin.sha256", kSha + " *big.bin\n", true},
+        {"big.bin.sha1", "notadigest01  big.bin.003\n", true},  // names a piece, with no digest
+        {"MD5SUMS", kHex1 + "  ./big.bin.001\n" + kHex3 + "  other.bin\n", false},
+        {"SHA256SUMS", kSha + "  ./big.bin\n" + kSha + "  old/big.bin\n", false},
+        {"SHA512SUMS", "", false},  // names nothing: not even a check file of the set
+    };
+    TempDir dir;
+    Layout layout = {{"big.bin.001", "big.bin.002", "big.bin.003"}, {}};
+    for (const auto& file : files)
+        layout.files.push_back({file.name, file.text});
+    Make(dir, layout);
+    std::vector<std::string> own;
+    for (const auto& file : files)
+        if (file.own)
+            own.push_back(dir / file.name);
+    std::sort(own.begin(), own.end());
+    for (const char* given : {"big.bin.002", "big.bin.sha256"}) {
+        PieceSet set;
+        std::string problem;
+        ASSERT_EQ(SetStatus::ok, FindPieceSet(dir / given, &set, &problem)) << problem;
+        EXPECT_EQ(own, set.ownDigestFiles) << given;
+        EXPECT_EQ(5u, set.digestFiles.size()) << given;
+        EXPECT_TRUE(set.recoveryFiles.empty());
+    }
 }
 
 TEST(PieceSet, TwoDigestsForOnePieceAreAContradictionNamingBothLines)

@@ -74,6 +74,8 @@ TEST(ProgramResources, EachProgramHasTheManifestOfAProgramOfToday)
             // per-monitor v2, and the system's DPI where Windows has no more
             ">PerMonitorV2, System</dpiAwareness>",
             ">true</dpiAware>",
+            // paths past 260 characters where the system itself takes them
+            "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
             // Windows 7, 8, 8.1, 10 and 11
             "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",

@@ -29,6 +29,7 @@ public:
     // The host asks the job to stop from this progress report on (1 = first).
     int stopAtProgress = 0;
     bool resume = false;
+    bool sourceDigest = false;
 
     std::vector<std::string> statuses;
     std::vector<int> ranges;
@@ -43,6 +44,7 @@ public:
     std::string GetDestDir() override { return dest; }
     uint64_t GetPieceSize() override { return pieceSize; }
     bool ResumesSet() override { return resume; }
+    bool WritesSourceDigest() override { return sourceDigest; }
     void SetStatusText(const char* text) override { statuses.push_back(text); }
     void SetProgressRange(int maximum) override { ranges.push_back(maximum); }
     void SetProgressPos(int position) override { positions.push_back(position); }

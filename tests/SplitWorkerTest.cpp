@@ -15,6 +15,7 @@
 #include "framework/Thread.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
+#include "pieces/Sha256Digest.h"
 #include "tests/LaneLimit.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -247,6 +248,135 @@ std::vector<std::string> Sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The line that sha256sum -b writes for `bytes` as the file `name`.
+std::string Sha256Line(const std::vector<unsigned char>& bytes, const std::string& name)
+{
+    CSha256Digest digest;
+    digest.Init();
+    digest.Update(bytes.data(), bytes.size());
+    char hex[CSha256Digest::kHexSize];
+    digest.FinalHex(hex);
+    return std::string(hex) + " *" + name + "\n";
+}
+
+// Asked for, the whole source's SHA-256 lies beside the pieces, written by
+// one stream and by lanes, for every shape of set, and again by a resume,
+// which reads the pieces it keeps and not the digest file it finds.
+TEST(SplitWorker, TheWholeSourcesSha256LiesBesideThePieces)
+{
+    const uint32_t MiB = 1 << 20;
+    const struct {
+        const char* what;
+        size_t length;
+        uint32_t pieceSize;
+    } shapes[] = {
+        {"pieces of several blocks, the last shorter", 25 * MiB + 3, 12 * MiB},
+        {"many small pieces", 2500007, 100000},
+        {"one piece", 1000, MiB},
+        {"an empty source", 0, MiB},
+    };
+    for (int lanes : {1, 4})
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(shape.length, 21);
+        WriteFileBytes(dir / "movie.avi", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        uint64_t count = CountFor(shape.length, shape.pieceSize);
+
+        ScriptedSplitHost host(dir / "movie.avi", out.Path(), shape.pieceSize);
+        host.sourceDigest = true;
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::completed, result.outcome);
+        EXPECT_TRUE(result.sourceDigestWritten);
+        EXPECT_EQ(Sha256Line(bytes, "movie.avi"), ReadFileText(out.Path() + "\\movie.avi.sha256"));
+        ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
+        EXPECT_EQ(count + 2, ListDirectory(out.Path()).size());  // no file left under a marked name
+        EXPECT_EQ(std::vector<RecordedBox>{kDoneBox}, host.boxes);
+
+        if (count > 1) {
+            std::vector<unsigned char> changed = ReadFileBytes(out.Path() + "\\movie.avi.002");
+            changed.back() ^= 1;
+            WriteFileBytes(out.Path() + "\\movie.avi.002", changed);
+        }
+        WriteFileText(out.Path() + "\\movie.avi.sha256", Sha256Line({1, 2, 3}, "movie.avi"));
+        ScriptedSplitHost resumed(dir / "movie.avi", out.Path(), shape.pieceSize);
+        resumed.resume = true;
+        resumed.sourceDigest = true;
+        result = RunSplit(resumed);
+        EXPECT_EQ(SplitOutcome::completed, result.outcome);
+        EXPECT_EQ(count > 1 ? count - 1 : count, result.piecesKept);
+        EXPECT_EQ(Sha256Line(bytes, "movie.avi"), ReadFileText(out.Path() + "\\movie.avi.sha256"));
+        ExpectPieces(out.Path(), "movie.avi", bytes, shape.pieceSize, count);
+    }
+}
+
+// A split that does not end whole leaves no digest beside its pieces: not
+// its own, and not one of an earlier source under the same name. Not asked
+// for a digest, a split leaves the file as it found it.
+TEST(SplitWorker, ASplitThatDoesNotEndWholeLeavesNoDigestOfTheSource)
+{
+    LaneLimit limit(1);
+    TempDir dir;
+    std::vector<unsigned char> bytes = PatternBytes(30 << 20, 4);
+    WriteFileBytes(dir / "a.bin", bytes);
+    const std::string earlier = Sha256Line({1, 2, 3}, "a.bin");
+    ScratchDir out(dir.Path(), "\\out");
+    WriteFileText(out.Path() + "\\a.bin.sha256", earlier);
+
+    ScriptedSplitHost stopped(dir / "a.bin", out.Path(), 12 << 20);
+    stopped.sourceDigest = true;
+    stopped.stopAtProgress = 3;
+    SplitResult result = RunSplit(stopped);
+    EXPECT_EQ(SplitOutcome::stopped, result.outcome);
+    EXPECT_FALSE(result.sourceDigestWritten);
+    EXPECT_EQ(Sorted({"a.bin.001", "a.bin.tarv.ini"}), Sorted(ListDirectory(out.Path())));
+
+    WriteFileText(out.Path() + "\\a.bin.sha256", earlier);
+    ScriptedSplitHost plain(dir / "a.bin", out.Path(), 12 << 20);
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(plain).outcome);
+    EXPECT_EQ(earlier, ReadFileText(out.Path() + "\\a.bin.sha256"));
+}
+
+// A directory under the digest file's name stops the split before any
+// piece, as the descriptor does; one under its marked name fails it at the
+// end, with every piece whole and listed, and no digest under its name.
+TEST(SplitWorker, ADigestFileThatCannotBeWrittenFailsTheSplit)
+{
+    const struct {
+        const char* what;
+        const char* directory;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"its name", "a.bin.sha256", {"a.bin.sha256", "a.bin.tarv.ini"}},
+        {"its marked name", "a.bin.sha256.tarv-part",
+         {"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.sha256.tarv-part", "a.bin.tarv.ini"}},
+    };
+    for (int lanes : {1, 4})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        LaneLimit limit(lanes);
+        TempDir dir;
+        std::vector<unsigned char> bytes = PatternBytes(3000, 6);
+        WriteFileBytes(dir / "a.bin", bytes);
+        ScratchDir out(dir.Path(), "\\out");
+        ASSERT_TRUE(CreateDirectoryW(Wide(out.Path() + "\\" + c.directory).c_str(), nullptr));
+        ScriptedSplitHost host(dir / "a.bin", out.Path(), 1000);
+        host.sourceDigest = true;
+        SplitResult result = RunSplit(host);
+        EXPECT_EQ(SplitOutcome::fileError, result.outcome);
+        EXPECT_FALSE(result.sourceDigestWritten);
+        ASSERT_EQ(1u, host.boxes.size());
+        EXPECT_NE(std::string::npos, host.boxes[0].text.find(out.Path() + "\\a.bin.sha256 ")) << host.boxes[0].text;
+        EXPECT_EQ(Sorted(c.left), Sorted(ListDirectory(out.Path())));
+        if (c.left.size() > 2)
+            EXPECT_EQ(DescriptorText("a.bin", dir.Path(), bytes, 1000, 3), ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+    }
 }
 
 // Every split clears what a split ended by force left of its set: the
@@ -612,13 +742,47 @@ TEST(SplitWorker, AnOverlongPathIsRefusedBeforeAnythingIsWritten)
     TempDir dir;
     std::string base(40, 'b');
     WriteFileBytes(dir / base, PatternBytes(3000, 6));
-    std::string dest = dir.Path() + "\\" + std::string(230 - dir.Path().size(), 'd');
-    ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
+    // Folders that would be made, were the paths to fit.
+    std::string dest = dir / "deep";
+    while (dest.size() + 1 + base.size() + 9 <= 32767)
+        dest += "\\" + std::string(200, 'd');
     ScriptedSplitHost host(dir / base, dest, 1000);
     EXPECT_EQ(SplitOutcome::fileError, RunSplit(host).outcome);
-    EXPECT_EQ(std::vector<RecordedBox>{Report(dest + "\\" + base + ".tarv.ini 包含非合法路徑.")},
-              host.boxes);
-    EXPECT_TRUE(ListDirectory(dest).empty());
+    // The refusal names the path by its beginning and its end.
+    std::string refused = dest + "\\" + base + ".tarv.ini";
+    ASSERT_EQ(1u, host.boxes.size());
+    const std::string& text = host.boxes[0].text;
+    EXPECT_EQ(0u, text.find(refused.substr(0, 200))) << text;
+    const std::string end = refused.substr(refused.size() - 200) + " 包含非合法路徑.";
+    EXPECT_EQ(text.size() - end.size(), text.rfind(end)) << text;
+    EXPECT_NE(std::string::npos, text.find("...")) << text;
+    EXPECT_EQ(Report(text), host.boxes[0]);
+    EXPECT_EQ(std::vector<std::string>{base}, ListDirectory(dir.Path()));
+}
+
+// Paths of 300 characters and more, in folders as deep: pieces as of any path.
+TEST(SplitWorker, PathsPastTheOldLimitAreSplit)
+{
+    TempDir dir;
+    std::string source = dir.Path();
+    for (int level = 0; level < 3; ++level) {
+        source += "\\" + std::string(100, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateDirectoryW(Wide(source).c_str(), nullptr));
+    }
+    std::string dest = source + "\\" + std::string(100, 'o');
+    ASSERT_TRUE(CreateDirectoryW(Wide(dest).c_str(), nullptr));
+    source += "\\" + std::string(60, 's') + ".bin";
+    ASSERT_GT(dest.size(), 300u);
+    std::vector<unsigned char> bytes = PatternBytes(2500, 6);
+    WriteFileBytes(source, bytes);
+    ScriptedSplitHost host(source, dest, 1000);
+    EXPECT_EQ(SplitOutcome::completed, RunSplit(host).outcome);
+    std::string base = NamePart(source);
+    for (unsigned n = 1; n <= 3; ++n)
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + (n - 1) * 1000,
+                                             bytes.begin() + std::min<size_t>(n * 1000, bytes.size())),
+                  ReadFileBytes(dest + "\\" + PieceName(base, n)));
+    EXPECT_TRUE(FileExists(dest + "\\" + base + ".tarv.ini"));
 }
 
 TEST(SplitWorker, APieceSizeOfZeroIsRefused)

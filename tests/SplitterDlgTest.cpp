@@ -622,13 +622,103 @@ TEST(SplitterDlg, APathTooLongForAJobIsRefused)
     DialogDriver& d = dialog.Driver();
     ASSERT_NE(nullptr, d.Dialog());
     d.Type(IDC_SOURCE, dir / "a.bin");
-    std::string dest = dir.Path() + "\\" + std::string(300, 'd');
+    std::string dest = dir.Path() + "\\" + std::string(32768 - dir.Path().size() - 1, 'd');
     d.Type(IDC_DEST, dest);
     d.Click(IDC_START);
     std::string box = DialogDriver::AnswerBox(AfxGetAppName());
-    EXPECT_EQ(0u, box.find("路徑太長")) << box;
+    EXPECT_EQ(0u, box.find("路徑太長 (最多 32767 個字元)")) << box;
     EXPECT_TRUE(d.Enabled(IDC_START));
     EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+// What the user types or pastes into a path field goes up to the longest
+// path Windows holds, past the 30,000 characters a field takes unless told.
+TEST(SplitterDlg, ThePathFieldsTakeTheLongestPath)
+{
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    for (int id : {IDC_SOURCE, IDC_DEST}) {
+        SCOPED_TRACE(id);
+        HWND field = GetDlgItem(d.Dialog(), id);
+        d.Type(id, "");
+        // A paste replaces the selection as typing does, within the limit.
+        std::wstring pasted(32768, L'p');
+        SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pasted.c_str()));
+        EXPECT_EQ(32767, GetWindowTextLengthW(field));
+    }
+}
+
+// Folders past 259 characters, typed into the window: the split writes its
+// pieces there as anywhere.
+TEST(SplitterDlg, ASplitFromTheWindowAtALongPath)
+{
+    TempDir dir;
+    std::string deep = dir.Path();
+    for (int level = 0; level < 3; ++level) {
+        deep += "\\" + std::string(100, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateDirectoryW(Wide(deep).c_str(), nullptr));
+    }
+    std::vector<unsigned char> bytes = PatternBytes(2500, 3);
+    WriteFileBytes(deep + "\\a.bin", bytes);
+    const std::string out = deep + "\\" + std::string(100, 'o');
+    ASSERT_GT(out.size(), 400u);
+    MainDialog dialog;
+    DialogDriver& d = dialog.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Type(IDC_SOURCE, deep + "\\a.bin");
+    d.Type(IDC_DEST, out);
+    d.Press(IDC_UNIT_BYTES);
+    d.Type(IDC_PIECE_SIZE, "1000");
+    d.Click(IDC_START);
+    EXPECT_EQ("分割完成", DialogDriver::AnswerBox(AfxGetAppName(), 30000));
+    for (int n = 1; n <= 3; ++n) {
+        size_t from = static_cast<size_t>(n - 1) * 1000;
+        size_t to = n == 3 ? bytes.size() : from + 1000;
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + from, bytes.begin() + to),
+                  ReadFileBytes(out + "\\" + PieceName("a.bin", static_cast<unsigned>(n))));
+    }
+    EXPECT_TRUE(FileExists(out + "\\a.bin.tarv.ini"));
+}
+
+// A device's name or a trimmed name in either field: the window says so and
+// makes nothing, in both modes.
+TEST(SplitterDlg, DevicesAndTrimmedNamesAreRefusedBeforeAnythingIsMade)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.bin", PatternBytes(3000, 1));
+    const struct {
+        std::string source, dest;
+        std::string box;
+    } cases[] = {
+        {"nul.bin", dir / "out", "nul.bin 是裝置的名稱"},
+        {dir / "Com1.avi", dir / "out", dir / "Com1.avi 中的 \"Com1.avi\" 是裝置的名稱"},
+        {dir / "a.bin", dir / "out\\aux", (dir / "out\\aux") + " 中的 \"aux\" 是裝置的名稱"},
+        {dir / "a.bin", dir / "spc ", (dir / "spc ") + " 中的 \"spc \" 以句點或空格結尾"},
+        {dir / "a.bin", dir / "out.\\x", (dir / "out.\\x") + " 中的 \"out.\" 以句點或空格結尾"},
+        {dir / "a.bin.", dir / "out", (dir / "a.bin.") + " 中的 \"a.bin.\" 以句點或空格結尾"},
+    };
+    for (int mode : {IDC_MODE_SPLIT, IDC_MODE_MERGE}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.source + " | " + c.dest);
+            MainDialog dialog;
+            DialogDriver& d = dialog.Driver();
+            ASSERT_NE(nullptr, d.Dialog());
+            d.Press(mode);
+            d.Type(IDC_SOURCE, c.source);
+            d.Type(IDC_DEST, c.dest);
+            d.Type(IDC_PIECES, "3");
+            d.Click(IDC_START);
+            std::string box = DialogDriver::AnswerBox(AfxGetAppName());
+            EXPECT_EQ(0u, box.find(c.box)) << box;
+            EXPECT_TRUE(d.Enabled(IDC_START));
+            EXPECT_EQ(std::vector<std::string>{"a.bin"}, ListDirectory(dir.Path()));
+        }
+    }
 }
 
 }  // namespace

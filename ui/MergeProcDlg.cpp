@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "engine/MergeWorker.h"
 #include "framework/MessageMap.h"
@@ -107,12 +108,17 @@ void CMergeProcDlg::OnCancel()
 
 int CMergeProcDlg::AddLogLine(const char* format, ...)
 {
-    char line[2048];
-    va_list args;
+    // Any length: a line names paths as long as Windows holds.
+    va_list args, again;
     va_start(args, format);
-    int length = std::vsnprintf(line, sizeof line, format, args);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    m_listLog.AddString(line);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
+    m_listLog.AddString(line.c_str());
     int count = m_listLog.GetCount();
     if (count > 2)
         m_listLog.SetTopIndex(count - 1);

@@ -22,6 +22,7 @@
 #include "framework/Path.h"
 #include "framework/SpinButtonCtrl.h"
 #include "framework/Thread.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/PieceNames.h"
@@ -38,7 +39,7 @@ namespace {
 // and the dialog joins it.
 const UINT WM_SPLIT_ENDED = WM_APP + 1;
 
-const char kPathTooLong[] = "路徑太長 (最多 259 個字元): %s";
+const char kPathTooLong[] = "路徑太長 (最多 %u 個字元): %s";
 const char kDescriptorDamaged[] = "描述檔 %s 已損壞, 無法依它合併.";
 const char kPieceSizeInvalid[] = "分割大小無效: 請輸入 1 byte 到 2047 MB 之間的大小";
 
@@ -114,6 +115,10 @@ BOOL CSplitterDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     CSpinButtonCtrl(GetDlgItem(IDC_SPIN)).SetRange(1, 32767);
+    // The paths Windows holds, past the 30,000 characters a field takes of
+    // what is typed unless told.
+    m_editSource.SetLimitText(kMaxPathUnits);
+    m_editDest.SetLimitText(kMaxPathUnits);
 
     m_sizeUnit = SizeUnit::megabytes;
     CButton(GetDlgItem(IDC_UNIT_MB)).SetCheck(BST_CHECKED);
@@ -172,10 +177,10 @@ std::string CSplitterDlg::PiecePath(const std::string& piece) const
 
 void CSplitterDlg::FillFromSet(const std::string& typed)
 {
-    if (m_bFillingFromSet || typed.empty() || !PathFits(typed))
+    if (m_bFillingFromSet || typed.empty() || !PathFits(typed) || FindNameFault(typed) != NameFault::none)
         return;
     std::string path = PiecePath(typed);
-    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return;
     PieceSet set;
@@ -373,17 +378,25 @@ void CSplitterDlg::OnChangeSize()
     RecalcPieces();
 }
 
-// The whole text of a field when it is no longer than a path; otherwise
-// false, after saying so, so that no job ever sees a path cut short.
+// The whole text of a field when it is no longer than a path and names
+// only files and folders; otherwise false, after saying so, so that no job
+// ever sees a path cut short or a device.
 static bool ReadPathField(CWnd& field, std::string* text)
 {
     *text = field.GetWindowText();
     if (!PathFits(*text)) {
         // The first 199 characters of it are enough to know it by.
         std::string shown = text->substr(0, Utf8FitLength(*text, 199));
-        char message[kPathBytes + 64];
-        std::snprintf(message, sizeof message, kPathTooLong, shown.c_str());
+        char message[1024];
+        std::snprintf(message, sizeof message, kPathTooLong, static_cast<unsigned>(kMaxPathUnits), shown.c_str());
         AfxMessageBox(message, MB_OK);
+        return false;
+    }
+    // A name that Windows would take for a device or trim is said at once,
+    // before anything is read or made.
+    std::string refusal = NameFaultRefusal(*text);
+    if (!refusal.empty()) {
+        AfxMessageBox(refusal.c_str(), MB_OK);
         return false;
     }
     return true;
@@ -440,6 +453,17 @@ void CSplitterDlg::OnStart()
             GetDlgItem(IDC_MODE_MERGE).EnableWindow(TRUE);
             return;
         }
+    }
+    // The paths the job would make are known: one that no file may have is
+    // said before the destination is made.
+    std::string base, sourceDir;
+    SplitSourcePath(source, &base, &sourceDir);
+    std::string refusal = MadePathsRefusal(
+        m_mode == DialogMode::merge ? MergeMadePaths(dest, source, m_szDescriptorDir)
+                                    : SplitMadePaths(dest, base, m_nSplitPieceCount));
+    if (!refusal.empty()) {
+        AfxMessageBox(refusal.c_str(), MB_OK);
+        return;
     }
     // The job gets the field as it is; the test may shorten its copy.
     const std::string destField = dest;

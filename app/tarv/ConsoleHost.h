@@ -64,19 +64,23 @@ protected:
 
 class CConsoleSplitHost : public CConsoleJobHost<ISplitHost> {
 public:
-    CConsoleSplitHost(const std::string& source, const std::string& dest, uint64_t pieceSize, bool resume = false)
-        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize), m_bResume(resume) {}
+    CConsoleSplitHost(const std::string& source, const std::string& dest, uint64_t pieceSize, bool resume = false,
+                      bool sourceDigest = false)
+        : m_strSource(source), m_strDest(dest), m_nPieceSize(pieceSize), m_bResume(resume),
+          m_bSourceDigest(sourceDigest) {}
 
     std::string GetSourcePath() override { return m_strSource; }
     std::string GetDestDir() override { return m_strDest; }
     uint64_t GetPieceSize() override { return m_nPieceSize; }
     bool ResumesSet() override { return m_bResume; }
+    bool WritesSourceDigest() override { return m_bSourceDigest; }
 
 private:
     std::string m_strSource;
     std::string m_strDest;
     uint64_t m_nPieceSize;
     bool m_bResume;
+    bool m_bSourceDigest;
 };
 
 // A merge on the console: the log lines go to standard output as the merge

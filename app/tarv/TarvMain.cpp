@@ -1,6 +1,6 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE|--parts N [--resume]
-//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]
+//   tarv split SOURCE DESTDIR SIZE|--parts N [--resume] [--sha256]
+//   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 //   tarv help [COMMAND], tarv --version
@@ -17,6 +17,7 @@
 #include "app/tarv/CommandLine.h"
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
+#include "app/tarv/DeletePieces.h"
 #include "app/tarv/PartsSize.h"
 #include "app/tarv/SizeArgument.h"
 #include "app/tarv/Usage.h"
@@ -32,6 +33,7 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
@@ -48,12 +50,14 @@ enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 const OptionSpec kSplitOptions[] = {
     {"--resume", false},
     {"--parts", true},
+    {"--sha256", false},
 };
 const OptionSpec kMergeOptions[] = {
     {"--overwrite", false},
     {"--append", false},
     {"--resume", false},
     {"--no-check", false},
+    {"--delete-pieces", false},
 };
 
 // A usage error: the problem, then the usage of `command` (of every
@@ -67,15 +71,38 @@ int Usage(const std::string& problem, const std::string& command = std::string()
     return kExitUsage;
 }
 
-// A path argument: not empty (it would name no file), at most 259 characters.
+// A path argument: not empty (it would name no file), no longer than the
+// longest path Windows holds.
 bool FitsPath(const std::string& text)
 {
     return !text.empty() && PathFits(text);
 }
 
-// As the dialog's Start does: a missing destination (at most 259
-// characters) is made, one that cannot take the job's files is refused with
-// the reason on standard error before anything is written.
+// The usage error of a path argument that FitsPath refuses.
+std::string PathLengthProblem(const char* names)
+{
+    return FormatText("%s must have 1 to %u characters%s", names, static_cast<unsigned>(kMaxPathUnits),
+                      std::strchr(names, ' ') != nullptr ? " each" : "");
+}
+
+// A path argument whose names Windows would take for a device or trim
+// (FindNameFault) is refused with the reason on standard error, before
+// anything is read or made.
+bool NamesOnlyFiles(const std::vector<const std::string*>& paths)
+{
+    for (const std::string* path : paths) {
+        std::string refusal = NameFaultRefusal(*path);
+        if (!refusal.empty()) {
+            WriteErr("tarv: " + refusal + "\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// As the dialog's Start does: a missing destination is made, one that
+// cannot take the job's files is refused with the reason on standard error
+// before anything is written.
 bool AcceptDestination(const std::string& dest)
 {
     std::string checked = dest;
@@ -156,6 +183,7 @@ bool SizeForParts(uint64_t length, uint64_t parts, uint64_t* pieceSize)
 int Split(const CommandLine& line)
 {
     bool resume = line.Has("--resume");
+    bool sha256 = line.Has("--sha256");
     const std::string* parts = line.Value("--parts");
     if (line.operands.size() != (parts != nullptr ? 2u : 3u))
         return Usage(parts == nullptr ? "split takes SOURCE, DESTDIR and SIZE, or SOURCE, DESTDIR and --parts N"
@@ -164,7 +192,9 @@ int Split(const CommandLine& line)
     const std::string& source = line.operands[0];
     const std::string& dest = line.operands[1];
     if (!FitsPath(source) || !FitsPath(dest))
-        return Usage("SOURCE and DESTDIR must have 1 to 259 characters each", "split");
+        return Usage(PathLengthProblem("SOURCE and DESTDIR"), "split");
+    if (!NamesOnlyFiles({&source, &dest}))
+        return kExitUsage;
     uint64_t pieceSize = 0;
     uint64_t partCount = 0;
     if (parts != nullptr) {
@@ -178,7 +208,8 @@ int Split(const CommandLine& line)
             return Usage(problem, "split");
     }
 
-    // A source that does not open is reported before a destination is made.
+    // A source that does not open, or paths of the pieces that no file may
+    // have, are reported before a destination is made.
     {
         CFile probe;
         CFileException error;
@@ -186,22 +217,27 @@ int Split(const CommandLine& line)
             WriteErr(error.ReportText() + "\n");
             return kExitFailed;
         }
-        if (parts != nullptr) {
-            uint64_t length = 0;
-            try {
-                length = probe.GetLength();
-            } catch (const CFileException& failure) {
-                WriteErr(failure.ReportText() + "\n");
-                return kExitFailed;
-            }
-            if (!SizeForParts(length, partCount, &pieceSize))
-                return kExitUsage;
+        uint64_t length = 0;
+        try {
+            length = probe.GetLength();
+        } catch (const CFileException& failure) {
+            WriteErr(failure.ReportText() + "\n");
+            return kExitFailed;
+        }
+        if (parts != nullptr && !SizeForParts(length, partCount, &pieceSize))
+            return kExitUsage;
+        std::string base, dir;
+        SplitSourcePath(source, &base, &dir);
+        std::string refusal = MadePathsRefusal(SplitMadePaths(dest, base, PiecesFor(length, pieceSize)));
+        if (!refusal.empty()) {
+            WriteErr(refusal + "\n");
+            return kExitFailed;
         }
     }
     if (!AcceptDestination(dest))
         return kExitUsage;
 
-    CConsoleSplitHost host(source, dest, pieceSize, resume);
+    CConsoleSplitHost host(source, dest, pieceSize, resume, sha256);
     SplitResult result = RunSplit(host);
     if (resume) {
         ReportResumed(result, source);
@@ -225,7 +261,7 @@ uint64_t TotalSize(const std::vector<std::string>& files)
     uint64_t total = 0;
     for (const std::string& file : files) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExW(Wide(file).c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(SystemPath(file).c_str(), GetFileExInfoStandard, &data))
             total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
     return total;
@@ -300,6 +336,8 @@ int PiecesToTake(const PieceSet& set)
     return set.unfinished ? set.listed : set.count;
 }
 
+int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck);
+
 int Merge(const CommandLine& line)
 {
     using Answer = IMergeHost::FileExistsAnswer;
@@ -313,6 +351,7 @@ int Merge(const CommandLine& line)
         }
     }
     bool noCheck = line.Has("--no-check");
+    bool deletePieces = line.Has("--delete-pieces");
     const std::vector<std::string>& paths = line.operands;
     if (paths.size() != 2)
         return Usage("merge takes DESCRIPTOR, DESTDIR and at most one of --overwrite, --append, --resume, "
@@ -321,9 +360,15 @@ int Merge(const CommandLine& line)
     bool resume = answer == Answer::resume;
     if (resume && noCheck)
         return Usage("--resume keeps only what the digests prove: it cannot go with --no-check", "merge");
+    if (deletePieces && noCheck)
+        return Usage("--delete-pieces removes the pieces only once their digests prove the join: "
+                     "it cannot go with --no-check",
+                     "merge");
     const std::string& dest = paths[1];
     if (!FitsPath(dest))
-        return Usage("DESTDIR must have 1 to 259 characters", "merge");
+        return Usage(PathLengthProblem("DESTDIR"), "merge");
+    if (!NamesOnlyFiles({&paths[0], &dest}))
+        return kExitUsage;
     PieceSet set;
     if (!LoadSet(paths[0], &set, "joined"))
         return kExitUsage;
@@ -365,10 +410,26 @@ int Merge(const CommandLine& line)
     if (noCheck)
         set.digests = CSetDigests();
 
+    // The output and the pieces' paths are known: one that no file may have
+    // is reported before the destination is made.
+    std::string refusal = MadePathsRefusal(MergeMadePaths(dest, set.PiecePath(set.first), std::string()));
+    if (!refusal.empty()) {
+        WriteErr(refusal + "\n");
+        return kExitUsage;
+    }
     if (!AcceptDestination(dest))
         return kExitUsage;
     CConsoleMergeHost host(set.PiecePath(set.first), count, dest, set, answer);
     MergeResult result = RunMerge(host);
+    int status = MergeStatus(result, set, noCheck);
+    if (deletePieces && !DeleteProvedSet(result, set, OutputPathFor(dest, DividePath(set.PiecePath(set.first)))))
+        return kExitUsage;
+    return status;
+}
+
+// The exit status of a merge that ended with `result`.
+int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck)
+{
     if (result.outcome == MergeOutcome::stopped)
         WriteErr("tarv: stopped\n");
     if (result.outcome != MergeOutcome::completed)
@@ -393,6 +454,8 @@ int Verify(const CommandLine& line)
 {
     if (line.operands.size() != 1)
         return Usage("verify takes one DESCRIPTOR", "verify");
+    if (!NamesOnlyFiles({&line.operands[0]}))
+        return kExitUsage;
     PieceSet set;
     if (!LoadSet(line.operands[0], &set, "checked"))
         return kExitUsage;
@@ -522,9 +585,9 @@ int Run(const Arguments& args)
 
 // The wide entry point: the C runtime divides the wide command line by its
 // usual rules, and every name arrives as the user gave it.
+// The stop handler is already set (StopAtStart.cpp).
 int wmain(int argc, wchar_t** argv)
 {
-    ListenForStop();
     Arguments args;
     for (int i = 0; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
@@ -535,6 +598,12 @@ int wmain(int argc, wchar_t** argv)
         // What the job could not hold ends it, never as a success; what it
         // wrote is left as a stop leaves it.
         WriteErr("tarv: out of memory\n");
+    }
+    // A Ctrl+C that came after the job's last check still ends non-zero, as
+    // an interrupted program does: a script cannot tell when it came.
+    if (status == kExitOk && StopRequested()) {
+        WriteErr("tarv: stopped\n");
+        status = kExitUsage;
     }
     // A log or a digest list that did not reach its file is no success.
     std::string cause;

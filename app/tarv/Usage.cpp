@@ -16,19 +16,23 @@ struct CommandText {
 // The lines after "usage: " (or its blanks) of each command.
 const CommandText kCommandTexts[] = {
     {"split",
-     "tarv split SOURCE DESTDIR SIZE [--resume]\n"
-     "       tarv split SOURCE DESTDIR --parts N [--resume]\n"
+     "tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]\n"
+     "       tarv split SOURCE DESTDIR --parts N [--resume] [--sha256]\n"
      "           cuts SOURCE into pieces of SIZE bytes (see SIZE below), or into\n"
      "           exactly N pieces, none empty, all but the last of one size, in\n"
      "           DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
-     "           each piece already there that holds its bytes of SOURCE\n"},
+     "           each piece already there that holds its bytes of SOURCE; --sha256\n"
+     "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge\n"},
     {"merge",
      "tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
+     "                  [--delete-pieces]\n"
      "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
      "           output that holds data needs --overwrite, --append or --resume.\n"
      "           Until it is whole the output is NAME.tarv-part. --resume goes on\n"
      "           with a merge that did not finish: each piece the output holds is\n"
-     "           checked against its digests and kept, only the rest is written\n"},
+     "           checked against its digests and kept, only the rest is written.\n"
+     "           --delete-pieces removes the set's pieces, descriptor and check\n"
+     "           files once every digest passed\n"},
     {"verify",
      "tarv verify SET\n"
      "           checks every piece against its digests, writing nothing\n"},

@@ -39,9 +39,14 @@ expect_eq "split into a file" 2 "$status"
 expect_eq "split refusal" "afile 不是一個有效目錄" "$(utf8 err.txt | tr -d '\r')"
 expect_eq "the file is left alone" 0 "$(wc -c < afile)"
 
+# A path past the old limit of 259 characters is taken as any other: here
+# it names nothing.
 long=$(printf '%0300d' 0)
+before=$(ls out)
 run_tarv split "$long" out 1M
-expect_eq "long path status" 2 "$status"
+expect_eq "long missing path status" 1 "$status"
+utf8 err.txt | tr -d '\r' | grep -q "^沒有找到 .*\\\\$long \.\$" || fail "the long missing path is not named: $(utf8 err.txt)"
+expect_eq "nothing written for a long missing path" "$before" "$(ls out)"
 run_tarv
 expect_eq "no command" 2 "$status"
 grep -q '^usage: tarv split' err.txt || fail "no usage text"
