@@ -374,8 +374,9 @@ TEST(SplitWorker, ADigestFileThatCannotBeWrittenFailsTheSplit)
         ASSERT_EQ(1u, host.boxes.size());
         EXPECT_NE(std::string::npos, host.boxes[0].text.find(out.Path() + "\\a.bin.sha256 ")) << host.boxes[0].text;
         EXPECT_EQ(Sorted(c.left), Sorted(ListDirectory(out.Path())));
-        if (c.left.size() > 2)
+        if (c.left.size() > 2) {
             EXPECT_EQ(DescriptorText("a.bin", dir.Path(), bytes, 1000, 3), ReadFileText(out.Path() + "\\a.bin.tarv.ini"));
+        }
     }
 }
 
