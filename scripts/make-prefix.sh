@@ -22,10 +22,10 @@ run="$here/wine-run"
 
 # The dialogs ask for 新細明體 (PMingLiU in English), which Wine does not
 # have. Under code page 950 Wine falls back to a font with Chinese glyphs;
-# under any other (1252, say, with LANG=en_US.UTF-8) it falls back to a Latin
+# under any other (1252, under en_US.UTF-8 or C.UTF-8) it falls back to a Latin
 # one, and every Chinese text shows as boxes. So both names stand for the CJK
-# font that setup.sh installs, in any locale; Wine's own dialog and caption
-# fonts link to PMingLiU for Chinese, so their texts read as well.
+# font that setup.sh installs, in any locale. Wine's own faces (of message
+# boxes and captions) take their Chinese from PMingLiU, so those read too.
 replace_fonts() {
     for face in 新細明體 PMingLiU; do
         "$run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
