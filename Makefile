@@ -1,5 +1,7 @@
 # Everything goes through this file: `make test` and `make run` first make the
 # machine ready (scripts/setup.sh), then build, then run under Wine.
+# Only `make test` mounts anything (the test drives, for its run alone); no
+# target leaves a mount or a Wine server of the tree's prefixes behind.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -8,7 +10,8 @@ CMAKE_FLAGS ?=
 
 all: build
 
-# Packages, locale, and the Wine prefix of the tests with its test drives.
+# Packages, locale, and the Wine prefixes of the tests (their test drives are
+# directories until a test run mounts its disks).
 setup:
 	@./scripts/setup.sh $(BUILD)
 
@@ -26,13 +29,19 @@ build: configure
 test: build
 	./scripts/run-tests.sh $(BUILD) $(JOBS)
 
-run: build
-	@./scripts/make-prefix.sh $(BUILD) run
-	WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix-run ./scripts/wine-run $(BUILD)/app/Tarvell.exe
+# The dialog needs an X display: without one it fails at once, before the
+# build, saying how to get one (scripts/run-window.sh).
+run:
+	@./scripts/run-window.sh --display
+	@$(MAKE) --no-print-directory build
+	./scripts/run-window.sh $(BUILD)
 
 bench: build
 	./bench/run.sh $(BUILD)
 
+# Whatever an interrupted run left: its mounts, and its Wine servers, which
+# would write into the prefixes as they go.
 clean:
 	-./scripts/unmount-drives.sh $(BUILD)
+	@for prefix in $(abspath $(wildcard $(BUILD)/wineprefix*)); do WINEPREFIX=$$prefix wineserver -k 2>/dev/null; done; true
 	rm -rf $(BUILD)

@@ -7,8 +7,8 @@
 # TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
 #                     The paired commands run as many times each, in turn
 #                     with their peers.
-# At the end the Wine server of the prefix is stopped and the test drives
-# that making the prefix mounted are unmounted.
+# At the end the Wine server of the prefix is stopped. The benchmark needs
+# none of the test drives, and mounts none.
 set -eu
 # Our own tools then print numbers and sort globs the same way everywhere;
 # wine-run sets tarv's locale itself.
@@ -101,12 +101,6 @@ cleanup() {
     if [ -n "$server_started" ]; then
         wineserver -k || true
         wineserver -w || true
-    fi
-    # `make bench` made the prefix, which mounts the test drives; nothing of
-    # the build tree stays mounted after the benchmark.
-    if ! "$root/scripts/unmount-drives.sh" "$build"; then
-        say "a test drive of $build stays mounted"
-        [ "$status" -ne 0 ] || status=1
     fi
     exit "$status"
 }

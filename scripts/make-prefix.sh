@@ -12,22 +12,35 @@
 #                                   texts there
 #   make-prefix.sh BUILD_DIR        the prefix of the tests, with:
 #   - Wine's null graphics driver, so that dialogs run without a display;
-#   - the test drives below.
-# The two mounts need root (or password-less sudo); without them the tests
-# that need those drives report themselves as skipped.
+#   - the test drives below. The disks among them are mounted only for a
+#     test run (mount-drives.sh, by run-tests.sh); this script mounts nothing.
+# In every prefix the dialogs' face reads Chinese whatever the locale.
 set -eu
 build=$(cd "${1:?usage: make-prefix.sh BUILD_DIR [run]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 run="$here/wine-run"
 
+# The dialogs ask for 新細明體 (PMingLiU in English), which Wine does not
+# have. Under code page 950 Wine falls back to a font with Chinese glyphs;
+# under any other (1252, under en_US.UTF-8 or C.UTF-8) it falls back to a Latin
+# one, and every Chinese text shows as boxes. So both names stand for the CJK
+# font that setup.sh installs, in any locale. Wine's own faces (of message
+# boxes and captions) take their Chinese from PMingLiU, so those read too.
+replace_fonts() {
+    for face in 新細明體 PMingLiU; do
+        "$run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null
+    done
+}
+
 if [ "${2:-}" = run ]; then
     export WINEPREFIX="$build/wineprefix-run"
-    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-2" ]; then
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         "$run" wineboot -i >/dev/null 2>&1 || true
+        replace_fonts
         wineserver -w
-        touch "$WINEPREFIX/.tarvell-prefix-1"
+        touch "$WINEPREFIX/.tarvell-prefix-2"
     fi
     exit 0
 fi
@@ -35,28 +48,30 @@ fi
 if [ "${2:-}" = cp1252 ]; then
     export WINEPREFIX="$build/wineprefix-cp1252"
     export TARVELL_LOCALE=C.UTF-8
-    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-2" ]; then
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         "$run" wineboot -i >/dev/null 2>&1 || true
         "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+        replace_fonts
         wineserver -w
-        touch "$WINEPREFIX/.tarvell-prefix-1"
+        touch "$WINEPREFIX/.tarvell-prefix-2"
     fi
     exit 0
 fi
 
 if [ "${2:-}" = dpi144 ]; then
     export WINEPREFIX="$build/wineprefix-dpi144"
-    if [ ! -f "$WINEPREFIX/.tarvell-prefix-1" ]; then
+    if [ ! -f "$WINEPREFIX/.tarvell-prefix-2" ]; then
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         "$run" wineboot -i >/dev/null 2>&1 || true
         "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
         "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+        replace_fonts
         # Wine reads the DPI when its server starts.
         wineserver -w
-        touch "$WINEPREFIX/.tarvell-prefix-1"
+        touch "$WINEPREFIX/.tarvell-prefix-2"
     fi
     exit 0
 fi
@@ -64,14 +79,7 @@ fi
 export WINEPREFIX="$build/wineprefix"
 prefix="$WINEPREFIX"
 drives="$build/drives"
-stamp="$prefix/.tarvell-prefix-7"
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"
-    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then sudo "$@"
-    else return 1
-    fi
-}
+stamp="$prefix/.tarvell-prefix-8"
 
 # Drive letters of the tests, each a directory of the build tree:
 #   S: a plain directory (a drive root to split from and to)
@@ -83,22 +91,13 @@ as_root() {
 #   B: a second floppy, whose root only one test uses
 mkdir -p "$drives/plain" "$drives/full-t" "$drives/full-u" "$drives/full-v" "$drives/full-w" "$drives/full-x" \
     "$drives/full-y" "$drives/readonly" "$drives/floppy" "$drives/floppy-b" "$drives/cdrom" "$drives/network"
-for d in full-t full-u full-v full-w full-x full-y; do
-    if ! mountpoint -q "$drives/$d"; then
-        as_root mount -t tmpfs -o size=1m,mode=0777 "tarvell-$d" "$drives/$d" ||
-            echo "make-prefix: no tmpfs on $drives/$d (needs root): full-disk tests will skip" >&2
-    fi
-done
-if ! mountpoint -q "$drives/readonly"; then
-    as_root mount -t tmpfs -o size=64k,ro tarvell-ro "$drives/readonly" ||
-        echo "make-prefix: no read-only mount on $drives/readonly (needs root): those tests will skip" >&2
-fi
 
 if [ ! -f "$stamp" ]; then
     rm -rf "$prefix"
     mkdir -p "$prefix"
     "$run" wineboot -i >/dev/null 2>&1 || true
     "$run" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+    replace_fonts
     # The drive types are read by Wine's 64-bit mount manager, so they go to
     # the 64-bit view of the registry, not the 32-bit reg.exe's own; Wine
     # reads them when it next starts.

@@ -25,8 +25,9 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# A run before may have unmounted the drives: they are mounted again here.
+# The test drives' disks are mounted for this run alone (see finish).
 "$here/make-prefix.sh" "$build"
+"$here/mount-drives.sh" "$build"
 # A wineserver kept alive between the tests saves Wine's start-up in each.
 wineserver -p30 2>/dev/null
 # Wine's own processes (services.exe, the desktop's explorer.exe and the

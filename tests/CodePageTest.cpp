@@ -174,4 +174,45 @@ TEST_F(CodePage, ASplitAndAMergeOfNamesInAndOutOfCodePage950)
     }
 }
 
+// The characters of `text` that `wnd`'s font has no glyph for.
+std::wstring MissingGlyphs(HWND wnd, const std::wstring& text)
+{
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(wnd);
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    std::vector<WORD> glyphs(text.size() + 1);
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(wnd, dc);
+    std::wstring missing;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (glyphs[i] == 0xFFFF)
+            missing += text[i];
+    }
+    return missing;
+}
+
+// The dialogs ask for 新細明體, which a system without it replaces. Under
+// code page 1252 a replacement chosen by the code page alone has no Chinese
+// glyphs, and every label would show boxes: the face the window gets must
+// draw each character that the main dialog shows, in either mode.
+TEST_F(CodePage, TheMainDialogsFontDrawsEveryCharacterItShows)
+{
+    MainDialog main;
+    DialogDriver& d = main.Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    for (int mode : {IDC_MODE_SPLIT, IDC_MODE_MERGE}) {
+        d.Press(mode);
+        int shown = 0;
+        for (HWND child = GetWindow(d.Dialog(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            std::wstring text = Wide(WindowText(child));
+            if (text.empty())
+                continue;
+            ++shown;
+            EXPECT_EQ(L"", MissingGlyphs(child, text)) << "control " << GetDlgCtrlID(child) << ": " << Utf8(text);
+        }
+        EXPECT_GE(shown, 10) << "mode " << mode;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // works it as a user would.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,12 +14,19 @@
 class MainDialog {
 public:
     // As start-up hands it over: the descriptor's path and its directory.
-    explicit MainDialog(const std::string& descriptor = "", const std::string& descriptorDir = "")
+    // `prepare`, when given, runs on the dialog's thread just before the
+    // dialog is made.
+    explicit MainDialog(const std::string& descriptor = "", const std::string& descriptorDir = "",
+                        std::function<void(CSplitterDlg&)> prepare = nullptr)
     {
         AfxInitCommonControls();
         Utf8Copy(m_dialog.m_szDescriptorPath, sizeof m_dialog.m_szDescriptorPath, descriptor);
         Utf8Copy(m_dialog.m_szDescriptorDir, sizeof m_dialog.m_szDescriptorDir, descriptorDir);
-        m_driver.reset(new DialogDriver([this] { m_result = m_dialog.DoModal(); },
+        m_driver.reset(new DialogDriver([this, prepare] {
+                                            if (prepare)
+                                                prepare(m_dialog);
+                                            m_result = m_dialog.DoModal();
+                                        },
                                         [this] { return IsWindowVisible(m_dialog.m_hWnd) ? m_dialog.m_hWnd : nullptr; }));
     }
     DialogDriver& Driver() { return *m_driver; }

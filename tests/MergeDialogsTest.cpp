@@ -25,6 +25,7 @@
 #include "tests/MergeWindows.h"
 #include "pieces/Sha256Digest.h"
 #include "tests/OwnWindows.h"
+#include "tests/RecordingTaskbarList.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
 #include "tests/WindowText.h"
@@ -63,9 +64,10 @@ protected:
     }
 
     // The main dialog opened on the descriptor, the destination set to out\.
-    std::unique_ptr<MainDialog> Open()
+    std::unique_ptr<MainDialog> Open(std::function<void(CSplitterDlg&)> prepare = nullptr)
     {
-        std::unique_ptr<MainDialog> main(new MainDialog(dir / "set\\movie.avi.tarv.ini", dir / "set\\"));
+        std::unique_ptr<MainDialog> main(
+            new MainDialog(dir / "set\\movie.avi.tarv.ini", dir / "set\\", std::move(prepare)));
         main->Driver().Type(IDC_DEST, dir / "out");
         return main;
     }
@@ -791,6 +793,80 @@ TEST_F(MergeFromTheWindow, AJoinedLengthThatIsNotTheSourcesIsAFailure)
     EXPECT_EQ("3 file(s) MD5 OK, but the length check failed.", log[7]);
     PressButton(merge, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+}
+
+// The main dialog's taskbar button follows a merge: normal from Start, with
+// the bar's value; at the merge's end nothing when every check passed, red
+// when one failed, and then nothing once the merge window is closed. The
+// test says that the button exists, as the shell would, and a recording
+// list takes what the button is told.
+TEST_F(MergeFromTheWindow, TheTaskbarButtonFollowsAMerge)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& set)> change;
+        std::vector<std::string> statesAtTheEnd;
+    } cases[] = {
+        {"a merge that checks out", [](const std::string&) {}, {"none", "normal", "none"}},
+        {"a piece whose digest fails",
+         [](const std::string& set) {
+             std::vector<unsigned char> piece = ReadFileBytes(set + "\\movie.avi.002");
+             piece[1000] ^= 0xFF;
+             WriteFileBytes(set + "\\movie.avi.002", piece);
+         },
+         {"none", "normal", "error"}},
+        {"a joined length that is not the source's",
+         [](const std::string& set) {
+             std::string text = ReadFileText(set + "\\movie.avi.tarv.ini");
+             text.replace(text.find("3 2500000 1048576 402848"), 24, "3 3000000 1048576 902848");
+             WriteFileText(set + "\\movie.avi.tarv.ini", text);
+         },
+         {"none", "normal", "error"}},
+    };
+    const std::vector<unsigned char> piece2 = ReadFileBytes(dir / "set\\movie.avi.002");
+    const std::string descriptor = ReadFileText(dir / "set\\movie.avi.tarv.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "set\\movie.avi.002", piece2);
+        WriteFileText(dir / "set\\movie.avi.tarv.ini", descriptor);
+        DeleteFileW(Wide(dir / "out\\movie.avi").c_str());
+        c.change(dir / "set");
+        RecordingTaskbarList list;
+        std::unique_ptr<MainDialog> main = Open([&](CSplitterDlg& dlg) {
+            dlg.m_taskbarProgress.SetListSource([&] { return list.Take(); });
+        });
+        DialogDriver& d = main->Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        SendMessageW(d.Dialog(), CTaskbarProgress::ButtonCreatedMessage(), 0, 0);
+        d.Click(IDC_START);
+        HWND merge = WaitForDialog(kMergeCaption);
+        ASSERT_NE(nullptr, merge);
+        ASSERT_TRUE(WaitUntil([&] { return Ended(merge); }));
+
+        EXPECT_EQ(c.statesAtTheEnd, list.States());
+        std::vector<RecordingTaskbarList::Call> values = list.Values();
+        ASSERT_FALSE(values.empty());
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(3u, values[i].total) << "one step a piece";
+            if (i > 0) {
+                EXPECT_LE(values[i - 1].done, values[i].done) << "the value only grows";
+            }
+        }
+        EXPECT_EQ(3u, values.back().done);
+
+        PressButton(merge, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
+        ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+        std::vector<std::string> states = c.statesAtTheEnd;
+        if (states.back() != "none")
+            states.push_back("none");
+        EXPECT_EQ(states, list.States());
+        for (const RecordingTaskbarList::Call& call : list.Calls()) {
+            if (call.what != "init") {
+                EXPECT_EQ(d.Dialog(), call.window) << call.what << ": the main dialog's button";
+            }
+        }
+    }
 }
 
 // The merge is held half-way by the prompt for its missing piece 151;

@@ -20,6 +20,7 @@
 #include "tests/DialogDriver.h"
 #include "tests/MainDialogRunner.h"
 #include "tests/OwnWindows.h"
+#include "tests/RecordingTaskbarList.h"
 #include "tests/TestFiles.h"
 #include "tests/ThreadExitHold.h"
 #include "ui/SplitterDlg.h"
@@ -457,6 +458,71 @@ TEST(SplitterDlg, AFileErrorIsTheEndingOfASplit)
         Sleep(10);
     EXPECT_TRUE(d.Enabled(IDC_START));
     EXPECT_EQ("", DialogDriver::AnswerBox(AfxGetAppName(), 1000));  // no second box
+}
+
+// The dialog's taskbar button follows a split: normal from Start, with the
+// bar's value; red once a file error is reported; nothing once the split has
+// ended and the dialog is ready again. No shell under test says that the
+// button exists, so the test sends its message, and a recording list takes
+// what the button is told.
+TEST(SplitterDlg, TheTaskbarButtonFollowsASplit)
+{
+    const struct {
+        const char* name;
+        bool pieceTwoTaken;  // a directory takes piece 2's name: a file error
+        std::vector<std::string> statesUnderTheBox;
+    } cases[] = {
+        {"a split that ends well", false, {"none", "normal"}},
+        {"a file error", true, {"none", "normal", "error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFileBytes(dir / "a.bin", PatternBytes(3000, 4));
+        if (c.pieceTwoTaken) {
+            CreateDirectoryW(Wide(dir / "out").c_str(), nullptr);
+            CreateDirectoryW(Wide(dir / "out\\a.bin.002").c_str(), nullptr);
+        }
+        RecordingTaskbarList list;
+        MainDialog dialog("", "", [&](CSplitterDlg& dlg) {
+            dlg.m_taskbarProgress.SetListSource([&] { return list.Take(); });
+        });
+        DialogDriver& d = dialog.Driver();
+        ASSERT_NE(nullptr, d.Dialog());
+        SendMessageW(d.Dialog(), CTaskbarProgress::ButtonCreatedMessage(), 0, 0);
+        SplitIntoPiecesOf1000(d, dir);
+        d.Click(IDC_START);
+
+        ASSERT_TRUE(WaitUntil([] {
+            HWND box = FindOwnWindow("#32770", AfxGetAppName());
+            return box != nullptr && IsWindowVisible(box);
+        }));
+        EXPECT_EQ(c.statesUnderTheBox, list.States());
+        std::vector<RecordingTaskbarList::Call> values = list.Values();
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[0].total, values[i].total) << "one range for the split";
+            EXPECT_LE(values[i].done, values[i].total);
+            if (i > 0) {
+                EXPECT_LE(values[i - 1].done, values[i].done) << "the value only grows";
+            }
+        }
+        if (!c.pieceTwoTaken) {
+            ASSERT_FALSE(values.empty());
+            EXPECT_EQ(values.back().total, values.back().done) << "the button is full when the split is done";
+        }
+        DialogDriver::AnswerBox(AfxGetAppName());
+        ASSERT_TRUE(WaitUntil([&] { return d.Enabled(IDC_START); }));
+
+        std::vector<std::string> states = c.statesUnderTheBox;
+        states.push_back("none");
+        EXPECT_EQ(states, list.States());
+        for (const RecordingTaskbarList::Call& call : list.Calls()) {
+            if (call.what != "init") {
+                EXPECT_EQ(d.Dialog(), call.window) << call.what;
+            }
+        }
+        EXPECT_EQ("init", list.Calls().front().what);
+    }
 }
 
 TEST(SplitterDlg, ClosingDuringASplitStopsIt)

@@ -2,14 +2,25 @@
 
 #include "framework/MessageBox.h"
 
-CJobWindowLink::CJobWindowLink(CStatic& statusLine, CProgressCtrl& bar)
-    : m_statusLine(statusLine), m_bar(bar), m_progress([this] { return m_calls.Post([this] { ShowProgress(); }); })
+CJobWindowLink::CJobWindowLink(CStatic& statusLine, CProgressCtrl& bar, CTaskbarProgress& taskbar)
+    : m_statusLine(statusLine),
+      m_bar(bar),
+      m_taskbar(taskbar),
+      m_progress([this] { return m_calls.Post([this] { ShowProgress(); }); })
 {
+    m_taskbar.SetState(CTaskbarProgress::State::normal);
 }
 
 void CJobWindowLink::ShowMessageBox(const char* text, IJobHost::MessageKind kind)
 {
-    Ask([&] { AfxMessageBox(text, kind == IJobHost::MessageKind::done ? MB_ICONINFORMATION : MB_OK); });
+    Ask([&] {
+        bool done = kind == IJobHost::MessageKind::done;
+        if (!done) {
+            m_bReported = true;
+            m_taskbar.SetState(CTaskbarProgress::State::error);
+        }
+        AfxMessageBox(text, done ? MB_ICONINFORMATION : MB_OK);
+    });
 }
 
 bool CJobWindowLink::Ask(const std::function<void()>& ask)
@@ -40,10 +51,18 @@ void CJobWindowLink::ShowProgress()
             break;
         }
     }
+    if (!changes.bar.empty())
+        m_taskbar.SetValue(static_cast<uint64_t>(m_bar.GetPos()), static_cast<uint64_t>(m_bar.GetRangeUpper()));
     if (m_showLogLine) {
         for (const std::string& line : changes.logLines)
             m_showLogLine(line);
     }
+}
+
+void CJobWindowLink::Ended(bool failed)
+{
+    bool red = failed || m_bReported;
+    m_taskbar.SetState(red ? CTaskbarProgress::State::error : CTaskbarProgress::State::none);
 }
 
 void CJobWindowLink::Close()

@@ -6,6 +6,7 @@
 #include "engine/JobHost.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
+#include "framework/TaskbarProgress.h"
 #include "framework/ThreadCalls.h"
 #include "ui/JobProgress.h"
 
@@ -13,10 +14,13 @@
 // job's reports go into a progress state that the window's thread shows,
 // and its boxes and prompts run on the window's thread while the job waits.
 // Made on the window's thread, before the job starts; it outlives the job.
+// The window's taskbar button follows the bar: normal from the start, red
+// once an error is reported, and nothing once the job has ended well.
 class CJobWindowLink {
 public:
-    // The status line and the bar that show the job's progress.
-    CJobWindowLink(CStatic& statusLine, CProgressCtrl& bar);
+    // The status line and the bar that show the job's progress, and the
+    // taskbar button of their window, which shows it too from now on.
+    CJobWindowLink(CStatic& statusLine, CProgressCtrl& bar, CTaskbarProgress& taskbar);
 
     // On the window's thread, before the job starts: where the job's log
     // lines go (none: they are dropped).
@@ -29,7 +33,8 @@ public:
     void StepProgress() { m_progress.StepIt(); }
     void AddLogLine(const char* line) { m_progress.AddLogLine(line); }
     // A box owned as the window's own boxes are, shown on the window's
-    // thread; nothing once the link is closed.
+    // thread; nothing once the link is closed. A report turns the taskbar
+    // button red before it shows.
     void ShowMessageBox(const char* text, IJobHost::MessageKind kind);
     // Runs `ask` on the window's thread, once what the job reported before
     // it is on the screen, and waits for it; false, without running it, once
@@ -42,6 +47,11 @@ public:
     void ShowProgress();
     // Asks the job to stop after its current block.
     void RequestStop() { m_bStopRequested = true; }
+    // The job's thread has been joined, and what it reported shown: the
+    // taskbar button shows no progress when the job ended well; after a
+    // reported error, or when `failed` (a check that failed), it stays red
+    // until the window is idle again.
+    void Ended(bool failed = false);
     // The window is going before the job has ended: the job is asked to
     // stop, and its boxes and prompts, waiting or to come, are refused, so
     // that the window's thread may wait for it to end.
@@ -50,6 +60,8 @@ public:
 private:
     CStatic& m_statusLine;
     CProgressCtrl& m_bar;
+    CTaskbarProgress& m_taskbar;
+    bool m_bReported = false;  // an error was reported (window's thread)
     std::function<void(const std::string&)> m_showLogLine;
     CThreadCalls m_calls;
     CJobProgress m_progress;

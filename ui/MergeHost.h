@@ -19,12 +19,12 @@ struct MergeRequest {
 
 // The main dialog's merge: made on the dialog's thread at Start, from the
 // request; the merge's thread calls the IMergeHost methods. The progress
-// reaches the main dialog's status line and bar, the log lines and the
-// prompts the merge window, all on the windows' thread.
+// reaches the main dialog's status line, bar and taskbar button, the log
+// lines and the prompts the merge window, all on the windows' thread.
 class CMergeHost : public CWindowJobHost<IMergeHost> {
 public:
-    CMergeHost(MergeRequest request, CStatic& statusLine, CProgressCtrl& bar)
-        : CWindowJobHost(statusLine, bar), m_request(std::move(request)) {}
+    CMergeHost(MergeRequest request, CStatic& statusLine, CProgressCtrl& bar, CTaskbarProgress& taskbar)
+        : CWindowJobHost(statusLine, bar, taskbar), m_request(std::move(request)) {}
 
     // On the windows' thread, before the merge starts: the window that owns
     // the prompts and lists the log.

@@ -83,8 +83,10 @@ void CMergeProcDlg::OnMergeEnded()
         return;
     m_pMergeThread->Join();
     m_pMergeThread.reset();
-    // What the merge reported last is shown before the window says it has ended.
+    // What the merge reported last is shown before the window says it has
+    // ended; a check that failed keeps the taskbar button red.
     m_host.Link().ShowProgress();
+    m_host.Link().Ended(m_result.failedChecks > 0);
     GetDlgItem(IDOK).EnableWindow(TRUE);
     if (m_bCloseWhenDone)
         EndDialog(IDCANCEL);

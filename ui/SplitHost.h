@@ -15,11 +15,11 @@ struct SplitRequest {
 
 // The main dialog's split: made on the dialog's thread at Start, from the
 // request; the split's thread calls the ISplitHost methods. Its reports
-// reach the dialog's status line and bar through the link.
+// reach the dialog's status line, bar and taskbar button through the link.
 class CSplitHost : public CWindowJobHost<ISplitHost> {
 public:
-    CSplitHost(SplitRequest request, CStatic& statusLine, CProgressCtrl& bar)
-        : CWindowJobHost(statusLine, bar), m_request(std::move(request)) {}
+    CSplitHost(SplitRequest request, CStatic& statusLine, CProgressCtrl& bar, CTaskbarProgress& taskbar)
+        : CWindowJobHost(statusLine, bar, taskbar), m_request(std::move(request)) {}
 
     // On the split's thread.
     std::string GetSourcePath() override { return m_request.source; }

@@ -84,6 +84,9 @@ const CMessageMap* CSplitterDlg::GetMessageMap() const
         OnCommand(BN_CLICKED, IDC_BROWSE_SOURCE, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseSource>),
         OnCommand(BN_CLICKED, IDC_BROWSE_DEST, &Handle<CSplitterDlg, &CSplitterDlg::OnBrowseDest>),
         OnMessage(WM_SPLIT_ENDED, &Handle<CSplitterDlg, &CSplitterDlg::OnSplitEnded>),
+        OnMessage(CTaskbarProgress::ButtonCreatedMessage(),
+                  &Handle<CSplitterDlg, &CSplitterDlg::OnTaskbarButtonCreated>),
+        OnMessage(WM_DESTROY, &Handle<CSplitterDlg, &CSplitterDlg::OnDestroy>),
     };
     static const CMessageMap kMap(kEntries, CDialog::GetMessageMap());
     return &kMap;
@@ -114,6 +117,7 @@ BOOL CSplitterDlg::OnInitDialog()
     }
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    m_taskbarProgress.Attach(m_hWnd);
     CSpinButtonCtrl(GetDlgItem(IDC_SPIN)).SetRange(1, 32767);
     // The paths Windows holds, past the 30,000 characters a field takes of
     // what is typed unless told.
@@ -306,6 +310,7 @@ void CSplitterDlg::RecalcPieces()
     SetItemTextF(m_staticPieceSizes, "每個 %d bytes．最後一個 %" PRIu64 " bytes", m_nPieceBytes,
                  m_nSourceSize % static_cast<uint64_t>(m_nPieceBytes));
     m_progress.SetPos(0);
+    m_taskbarProgress.SetState(CTaskbarProgress::State::none);
     SetItemTextF(m_staticStatus, "");
     // After a job the inputs it locked are free again (in merge mode the
     // size and the units stay off), and the modes, before Start says the
@@ -481,7 +486,7 @@ void CSplitterDlg::OnStart()
     request.source = source;
     request.destDir = destField;
     request.pieceSize = static_cast<uint64_t>(m_nPieceBytes);
-    m_pSplitHost.reset(new CSplitHost(std::move(request), m_staticStatus, m_progress));
+    m_pSplitHost.reset(new CSplitHost(std::move(request), m_staticStatus, m_progress, m_taskbarProgress));
     m_pSplitThread = AfxBeginThread(SplitThread, this);
     if (!m_pSplitThread) {
         m_pSplitHost.reset();
@@ -515,7 +520,7 @@ void CSplitterDlg::RunMerge(const std::string& firstPiece, const std::string& de
     m_mergeSet = PieceSet();
     MergeResult result = {MergeOutcome::completed, 0, 0, 0, false, 0, CheckTally()};
     {
-        CMergeHost host(std::move(request), m_staticStatus, m_progress);
+        CMergeHost host(std::move(request), m_staticStatus, m_progress, m_taskbarProgress);
         CMergeProcDlg merge(this, host);
         m_pMergeDlg = &merge;
         merge.DoModal();
@@ -552,6 +557,7 @@ void CSplitterDlg::OnSplitEnded()
     m_pSplitThread.reset();
     // What the split reported last is on the screen before anything follows.
     m_pSplitHost->Link().ShowProgress();
+    m_pSplitHost->Link().Ended();
     m_pSplitHost.reset();
     if (m_bCloseWhenDone) {
         EndDialog(m_nCloseResult);
@@ -639,6 +645,20 @@ void CSplitterDlg::OnPaint()
     } else {
         Default(WM_PAINT, 0, 0);
     }
+}
+
+// The shell sends this once the dialog's taskbar button exists, and again
+// when it makes the button anew.
+void CSplitterDlg::OnTaskbarButtonCreated()
+{
+    m_taskbarProgress.OnButtonCreated();
+}
+
+void CSplitterDlg::OnDestroy()
+{
+    // The taskbar list goes on the thread that took it, with the window.
+    m_taskbarProgress.Detach();
+    Default(WM_DESTROY, 0, 0);
 }
 
 HCURSOR CSplitterDlg::OnQueryDragIcon()

@@ -8,6 +8,7 @@
 #include "framework/Dialog.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
+#include "framework/TaskbarProgress.h"
 #include "framework/Thread.h"
 #include "framework/Path.h"
 #include "pieces/Descriptor.h"
@@ -38,9 +39,9 @@ public:
     ~CSplitterDlg() override;
 
     // Recomputes the piece size and count and their labels, clears the
-    // status line and the progress bar, and makes Start usable again, Start
-    // last. On the dialog's own thread only: after a split, once its thread
-    // has been joined.
+    // status line, the progress bar and the taskbar button's progress, and
+    // makes Start usable again, Start last. On the dialog's own thread
+    // only: after a split, once its thread has been joined.
     void RecalcPieces();
     void SetSplitMode();
     void SetMergeMode();
@@ -74,6 +75,8 @@ public:
     uint64_t m_nSourceSize = 0;  // the length of the file the source field names, in bytes
     CStatic m_staticStatus;
     CProgressCtrl m_progress;
+    // The job's progress on the dialog's taskbar button.
+    CTaskbarProgress m_taskbarProgress;
     CStatic m_staticPieceSizes;
     CEdit m_editPieceSize;
     CStatic m_staticPieceCount;
@@ -95,6 +98,8 @@ private:
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    void OnTaskbarButtonCreated();
+    void OnDestroy();
     void OnChangeSource();
     void OnUnitBytes();
     void OnUnitKB();

@@ -12,9 +12,10 @@ class CWindowJobHost : public Interface {
 public:
     using MessageKind = IJobHost::MessageKind;
 
-    CWindowJobHost(CStatic& statusLine, CProgressCtrl& bar) : m_link(statusLine, bar) {}
+    CWindowJobHost(CStatic& statusLine, CProgressCtrl& bar, CTaskbarProgress& taskbar)
+        : m_link(statusLine, bar, taskbar) {}
 
-    // For the window's thread: ShowProgress, RequestStop, Close.
+    // For the window's thread: ShowProgress, RequestStop, Ended, Close.
     CJobWindowLink& Link() { return m_link; }
 
     // On the job's thread.

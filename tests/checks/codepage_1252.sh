@@ -18,7 +18,7 @@ tarv1252() { run1252 "$tarv_exe" "$@"; }
 TARVELL_EXPECT_ACP=1252 run1252 "$build/tests/tarvell_tests.exe" --gtest_filter='CodePage.*'
 expect_eq "the CodePage tests" 0 "$status"
 grep -q '^ANSI code page: 1252' out.txt || fail "the tests did not run under code page 1252: $(cat out.txt)"
-grep -q '^\[  PASSED  \] 3 tests' out.txt || fail "not every CodePage test ran and passed: $(cat out.txt)"
+grep -q '^\[  PASSED  \] 4 tests' out.txt || fail "not every CodePage test ran and passed: $(cat out.txt)"
 grep -q 'SKIPPED' out.txt && fail "a CodePage test was skipped: $(cat out.txt)"
 
 # name | how the descriptor stores it: code page 950 when it has a form there
