@@ -3,8 +3,12 @@
 // wmain. Until a handler is set, Ctrl+C takes the system's default, which
 // under Wine ends the program with exit status 0: a script's
 // `tarv merge ... && rm pieces` would read that as a proved merge.
-// Measured under Wine: set in wmain, a Ctrl+C sent 15 to 50 ms after the
-// start ended about half of the runs with 0; set here, none.
+// Measured under Wine 8: with no handler a Ctrl+C at any moment, from the
+// process's first instant on, ends it with 0; set in wmain, a Ctrl+C 15 to
+// 50 ms after the start still did in about half of the runs; set here, no
+// run of some two hundred, at 0 ms to 300 ms, ended with 0. Wine loses
+// about one SIGINT in ten outright, at any moment: the program then runs
+// on as though none had come, and ends as its job does.
 #include <windows.h>
 
 #include "app/tarv/ConsoleHost.h"

@@ -50,7 +50,7 @@ check_killed() {
         return 0
     fi
     [ -e out/data.bin ] && fail "$1: the killed merge left a file under the output's own name"
-    [ -e $marked ] || fail "$1: the killed merge left no marked output"
+    [ -e $marked ] || fail "$1: the killed merge left no marked output ($(ls out 2>&1); $(tail -n 3 err.txt out.txt 2>&1))"
     cmp -n $((logged * piece)) $marked src/data.bin || fail "$1: a piece logged before the kill is not whole"
 }
 # Resumes the merge of set $1 ($2 pieces) and checks that it made the
