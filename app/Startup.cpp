@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 
-// Start-up's texts (the descriptor argument, the current directory's
-// descriptor, the copy in the temporary directory and the command line that
-// starts it) keep to the classic limit of 259 characters, which the
-// relaunch through the temporary directory was made for.
-static const size_t kStartupPathUnits = 259;
+// The descriptor argument and the current directory's descriptor may be as
+// long as any path. The copy in the temporary directory keeps to the
+// classic 259 characters: CreateProcess starts no program from a longer
+// path. The command line that starts it holds what a command line holds.
+static const size_t kCopyPathUnits = 259;
+static const size_t kCommandLineUnits = 32767;
 
-static bool FitsStartupPath(const std::string& path)
+static bool FitsStartupPath(const std::string& path, size_t limit = kMaxPathUnits)
 {
-    return Utf16Length(path) <= kStartupPathUnits;
+    return Utf16Length(path) <= limit;
 }
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -41,7 +43,7 @@ DescriptorArgument TakeDescriptorArgument(const char* argumentText, std::string*
     size_t units = Utf16Length(text);
     if (units <= 1)
         return DescriptorArgument::None;
-    if (units > kStartupPathUnits)
+    if (units > kMaxPathUnits)
         return DescriptorArgument::TooLong;
     *path = text;
     return DescriptorArgument::Path;
@@ -99,26 +101,30 @@ bool FormRelaunchCommand(std::string* out, size_t size, const std::string& progr
 bool RelaunchFromTemp(const std::string& modulePath, const std::string& programDir,
                       const std::string& exeName, const std::string& argument)
 {
-    wchar_t temp[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH)
+    // Asked for its length first: the variables it comes from may hold more
+    // than MAX_PATH.
+    DWORD needed = GetTempPathW(0, nullptr);
+    if (needed == 0)
         return false;
-    std::string tempDir = Utf8(temp, length);
+    std::vector<wchar_t> temp(needed + 1);
+    DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    if (length == 0 || length >= temp.size())
+        return false;
+    std::string tempDir = Utf8(temp.data(), length);
     // A copy that already runs from there would otherwise copy itself onto
     // itself and start the next copy, without end.
     if (SameDirectory(programDir, tempDir))
         return false;
     std::string target = JoinPath(tempDir, exeName + ".EXE");
-    if (!FitsStartupPath(target))
+    if (!FitsStartupPath(target, kCopyPathUnits))
         return false;
-    // Quoted program and argument (each at most 259 characters) and a blank.
     std::string command;
-    if (!FormRelaunchCommand(&command, 2 * (kStartupPathUnits + 1) + 8, target, argument))
+    if (!FormRelaunchCommand(&command, kCommandLineUnits, target, argument))
         return false;
     std::wstring wideTarget = Wide(target);
     // An earlier copy may have been left read-only.
     SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!CopyFileW(Wide(modulePath).c_str(), wideTarget.c_str(), FALSE))
+    if (!CopyFileW(SystemPath(modulePath).c_str(), wideTarget.c_str(), FALSE))
         return false;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -8,7 +8,7 @@
 enum class DescriptorArgument {
     None,     // empty or one character: look in the current directory
     Path,     // a path, taken without the quotes around it
-    TooLong,  // 260 characters or more: no descriptor
+    TooLong,  // longer than a path (32,767 units): no descriptor
 };
 
 // Takes the argument text as it follows the program's name. One pair of

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Startup.h"
+#include "framework/Path.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
@@ -142,7 +143,8 @@ struct ArgumentCase {
 
 TEST(TakeDescriptorArgument, TakesOnePairOfQuotesOffAndRefusesWhatDoesNotFit)
 {
-    const std::string longest(259, 'x');
+    // As long as any path Windows holds, counted in UTF-16 units.
+    const std::string longest(kMaxPathUnits, 'x');
     const ArgumentCase cases[] = {
         {"", DescriptorArgument::None, ""},
         {"x", DescriptorArgument::None, ""},
@@ -169,7 +171,10 @@ TEST(TakeDescriptorArgument, TakesOnePairOfQuotesOffAndRefusesWhatDoesNotFit)
         {"\"" + longest + "\"", DescriptorArgument::Path, longest},
         {longest + "x", DescriptorArgument::TooLong, ""},
         {"\"" + longest + "x\"", DescriptorArgument::TooLong, ""},
-        {std::string(5000, 'y'), DescriptorArgument::TooLong, ""},
+        {std::string(40000, 'y'), DescriptorArgument::TooLong, ""},
+        // Past the classic 259 characters, a path as any other.
+        {std::string(5000, 'y'), DescriptorArgument::Path, std::string(5000, 'y')},
+        {std::string(kMaxPathUnits - 1, 'x') + "😀", DescriptorArgument::TooLong, ""},
     };
     for (const ArgumentCase& c : cases) {
         std::string path = "stale";

@@ -122,9 +122,10 @@ void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class Argument : public ::testing::TestWithParam<ArgumentCase> {};
 
-std::string Expand(std::string text, const std::string& plain, const std::string& blanks)
+std::string Expand(std::string text, const std::string& plain, const std::string& blanks, const std::string& deep)
 {
-    for (auto [key, value] : {std::pair<std::string, std::string>{"{plain}", plain}, {"{blanks}", blanks}}) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"{plain}", plain}, {"{blanks}", blanks},
+                              {"{deep}", deep}}) {
         size_t at;
         while ((at = text.find(key)) != std::string::npos)
             text.replace(at, key.size(), value);
@@ -138,17 +139,19 @@ TEST_P(Argument, ChoosesTheDescriptor)
     ScratchDir work("S:\\", TestDirName("arg"));
     ASSERT_TRUE(work.Ok());
     std::string cwd = work.Path() + "\\cwd", plain = work.Path() + "\\plain",
-                blanks = work.Path() + "\\with  blanks";
-    for (const std::string& dir : {cwd, plain, blanks})
-        ASSERT_TRUE(CreateDirectoryW(Wide(dir).c_str(), nullptr));
+                blanks = work.Path() + "\\with  blanks", deepParent = work.Path() + "\\" + std::string(150, 'x'),
+                deep = deepParent + "\\" + std::string(150, 'y');
+    for (const std::string& dir : {cwd, plain, blanks, deepParent, deep})
+        ASSERT_TRUE(CreateDirectoryW(Wide(dir).c_str(), nullptr)) << dir;
     if (c.cwdHasDescriptor)
         MakePieceSet(cwd, "movie.avi", 4000, 2000, "C:\\from-cwd\\");
     MakePieceSet(plain, "movie.avi", 5000, 2000, "C:\\from-argument\\");
     MakePieceSet(blanks, "movie.avi", 5000, 2000, "C:\\from-argument\\");
+    MakePieceSet(deep, "movie.avi", 5000, 2000, "C:\\from-argument\\");
     TempDir temp;
 
     std::string arguments = Expand(c.arguments, plain + "\\movie.avi.tarv.ini",
-                                   blanks + "\\movie.avi.tarv.ini");
+                                   blanks + "\\movie.avi.tarv.ini", deep + "\\movie.avi.tarv.ini");
     Launch launch;
     StartTarvell(launch, TarvellExePath(), arguments, cwd, temp.Path());
     ASSERT_TRUE(launch.dialog.Exists()) << launch.Describe();
@@ -161,8 +164,6 @@ TEST_P(Argument, ChoosesTheDescriptor)
         ExpectSplitMode(launch.dialog);
     EXPECT_EQ(0u, CloseTarvell(launch));
 }
-
-const std::string kLongArgument = "S:\\" + std::string(150, 'x') + "\\" + std::string(150, 'y') + ".tarv.ini";
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, Argument,
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"APathWithBlanksUnquoted", "{blanks}", false, "argument"},
         ArgumentCase{"AnUnclosedQuote", "\"{plain}", true, ""},
         ArgumentCase{"APathThatDoesNotExist", "S:\\nowhere\\movie.avi.tarv.ini", true, ""},
-        ArgumentCase{"ATextTooLongForAPath", kLongArgument.c_str(), true, ""}),
+        ArgumentCase{"APathPastTheClassicLimit", "\"{deep}\"", true, "argument"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -304,9 +305,17 @@ TEST_P(RelaunchSkipped, RunsWhereItWasStarted)
     case StayCase::TempMissing:
         tempDir = temp / "gone";
         break;
-    case StayCase::ArgumentTooLong:
-        arguments = kLongArgument;
+    case StayCase::ArgumentTooLong: {
+        // A path that fills the command line this instance was started
+        // with (32,766 units and its end) cannot be passed on after the
+        // copy's longer path.
+        tempDir = temp.Path() + "\\" + std::string(180, 't');
+        ASSERT_TRUE(CreateDirectoryW(Wide(tempDir).c_str(), nullptr)) << tempDir;
+        size_t first = Utf16Length("\"" + program + "\" ");
+        ASSERT_GT(tempDir.size() + 12, first);
+        arguments = "S:\\" + std::string(32766 - first - 3 - 9, 'x') + ".tarv.ini";
         break;
+    }
     }
     MakePieceSet(cwd, "movie.avi", 5000, 2000, "C:\\from-cwd\\");
 
