@@ -601,9 +601,11 @@ int wmain(int argc, wchar_t** argv)
     }
     // A Ctrl+C that came after the job's last check still ends non-zero, as
     // an interrupted program does: a script cannot tell when it came.
+    // Its status is the one a stop of the command has (the exit table).
     if (status == kExitOk && StopRequested()) {
         WriteErr("tarv: stopped\n");
-        status = kExitUsage;
+        const std::string command = args.size() >= 2 ? args[1] : std::string();
+        status = command == "merge" || command == "verify" ? kExitUsage : kExitFailed;
     }
     // A log or a digest list that did not reach its file is no success.
     std::string cause;
