@@ -927,10 +927,10 @@ TEST_F(MergeFromTheWindow, ClosingDuringAMergeWaitsForItsThread)
     d.Click(IDC_START);
 
     HWND prompt = WaitForDialog(kNextPieceCaption);
-    ASSERT_NE(nullptr, prompt);
+    ASSERT_NE(nullptr, prompt) << DescribeOwnWindows();
     // The merge window is up before the merge asks anything.
     HWND merge = FindOwnWindow("#32770", kMergeCaption);
-    ASSERT_NE(nullptr, merge);
+    ASSERT_NE(nullptr, merge) << DescribeOwnWindows();
     EXPECT_TRUE(IsWindowVisible(merge));
     // The prompt is the merge window's, on the windows' thread.
     EXPECT_EQ(GetWindowThreadProcessId(merge, nullptr), GetWindowThreadProcessId(prompt, nullptr));
