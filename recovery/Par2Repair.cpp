@@ -149,7 +149,7 @@ std::string Par2FilePath(const std::string& dir, const std::string& name)
 {
     std::string local = name;
     std::replace(local.begin(), local.end(), '/', '\\');
-    return JoinPath(dir, local, JoinRule::kAlways);
+    return JoinPath(dir, local);
 }
 
 std::string RebuiltPartPath(const std::string& path)

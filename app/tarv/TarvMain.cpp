@@ -2,6 +2,7 @@
 //   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
+//   tarv repair SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/DeletePieces.h"
+#include "app/tarv/RepairCommand.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/DigestWorker.h"
 #include "engine/MergeOutput.h"
@@ -54,7 +56,13 @@ const char kUsage[] =
     "           --delete-pieces removes the set's pieces, descriptor and check\n"
     "           files once every digest passed\n"
     "       tarv verify SET\n"
-    "           checks every piece against its digests, writing nothing\n"
+    "           checks every piece against its digests, writing nothing; with\n"
+    "           recovery files (NAME.par2, NAME.vol*.par2) beside the set, says\n"
+    "           whether they can rebuild what is damaged or missing\n"
+    "       tarv repair SET\n"
+    "           rebuilds the damaged or missing pieces from the recovery files,\n"
+    "           each proved by every digest before it takes its name; a\n"
+    "           damaged piece is kept as NAME.damaged\n"
     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
     "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
     "       the set is what its descriptor or its check files name\n"
@@ -239,7 +247,11 @@ bool LoadSet(const std::string& given, PieceSet* set, const char* verb)
         return false;
     }
     std::string from = !set->descriptor.empty() ? "the descriptor " + set->descriptor
-                       : set->countKnown       ? "the pieces that " + NamesOf(set->digestFiles) + " name"
+                       : set->countKnown       ? "the pieces that " +
+                                                   (set->digestFiles.empty() && !set->recoveryFiles.empty()
+                                                        ? set->recoveryFiles.front() + " (recovery files)"
+                                                        : NamesOf(set->digestFiles)) +
+                                                   " name"
                                                : "the pieces on the disk";
     std::string digests;
     if (set->digests.HasPieceDigests())
@@ -417,6 +429,8 @@ int Verify(const Arguments& args)
     VerifyInputs inputs = {set.PiecePath(set.first), PiecesToTake(set), std::string(), &set};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
+    if (!result.stopped && !ProvedWhole(result.checks))
+        ReportRecovery(set);
     if (result.nothingToCheck) {
         WriteErr("tarv: no digests name the set: nothing to check\n");
         return kExitUsage;
@@ -471,6 +485,9 @@ int Run(const Arguments& args)
         return Merge(args);
     if (command == "verify")
         return Verify(args);
+    if (command == "repair")
+        return args.size() == 3 && NamesOnlyFiles({&args[2]}) ? RunRepair(args[2])
+                                                                : args.size() == 3 ? kExitUsage : Usage("repair takes one SET");
     const struct {
         const char* command;
         DigestKind kind;
