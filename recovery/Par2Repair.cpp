@@ -10,6 +10,7 @@
 #include "framework/FileException.h"
 #include "framework/Path.h"
 #include "framework/SystemPath.h"
+#include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 
 namespace {
@@ -69,7 +70,7 @@ public:
             if (!damage.found || damage.BadSlices() == damage.good.size())
                 continue;
             CFile original;
-            original.OpenOrThrow(m_check.paths[f].c_str(), CFile::modeRead);
+            original.OpenOrThrow(m_check.readFrom[f].c_str(), CFile::modeRead);
             for (size_t s = 0; s < damage.good.size(); ++s) {
                 if (!damage.good[s])
                     continue;
@@ -125,6 +126,37 @@ private:
     std::vector<Place> m_places;
 };
 
+// The files of the folder that could be a missing file under another name:
+// of its length, not a file of the set, not a PAR2 file or a marked one.
+std::vector<std::string> Candidates(const std::string& dir, uint64_t length, const std::vector<std::string>& taken)
+{
+    std::vector<std::string> found;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(SystemPath(JoinPath(dir, "*")).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != length)
+            continue;
+        std::string path = JoinPath(dir, Utf8(data.cFileName));
+        std::string lower = Utf8(data.cFileName);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); });
+        auto endsWith = [&lower](const std::string& end) {
+            return lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+        };
+        if (endsWith(".par2") || endsWith(".tarv-part"))
+            continue;
+        bool ofSet = false;
+        for (const std::string& other : taken)
+            ofSet = ofSet || CompareStringOrdinal(SystemPath(other).c_str(), -1, SystemPath(path).c_str(), -1, TRUE) == CSTR_EQUAL;
+        if (!ofSet)
+            found.push_back(path);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
 bool Md5Of(const std::string& path, Par2Id* md5)
 {
     CFile file;
@@ -171,7 +203,22 @@ Par2SetCheck CheckPar2Set(const Par2Set& set, const std::string& dir, unsigned t
     check.set = set;
     for (const Par2FileEntry& entry : set.files)
         check.paths.push_back(Par2FilePath(dir, entry.name));
+    check.readFrom = check.paths;
     check.damage = ScanPar2Damage(set, check.paths, threads);
+    for (size_t f = 0; f < set.files.size(); ++f) {
+        if (check.damage.files[f].found || set.files[f].length == 0)
+            continue;
+        for (const std::string& candidate : Candidates(DirectoryPart(check.paths[f]), set.files[f].length, check.paths)) {
+            if (std::find(check.readFrom.begin(), check.readFrom.end(), candidate) != check.readFrom.end())
+                continue;  // already another file's
+            Par2FileDamage damage = ScanPar2File(set.files[f], set.sliceSize, candidate);
+            if (damage.Whole(set.files[f].length)) {
+                check.readFrom[f] = candidate;
+                check.damage.files[f].good = damage.good;  // still missing under its name
+                break;
+            }
+        }
+    }
     check.missing = check.damage.MissingSlices();
     check.whole = check.damage.Whole(set);
     std::vector<uint32_t> exponents;
@@ -192,14 +239,19 @@ Par2RepairResult RepairPar2Set(const Par2SetCheck& check, IRebuiltFileProof* pro
         result.outcome = Par2RepairOutcome::notEnough;
         return result;
     }
-    std::vector<size_t> files;
-    for (size_t f = 0; f < check.set.files.size(); ++f)
-        if (!check.damage.files[f].Whole(check.set.files[f].length))
+    // Those not whole under their names, but for the ones found whole
+    // under another: those are only renamed.
+    std::vector<size_t> files, renamed;
+    for (size_t f = 0; f < check.set.files.size(); ++f) {
+        if (check.readFrom[f] != check.paths[f])
+            renamed.push_back(f);
+        else if (!check.damage.files[f].Whole(check.set.files[f].length))
             files.push_back(f);
+    }
     CParts parts(check, files);
     try {
         parts.Start();
-        SliceRebuildResult rebuilt = RebuildSlices(check.set, check.paths, check.plan, parts, limits);
+        SliceRebuildResult rebuilt = RebuildSlices(check.set, check.readFrom, check.plan, parts, limits);
         if (!rebuilt.done) {
             parts.RemoveAll();
             result.error = rebuilt.error;
@@ -253,6 +305,13 @@ Par2RepairResult RepairPar2Set(const Par2SetCheck& check, IRebuiltFileProof* pro
         result.rebuilt.push_back(f);
         if (!aside.empty())
             result.keptAside.push_back(aside);
+    }
+    for (size_t f : renamed) {
+        if (!Rename(check.readFrom[f], check.paths[f])) {
+            result.error = LastError("cannot rename " + check.readFrom[f] + " to " + check.paths[f]);
+            return result;
+        }
+        result.renamedBack.push_back(f);
     }
     result.outcome = Par2RepairOutcome::repaired;
     return result;

@@ -24,6 +24,10 @@
 struct Par2SetCheck {
     Par2Set set;
     std::vector<std::string> paths;  // where each file of the set is looked for
+    // Where each is read: its path, or the other name in the folder that a
+    // missing file was found under whole (renamed: a repair gives it its
+    // name back, as par2 does with a file it is shown).
+    std::vector<std::string> readFrom;
     Par2Damage damage;
     std::vector<uint32_t> missing;   // the input slices a repair must rebuild
     RepairPlan plan;                 // how, when `repairable`
@@ -36,7 +40,9 @@ struct Par2SetCheck {
 // Where a file of the set lies: its name in `dir`, '/' read as '\\'.
 std::string Par2FilePath(const std::string& dir, const std::string& name);
 
-// Scans the set's files in `dir` and solves for the missing slices.
+// Scans the set's files in `dir`, looks for each missing one under another
+// name there (a file of its length whose slices are all good), and solves
+// for the missing slices.
 Par2SetCheck CheckPar2Set(const Par2Set& set, const std::string& dir, unsigned threads);
 
 // What proves a rebuilt file beyond its MD5 in the set: the digests that
@@ -61,6 +67,7 @@ struct Par2RepairResult {
     std::string error;                   // for failed
     std::vector<size_t> rebuilt;         // the files written anew
     std::vector<std::string> keptAside;  // where the damaged ones went
+    std::vector<size_t> renamedBack;     // the files found under another name
 };
 
 // The marked names, for the files of a set at `path`.

@@ -71,7 +71,9 @@ void SayDamage(const Par2SetCheck& check)
         if (damage.Whole(entry.length))
             continue;
         std::string what;
-        if (!damage.found)
+        if (!damage.found && check.readFrom[f] != check.paths[f])
+            what = "missing; " + check.readFrom[f] + " holds its bytes";
+        else if (!damage.found)
             what = "missing";
         else if (damage.readFailed)
             what = "cannot be read to its end";
@@ -91,7 +93,7 @@ void SayDamage(const Par2SetCheck& check)
     std::string counts = Count(check.missing.size(), "slice is", "slices are") + " missing, " +
                          Count(check.RecoverySlices(), "recovery slice is", "recovery slices are") + " there";
     if (check.missing.empty())
-        WriteErr("tarv: no slice is missing: the recovery files can set the lengths right\n");
+        WriteErr("tarv: no slice is missing: a repair needs no recovery slice\n");
     else if (check.repairable)
         WriteErr("tarv: " + counts + ": the recovery files can rebuild them\n");
     else
@@ -215,6 +217,8 @@ int RunRepair(const std::string& given)
         case Par2RepairOutcome::repaired:
             for (size_t i = 0; i < result.rebuilt.size(); ++i)
                 WriteOut("rebuilt " + check.paths[result.rebuilt[i]] + "\n");
+            for (size_t f : result.renamedBack)
+                WriteOut("renamed " + check.readFrom[f] + " back to " + check.paths[f] + "\n");
             for (const std::string& aside : result.keptAside)
                 WriteOut("kept the damaged file as " + aside + "\n");
             break;
