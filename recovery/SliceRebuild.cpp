@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -135,8 +136,6 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
         for (CMd5Digest& digest : md5)
             digest.Init();
         const gf16::RegionPath& path = gf16::FastestPath();
-        std::vector<const uint8_t*> tiles(batch);
-        std::vector<uint16_t> factors(batch);
 
         for (uint64_t column = 0; column < sliceSize; column += columnWidth) {
             const size_t w = static_cast<size_t>(std::min<uint64_t>(columnWidth, sliceSize - column));
@@ -145,17 +144,31 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
                 const size_t count = std::min(batch, sources.size() - first);
                 for (size_t b = 0; b < count; ++b)
                     files.Read(sources[first + b], column, inputs.Data() + b * columnWidth, w);
-                for (size_t tile = 0; tile < w; tile += kTileBytes) {
-                    const size_t bytes = std::min(kTileBytes, w - tile);
-                    for (size_t b = 0; b < count; ++b)
-                        tiles[b] = inputs.Data() + b * columnWidth + tile;
-                    for (size_t j = 0; j < m; ++j) {
+                // Tiles [from, to) of the batch, summed into every missing slice.
+                auto sum = [&](size_t from, size_t to) {
+                    std::vector<const uint8_t*> tiles(count);
+                    std::vector<uint16_t> factors(count);
+                    for (size_t tile = from; tile < to; ++tile) {
+                        const size_t at = tile * kTileBytes;
+                        const size_t bytes = std::min(kTileBytes, w - at);
                         for (size_t b = 0; b < count; ++b)
-                            factors[b] = sources[first + b].factors[j];
-                        path.gather(outputs.Data() + j * columnWidth + tile, tiles.data(), factors.data(), count,
-                                    bytes);
+                            tiles[b] = inputs.Data() + b * columnWidth + at;
+                        for (size_t j = 0; j < m; ++j) {
+                            for (size_t b = 0; b < count; ++b)
+                                factors[b] = sources[first + b].factors[j];
+                            path.gather(outputs.Data() + j * columnWidth + at, tiles.data(), factors.data(), count,
+                                        bytes);
+                        }
                     }
-                }
+                };
+                const size_t tileCount = (w + kTileBytes - 1) / kTileBytes;
+                const size_t helpers = std::min<size_t>(std::max(1u, limits.threads), tileCount) - 1;
+                std::vector<std::thread> threads;
+                for (size_t t = 0; t < helpers; ++t)
+                    threads.emplace_back(sum, tileCount * (t + 1) / (helpers + 1), tileCount * (t + 2) / (helpers + 1));
+                sum(0, tileCount / (helpers + 1));
+                for (std::thread& thread : threads)
+                    thread.join();
             }
             for (size_t j = 0; j < m; ++j) {
                 const uint8_t* data = outputs.Data() + j * columnWidth;

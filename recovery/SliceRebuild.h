@@ -11,7 +11,9 @@
 // in tiles small enough that the batch's tiles stay in the cache while
 // every missing slice takes its share of them. Each rebuilt slice is
 // digested as its columns come, in order, and checked against its slice
-// checksum at the end. Runs on the calling thread.
+// checksum at the end. Runs on the calling thread, which reads every source
+// and gives every column; the sums may be shared with threads of its own,
+// each taking a range of the tiles, joined before the next batch is read.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +36,7 @@ public:
 struct SliceRebuildLimits {
     size_t memoryBound = 256u << 20;  // for the missing slices' columns and a batch of sources
     size_t batch = 16;                // sources read before their tiles are taken
+    unsigned threads = 1;             // sharing each batch's tiles, started and joined per batch
 };
 
 struct SliceRebuildResult {

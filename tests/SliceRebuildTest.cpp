@@ -50,6 +50,7 @@ TEST(SliceRebuildTest, RebuildsTheMissingSlices)
         // for slices 0 and 128: the solver passes over 257.
         {"the singular pair", 4, {2000}, {0, 257, 300}, {0, 128}, big, {0, 300}, 1},
         {"a tile's width and more", 40000, {100000}, {1, 2}, {1}, big, {1}, 1},
+        {"many tiles, many sources", 100000, {250000, 180000, 300000}, {0, 1, 2, 3}, {0, 4, 7}, big, {0, 1, 2}, 1},
     };
     for (const RebuildCase& c : cases) {
         TempDir dir;
@@ -63,15 +64,19 @@ TEST(SliceRebuildTest, RebuildsTheMissingSlices)
         RepairPlan plan;
         ASSERT_TRUE(SolveRepair(missing, small.Exponents(), plan)) << c.what;
         EXPECT_EQ(c.chosen, plan.exponents) << c.what;
-        CCollected collected;
-        SliceRebuildLimits limits;
-        limits.memoryBound = c.memoryBound;
-        limits.batch = 2;
-        SliceRebuildResult result = RebuildSlices(small.set, small.paths, plan, collected, limits);
-        EXPECT_TRUE(result.AllProved()) << c.what << ": " << result.error;
-        EXPECT_EQ(c.passes, result.passes) << c.what;
-        for (size_t j = 0; j < missing.size(); ++j)
-            EXPECT_TRUE(collected.slices[j] == small.inputs[missing[j]]) << c.what << ": slice " << missing[j];
+        for (unsigned threads : {1u, 3u}) {
+            CCollected collected;
+            SliceRebuildLimits limits;
+            limits.memoryBound = c.memoryBound;
+            limits.batch = 2;
+            limits.threads = threads;
+            SliceRebuildResult result = RebuildSlices(small.set, small.paths, plan, collected, limits);
+            EXPECT_TRUE(result.AllProved()) << c.what << ": " << result.error;
+            EXPECT_EQ(c.passes, result.passes) << c.what;
+            for (size_t j = 0; j < missing.size(); ++j)
+                EXPECT_TRUE(collected.slices[j] == small.inputs[missing[j]])
+                    << c.what << ", " << threads << " threads: slice " << missing[j];
+        }
     }
 }
 

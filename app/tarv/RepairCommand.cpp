@@ -20,8 +20,8 @@ namespace {
 
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// The scan reads files on this many threads at most: more only wait for
-// the disk.
+// The scan reads files, and the rebuild sums, on this many threads at
+// most: more only wait for the disk or the memory.
 unsigned ScanThreads()
 {
     return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -210,7 +210,9 @@ int RunRepair(const std::string& given)
             continue;
         }
         CPieceDigestProof proof(set, check.set);
-        Par2RepairResult result = RepairPar2Set(check, &proof);
+        SliceRebuildLimits limits;
+        limits.threads = ScanThreads();
+        Par2RepairResult result = RepairPar2Set(check, &proof, limits);
         switch (result.outcome) {
         case Par2RepairOutcome::whole:
             break;

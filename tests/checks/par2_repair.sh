@@ -1,8 +1,8 @@
-# Sets whose recovery volumes par2 wrote, verified and repaired by tarv:
-# a piece lost, damaged, two damaged, one grown, more damage than the volumes cover, a
-# piece renamed, a Unicode name, the short last piece, a set of one piece,
-# the index lost, a descriptor's set; and the set whose recovery matrix par2
-# cannot invert. After each repair the pieces join into the source again;
+# Sets whose recovery volumes par2 wrote, verified and repaired by tarv: a
+# piece lost, damaged, two damaged, one grown, more damage than the volumes
+# cover, a piece renamed, a Unicode name, the short last piece, a set of one
+# piece, the index lost, a set that tarv split; and the set whose recovery
+# matrix par2 cannot invert. After each repair the pieces join into the source again;
 # after each failure every file is as it was.
 . "$(dirname "$0")/common.inc"
 
@@ -106,10 +106,13 @@ singular() {  # dir exponents...
 singular whole3 0 257 300
 expect_eq "the exponents written" "s.vol0+1.par2 s.vol257+1.par2 s.vol300+1.par2" "$(cd whole3 && echo s.vol*)"
 cp -r whole3 peer
+# The shell's own word on the abort goes with par2's output.
+exec 3>&2 2>/dev/null
 set +e
-(cd peer && par2 repair -q -q s.par2 >/dev/null 2>&1) 2>/dev/null
+(cd peer && par2 repair -q -q s.par2 >/dev/null 2>&1)
 peer_status=$?
 set -e
+exec 2>&3 3>&-
 expect_eq "par2 on the singular set" 134 "$peer_status"
 cp whole3/s.001 kept.bin
 run_tarv repair "$(win whole3/s.001)"
@@ -125,3 +128,22 @@ grep -qF "2 slices are missing, 2 recovery slices are there: the recovery files 
 run_tarv repair "$(win pair/s.001)"
 expect_eq "the singular pair: repair status [$(cat err.txt)]" 1 "$status"
 expect_eq "the singular pair: nothing changed" "$before" "$(sums pair)"
+
+# A set that tarv split, protected by par2: the repaired piece is proved by
+# the descriptor's MD5 as well, and joins by tarv merge.
+mkdir own
+run_tarv split "$(win source.bin)" "$(win own)" 1M
+expect_eq "own set: split" 0 "$status"
+(cd own && par2 create -q -q -s65536 -c20 source.bin.par2 source.bin.0* >/dev/null) || fail "own set: par2"
+flip own/source.bin.002 123456
+rm own/source.bin.004
+run_tarv verify "$(win own/source.bin.tarv.ini)"
+[ "$status" -ne 0 ] || fail "own set: verify passed a damaged set"
+grep -qF "7 slices are missing, 20 recovery slices are there: the recovery files can rebuild them" err.txt || \
+    fail "own set: verify said [$(cat err.txt)]"
+run_tarv repair "$(win own/source.bin.tarv.ini)"
+expect_eq "own set: repair status [$(cat err.txt)]" 0 "$status"
+mkdir joined
+run_tarv merge "$(win own/source.bin.tarv.ini)" "$(win joined)"
+expect_eq "own set: merge after the repair [$(cat err.txt)]" 0 "$status"
+cmp -s joined/source.bin source.bin || fail "own set: the merge after the repair is not the source"
