@@ -194,6 +194,17 @@ int RunRepair(const std::string& given)
         return kExitFailed;
     }
     int status = kExitOk;
+    // A piece that no recovery file describes cannot be rebuilt: the set
+    // stays unwhole whatever the repair does.
+    std::map<std::string, int> numbers = PieceNumbers(set);
+    for (const Par2ReadSet& read : sets)
+        for (const Par2FileEntry& file : read.set.files)
+            numbers.erase(file.name);
+    for (const auto& piece : numbers)
+        if (set.folderListed && set.present.count(piece.second) == 0) {
+            WriteErr("tarv: " + set.PiecePath(piece.second) + " is missing, and no recovery file describes it\n");
+            status = kExitFailed;
+        }
     for (const Par2ReadSet& read : sets) {
         if (!read.Complete()) {
             for (const std::string& missing : read.Missing())

@@ -485,9 +485,11 @@ int Run(const Arguments& args)
         return Merge(args);
     if (command == "verify")
         return Verify(args);
-    if (command == "repair")
-        return args.size() == 3 && NamesOnlyFiles({&args[2]}) ? RunRepair(args[2])
-                                                                : args.size() == 3 ? kExitUsage : Usage("repair takes one SET");
+    if (command == "repair") {
+        if (args.size() != 3)
+            return Usage("repair takes one SET");
+        return NamesOnlyFiles({&args[2]}) ? RunRepair(args[2]) : kExitUsage;
+    }
     const struct {
         const char* command;
         DigestKind kind;

@@ -147,3 +147,23 @@ mkdir joined
 run_tarv merge "$(win own/source.bin.tarv.ini)" "$(win joined)"
 expect_eq "own set: merge after the repair [$(cat err.txt)]" 0 "$status"
 cmp -s joined/source.bin source.bin || fail "own set: the merge after the repair is not the source"
+
+# A piece that the recovery files do not describe is no repair's: the one
+# they describe is rebuilt, and the status says that the set is not whole.
+# A set without recovery files is refused.
+mkdir part
+run_tarv split "$(win source.bin)" "$(win part)" 1M
+expect_eq "part set: split" 0 "$status"
+(cd part && par2 create -q -q -s65536 -c20 source.bin.par2 source.bin.001 source.bin.002 >/dev/null) || \
+    fail "part set: par2"
+cp part/source.bin.002 kept.bin
+rm part/source.bin.002 part/source.bin.004
+run_tarv repair "$(win part/source.bin.001)"
+expect_eq "part set: repair status [$(cat err.txt)]" 1 "$status"
+grep -qF 'source.bin.004 is missing, and no recovery file describes it' err.txt || \
+    fail "part set: repair said [$(cat err.txt)]"
+cmp -s part/source.bin.002 kept.bin || fail "part set: the described piece was not rebuilt"
+rm part/*.par2
+run_tarv repair "$(win part/source.bin.001)"
+expect_eq "no recovery files: repair status" 2 "$status"
+grep -qF 'no recovery files describe the pieces of' err.txt || fail "no recovery files: repair said [$(cat err.txt)]"
