@@ -13,6 +13,7 @@
 #include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/DigestFile.h"
+#include "recovery/Par2Files.h"
 
 namespace {
 
@@ -221,6 +222,51 @@ void SortPresent(PieceSet* set, const std::vector<std::string>& exts, const std:
         set->extra.push_back(PiecePathOf(JoinPath(dir, set->baseName), static_cast<uint32_t>(number), set->width));
 }
 
+// The lines that the PAR2 files beside the set give: each file description
+// of a piece, whatever tool wrote it, names the piece and gives its MD5.
+// The PAR2 files of every set that describes a piece are the set's
+// recovery files. The files read are those that par2 would name after the
+// set (NAME.par2 and its volumes), after its first piece there, and after
+// its name less an extension ("movie.par2" beside movie.avi.001).
+std::vector<NamingLine> Par2LinesNamingSet(const std::string& dir, const std::string& base,
+                                           const std::vector<std::string>& pieceExts, PieceSet* set)
+{
+    std::vector<std::string> names = {base};
+    if (!pieceExts.empty())
+        names.push_back(base + *std::min_element(pieceExts.begin(), pieceExts.end()));
+    if (WithoutExtension(base) != base && !WithoutExtension(base).empty())
+        names.push_back(WithoutExtension(base));
+    CPar2Packets packets;
+    std::vector<std::string> read;
+    for (const std::string& name : names)
+        for (const std::string& path : Par2FilesNamed(dir, name))
+            if (std::find(read.begin(), read.end(), path) == read.end()) {
+                read.push_back(path);
+                packets.AddFile(path);  // one that cannot be read gives nothing
+            }
+    std::vector<NamingLine> found;
+    for (const Par2ReadSet& par2 : packets.Sets()) {
+        bool names = false;
+        for (const Par2FileEntry& file : par2.set.files) {
+            std::string ext = file.described ? PieceExtOf(file.name, base) : std::string();
+            if (ext.empty())
+                continue;
+            std::string origin = (par2.sources.empty() ? std::string() : JoinPath(dir, NamePart(par2.sources.front()))) +
+                                 ", the description of " + file.name;
+            found.push_back({ext, {DigestKind::md5, Par2IdHex(file.md5), origin}});
+            names = true;
+        }
+        // Named as the pieces are, whatever separator the finder put.
+        if (names)
+            for (const std::string& source : par2.sources) {
+                std::string path = JoinPath(dir, NamePart(source));
+                if (std::find(set->recoveryFiles.begin(), set->recoveryFiles.end(), path) == set->recoveryFiles.end())
+                    set->recoveryFiles.push_back(path);
+            }
+    }
+    return found;
+}
+
 void AddCheckFileDigests(PieceSet* set, const std::vector<NamingLine>& lines, const std::string& dir)
 {
     for (const NamingLine& line : lines) {
@@ -295,6 +341,8 @@ SetStatus ReadDescriptorSet(const std::string& descriptor, PieceSet* set, std::s
     SortPresent(set, look.pieceExts, pieceDir);
     std::vector<NamingLine> lines = LinesNamingSet(look.checkFiles, set->baseName, &set->digestFiles,
                                                    &set->ownDigestFiles, &set->unreadable);
+    std::vector<NamingLine> par2 = Par2LinesNamingSet(pieceDir, set->baseName, look.pieceExts, set);
+    lines.insert(lines.end(), par2.begin(), par2.end());
     AddCheckFileDigests(set, lines, pieceDir);
     return SetStatus::ok;
 }
@@ -311,6 +359,8 @@ SetStatus ReadLooseSet(const std::string& dir, const std::string& base, const st
     DirectoryLook look = LookAt(dir, base);
     std::vector<NamingLine> lines =
         LinesNamingSet(look.checkFiles, base, &set->digestFiles, &set->ownDigestFiles, &set->unreadable);
+    std::vector<NamingLine> par2 = Par2LinesNamingSet(dir, base, look.pieceExts, set);
+    lines.insert(lines.end(), par2.begin(), par2.end());
 
     std::vector<std::string> exts = look.pieceExts;
     for (const NamingLine& line : lines)
@@ -422,6 +472,43 @@ SetStatus ReadSetOfCheckFile(const std::string& file, PieceSet* set, std::string
     return ReadLooseSet(dir, bases[0], std::string(), set, problem);
 }
 
+bool IsPar2Name(const std::string& name)
+{
+    return name.size() > 5 && SameName(name.substr(name.size() - 5), ".par2");
+}
+
+// The set that a PAR2 file (an index or a volume) describes the pieces of.
+SetStatus ReadSetOfRecoveryFile(const std::string& file, PieceSet* set, std::string* problem)
+{
+    if (!Opens(file, problem))
+        return SetStatus::notOpened;
+    CPar2Packets packets;
+    packets.AddFile(file);
+    std::vector<std::string> bases;
+    for (const Par2ReadSet& par2 : packets.Sets())
+        for (const Par2FileEntry& entry : par2.set.files) {
+            int number = 0, digits = 0;
+            std::string ext = DividePath(entry.name).ext;
+            if (!entry.described || entry.name.find('/') != std::string::npos ||
+                !ParsePieceSuffix(ext, &number, &digits))
+                continue;
+            std::string base = entry.name.substr(0, entry.name.size() - ext.size());
+            if (std::none_of(bases.begin(), bases.end(), [&](const std::string& b) { return SameName(b, base); }))
+                bases.push_back(base);
+        }
+    if (bases.size() != 1) {
+        *problem = bases.empty() ? file + " describes no piece"
+                                 : file + " describes the pieces of more than one file (" + bases[0] + ", " +
+                                       bases[1] + "): give one of the pieces instead";
+        return SetStatus::notASet;
+    }
+    std::string dir = DirectoryPart(file);
+    std::string descriptor = DescriptorPathOf(JoinPath(dir, bases[0]));
+    if (PathFits(descriptor) && PathExists(descriptor))
+        return ReadDescriptorSet(descriptor, set, problem);
+    return ReadLooseSet(dir, bases[0], std::string(), set, problem);
+}
+
 }  // namespace
 
 std::string PieceSet::PiecePath(int number) const
@@ -479,6 +566,8 @@ SetStatus FindPieceSet(const std::string& given, PieceSet* set, std::string* pro
     problem->clear();
     if (IsDigestFileName(NamePart(given)))
         return ReadSetOfCheckFile(given, set, problem);
+    if (IsPar2Name(NamePart(given)))
+        return ReadSetOfRecoveryFile(given, set, problem);
     if (!IsPiecePath(given))
         return ReadDescriptorSet(given, set, problem);
     int number = 0, digits = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "recovery/Par2FileHasher.h"
+#include "recovery/Par2Writer.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -349,3 +351,79 @@ TEST(PieceSet, WhatIsNoSet)
 }
 
 }  // namespace
+
+namespace {
+
+// A GNU split set of three pieces with only par2's index beside it, and
+// PAR2 files of another set in the same folder.
+struct Par2BesideSet {
+    TempDir dir;
+    std::vector<std::vector<unsigned char>> pieces;
+
+    Par2BesideSet()
+    {
+        std::vector<Par2FileEntry> entries;
+        for (int n = 1; n <= 3; ++n) {
+            std::string name = "p.00" + std::to_string(n);
+            pieces.push_back(PseudoRandomBytes(static_cast<uint32_t>(n), n == 3 ? 700 : 2048));
+            WriteFileBytes(dir / name, pieces.back());
+            Par2FileEntry entry;
+            EXPECT_TRUE(HashPar2File(dir / name, name, 512, &entry));
+            entries.push_back(entry);
+        }
+        Write(entries, "p.par2");
+        WriteFileBytes(dir / "other.001", PseudoRandomBytes(9, 100));
+        Par2FileEntry other;
+        EXPECT_TRUE(HashPar2File(dir / "other.001", "other.001", 512, &other));
+        Write({other}, "p.vol0+1.par2");  // of the set's name, but of another set
+    }
+
+    void Write(const std::vector<Par2FileEntry>& entries, const std::string& name)
+    {
+        Par2Set set;
+        std::string error;
+        ASSERT_TRUE(MakePar2Set(512, entries, &set, &error)) << error;
+        CPar2Writer(set).WriteIndex(dir / name);
+    }
+};
+
+}  // namespace
+
+TEST(PieceSet, APar2IndexBesideAGnuSetMakesItChecked)
+{
+    Par2BesideSet beside;
+    for (const char* given : {"p.002", "p.par2"}) {
+        SCOPED_TRACE(given);
+        PieceSet set;
+        std::string problem;
+        ASSERT_EQ(SetStatus::ok, FindPieceSet(beside.dir / given, &set, &problem)) << problem;
+        EXPECT_TRUE(set.countKnown);
+        EXPECT_EQ(1, set.first);
+        EXPECT_EQ(3, set.count);
+        EXPECT_TRUE(set.Checkable());
+        EXPECT_EQ(std::vector<std::string>{beside.dir / "p.par2"}, set.recoveryFiles);
+        for (int n = 1; n <= 3; ++n) {
+            const std::vector<ExpectedDigest>* digests = set.digests.ForPiece(n);
+            ASSERT_NE(nullptr, digests);
+            ASSERT_EQ(1u, digests->size());
+            EXPECT_EQ(DigestKind::md5, (*digests)[0].kind);
+            EXPECT_EQ(Md5Hex(beside.pieces[static_cast<size_t>(n - 1)]), (*digests)[0].hex);
+            EXPECT_NE(std::string::npos, (*digests)[0].origin.find(beside.dir / "p.par2"));
+        }
+        EXPECT_TRUE(set.digests.Contradictions().empty());
+    }
+}
+
+TEST(PieceSet, APar2DigestAgainstACheckFilesIsAContradiction)
+{
+    Par2BesideSet beside;
+    WriteFileText(beside.dir / "p.md5", Md5Hex(beside.pieces[0]) + "  p.001\n" + kHex1 + "  p.002\n");
+    PieceSet set;
+    std::string problem;
+    ASSERT_EQ(SetStatus::ok, FindPieceSet(beside.dir / "p.001", &set, &problem)) << problem;
+    ASSERT_EQ(1u, set.digests.Contradictions().size());
+    const std::string& line = set.digests.Contradictions()[0];
+    EXPECT_NE(std::string::npos, line.find(beside.dir / "p.par2")) << line;
+    EXPECT_NE(std::string::npos, line.find(beside.dir / "p.md5 line 2")) << line;
+    EXPECT_NE(std::string::npos, line.find(Md5Hex(beside.pieces[1]))) << line;
+}

@@ -2,6 +2,7 @@
 //   tarv split SOURCE DESTDIR SIZE|--parts N [--resume] [--sha256]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
+//   tarv repair SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 //   tarv help [COMMAND], tarv --version
 // Usage.cpp holds the whole text.
@@ -19,6 +20,7 @@
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/DeletePieces.h"
 #include "app/tarv/PartsSize.h"
+#include "app/tarv/RepairCommand.h"
 #include "app/tarv/SizeArgument.h"
 #include "app/tarv/Usage.h"
 #include "app/tarv/VersionResource.h"
@@ -288,7 +290,11 @@ bool LoadSet(const std::string& given, PieceSet* set, const char* verb)
         return false;
     }
     std::string from = !set->descriptor.empty() ? "the descriptor " + set->descriptor
-                       : set->countKnown       ? "the pieces that " + NamesOf(set->digestFiles) + " name"
+                       : set->countKnown       ? "the pieces that " +
+                                                   (set->digestFiles.empty() && !set->recoveryFiles.empty()
+                                                        ? set->recoveryFiles.front() + " (recovery files)"
+                                                        : NamesOf(set->digestFiles)) +
+                                                   " name"
                                                : "the pieces on the disk";
     std::string digests;
     if (set->digests.HasPieceDigests())
@@ -462,6 +468,8 @@ int Verify(const CommandLine& line)
     VerifyInputs inputs = {set.PiecePath(set.first), PiecesToTake(set), std::string(), &set};
     CConsoleVerifyHost host;
     VerifyResult result = RunVerify(inputs, host);
+    if (!result.stopped && !ProvedWhole(result.checks))
+        ReportRecovery(set);
     if (result.nothingToCheck) {
         WriteErr("tarv: no digests name the set: nothing to check\n");
         return kExitUsage;
@@ -507,6 +515,14 @@ int Digests(const CommandLine& line, const std::string& command, DigestKind kind
     return result.failed == 0 && result.done == static_cast<int>(files.size()) ? kExitOk : kExitFailed;
 }
 
+// Rebuilds the damaged or missing pieces of a set from its recovery files.
+int Repair(const CommandLine& line)
+{
+    if (line.operands.size() != 1)
+        return Usage("repair takes one SET", "repair");
+    return NamesOnlyFiles({&line.operands[0]}) ? RunRepair(line.operands[0]) : kExitUsage;
+}
+
 // The program's name and version, from its own version resource.
 int Version()
 {
@@ -546,6 +562,7 @@ const struct Command {
     {"split", kSplitOptions, std::size(kSplitOptions), Split, DigestKind::md5},
     {"merge", kMergeOptions, std::size(kMergeOptions), Merge, DigestKind::md5},
     {"verify", nullptr, 0, Verify, DigestKind::md5},
+    {"repair", nullptr, 0, Repair, DigestKind::md5},
     {"md5", nullptr, 0, nullptr, DigestKind::md5},
     {"sha1", nullptr, 0, nullptr, DigestKind::sha1},
     {"sha256", nullptr, 0, nullptr, DigestKind::sha256},

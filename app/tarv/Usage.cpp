@@ -35,8 +35,15 @@ const CommandText kCommandTexts[] = {
      "           files once every digest passed\n"},
     {"verify",
      "tarv verify SET\n"
-     "           checks every piece against its digests, writing nothing\n"},
-    {"merge verify",
+     "           checks every piece against its digests, writing nothing; with\n"
+     "           recovery files (NAME.par2, NAME.vol*.par2) beside the set, says\n"
+     "           whether they can rebuild what is damaged or missing\n"},
+    {"repair",
+     "tarv repair SET\n"
+     "           rebuilds the damaged or missing pieces from the recovery files,\n"
+     "           each proved by every digest before it takes its name; a\n"
+     "           damaged piece is kept as NAME.damaged\n"},
+    {"merge verify repair",
      "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
      "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
      "       the set is what its descriptor or its check files name\n"},
@@ -56,11 +63,11 @@ const char kOptionsText[] =
 
 const char kExitText[] =
     "exit status:\n"
-    "    0  done; merge and verify: and the set proved whole\n"
-    "    1  a check failed, or the set is not whole; split and the digest\n"
-    "       commands: any failure, or a stop\n"
+    "    0  done; merge, verify and repair: and the set proved whole\n"
+    "    1  a check failed, or the set is not whole (repair: and could not be\n"
+    "       rebuilt); split and the digest commands: any failure, or a stop\n"
     "    2  a usage error; merge and verify: a stop, a missing piece, no\n"
-    "       digests to check, or another failure\n"
+    "       digests to check, or another failure; repair: a file error\n"
     "    3  merge: joined, but nothing could check it (with --no-check: 0)\n";
 
 // Whether `command` is one of the blank-separated `commands`.
