@@ -201,8 +201,15 @@ TEST(JoinCurrentDirectory, AddsASeparatorOnlyWhereTheDirectoryHasNone)
         EXPECT_EQ(c.joined, out);
     }
     std::string out;
+    // Past the classic 259 characters, a path as any other; past the
+    // longest path Windows holds, none.
     std::string deep = "C:\\" + std::string(250, 'd');
-    EXPECT_FALSE(JoinCurrentDirectory(&out, deep, "m.tarv.ini"));
+    EXPECT_TRUE(JoinCurrentDirectory(&out, deep, "m.tarv.ini"));
+    EXPECT_EQ(deep + "\\m.tarv.ini", out);
+    std::string deepest = "C:\\" + std::string(kMaxPathUnits - 3 - 11, 'd');
+    EXPECT_TRUE(JoinCurrentDirectory(&out, deepest, "m.tarv.ini"));
+    EXPECT_EQ(kMaxPathUnits, out.size());
+    EXPECT_FALSE(JoinCurrentDirectory(&out, deepest + "d", "m.tarv.ini"));
     EXPECT_EQ("", out);
 }
 
