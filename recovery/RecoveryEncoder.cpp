@@ -20,7 +20,7 @@ const size_t kSmallestStripe = 2 * 1024;
 // One slice's part of a block: the whole words from `column` on, and up to
 // two words that the block holds only one byte of (the other byte zero:
 // the product is linear, so the other half comes with its own block).
-struct CRecoveryEncoder::Job {
+struct CRecoveryEncoder::Segment {
     uint64_t column = 0;
     const uint8_t* data = nullptr;
     size_t bytes = 0;  // even
@@ -30,7 +30,12 @@ struct CRecoveryEncoder::Job {
     } edges[2];
     unsigned edgeCount = 0;
     std::vector<uint16_t> factors;  // per recovery slice
+};
 
+// A block of one Add: its segments, handed to the workers at once, and
+// how many workers are not yet done with it.
+struct CRecoveryEncoder::Job {
+    std::vector<Segment> segments;
     std::mutex mutex;
     std::condition_variable done;
     unsigned pending = 0;
@@ -91,52 +96,56 @@ void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* dat
     uint64_t slice = inputSlice + offset / m_sliceSize;
     uint64_t column = offset % m_sliceSize;
     Job job;
-    job.factors.resize(m_slices.size());
     while (bytes > 0) {
         size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, m_sliceSize - column));
+        job.segments.emplace_back();
+        Segment& segment = job.segments.back();
         uint32_t constantLog = gf16::Log2(gf16::InputConstant(static_cast<uint32_t>(slice)));
-        for (size_t j = 0; j < job.factors.size(); ++j)
-            job.factors[j] = gf16::Exp2(static_cast<uint32_t>(
+        segment.factors.resize(m_slices.size());
+        for (size_t j = 0; j < segment.factors.size(); ++j)
+            segment.factors[j] = gf16::Exp2(static_cast<uint32_t>(
                 static_cast<uint64_t>(constantLog) * (m_firstExponent + j) % gf16::kGroupOrder));
-        job.edgeCount = 0;
-        job.column = column;
-        job.data = bytesIn;
-        job.bytes = length;
-        if (job.column % 2 != 0) {
-            job.edges[job.edgeCount++] = {job.column - 1, {0, job.data[0]}};
-            ++job.column;
-            ++job.data;
-            --job.bytes;
+        segment.column = column;
+        segment.data = bytesIn;
+        segment.bytes = length;
+        if (segment.column % 2 != 0) {
+            segment.edges[segment.edgeCount++] = {segment.column - 1, {0, segment.data[0]}};
+            ++segment.column;
+            ++segment.data;
+            --segment.bytes;
         }
-        if (job.bytes % 2 != 0) {
-            --job.bytes;
-            job.edges[job.edgeCount++] = {job.column + job.bytes, {job.data[job.bytes], 0}};
+        if (segment.bytes % 2 != 0) {
+            --segment.bytes;
+            segment.edges[segment.edgeCount++] = {segment.column + segment.bytes, {segment.data[segment.bytes], 0}};
         }
-        Submit(job);
         bytesIn += length;
         bytes -= length;
         column = 0;
         ++slice;
     }
+    Submit(job);
 }
 
 // Hands the job to every worker whose stripes it touches and waits for
 // them all.
 void CRecoveryEncoder::Submit(Job& job)
 {
-    std::vector<bool> involved(m_workers.size(), false);
-    if (job.bytes > 0) {
-        uint64_t firstUnit = job.column / m_stripe;
-        uint64_t lastUnit = (job.column + job.bytes - 1) / m_stripe;
-        for (uint64_t unit = firstUnit; unit <= lastUnit && unit < firstUnit + m_workers.size(); ++unit)
-            involved[unit % m_workers.size()] = true;
+    const size_t workers = m_workers.size();
+    std::vector<bool> involved(workers, false);
+    for (const Segment& segment : job.segments) {
+        if (segment.bytes > 0) {
+            uint64_t firstUnit = segment.column / m_stripe;
+            uint64_t lastUnit = (segment.column + segment.bytes - 1) / m_stripe;
+            for (uint64_t unit = firstUnit; unit <= lastUnit && unit < firstUnit + workers; ++unit)
+                involved[unit % workers] = true;
+        }
+        for (unsigned e = 0; e < segment.edgeCount; ++e)
+            involved[OwnerOf(segment.edges[e].column)] = true;
     }
-    for (unsigned e = 0; e < job.edgeCount; ++e)
-        involved[OwnerOf(job.edges[e].column)] = true;
     job.pending = static_cast<unsigned>(std::count(involved.begin(), involved.end(), true));
     if (job.pending == 0)
         return;
-    for (size_t i = 0; i < m_workers.size(); ++i) {
+    for (size_t i = 0; i < workers; ++i) {
         if (!involved[i])
             continue;
         Worker& worker = *m_workers[i];
@@ -162,36 +171,37 @@ void CRecoveryEncoder::Serve(Worker& worker, unsigned index)
             job = worker.jobs.front();
             worker.jobs.pop_front();
         }
-        Apply(*job, index, outputs);
+        for (const Segment& segment : job->segments)
+            Apply(segment, index, outputs);
         std::lock_guard<std::mutex> lock(job->mutex);
         if (--job->pending == 0)
             job->done.notify_one();
     }
 }
 
-// On worker `index`'s thread: the job's bytes in that worker's stripes.
-void CRecoveryEncoder::Apply(const Job& job, unsigned index, std::vector<uint8_t*>& outputs)
+// On worker `index`'s thread: the segment's bytes in that worker's stripes.
+void CRecoveryEncoder::Apply(const Segment& segment, unsigned index, std::vector<uint8_t*>& outputs)
 {
     const size_t count = m_slices.size();
     auto scatter = [&](uint64_t column, const uint8_t* src, size_t bytes) {
         for (size_t j = 0; j < count; ++j)
             outputs[j] = m_slices[j].Data() + column;
-        m_path->scatter(outputs.data(), job.factors.data(), count, src, bytes);
+        m_path->scatter(outputs.data(), segment.factors.data(), count, src, bytes);
     };
     const uint64_t period = m_stripe * m_workers.size();
-    const uint64_t end = job.column + job.bytes;
-    // The first unit of this worker at or after the job's first unit.
-    uint64_t unitStart = job.column / m_stripe * m_stripe;
+    const uint64_t end = segment.column + segment.bytes;
+    // The first unit of this worker that ends after the segment's start.
+    uint64_t unitStart = segment.column / m_stripe * m_stripe;
     uint64_t mine = unitStart / period * period + index * m_stripe;
-    if (mine + m_stripe <= job.column)
+    if (mine + m_stripe <= segment.column)
         mine += period;
     for (; mine < end; mine += period) {
-        uint64_t from = std::max(mine, job.column);
+        uint64_t from = std::max(mine, segment.column);
         uint64_t to = std::min(mine + m_stripe, end);
-        scatter(from, job.data + (from - job.column), static_cast<size_t>(to - from));
+        scatter(from, segment.data + (from - segment.column), static_cast<size_t>(to - from));
     }
-    for (unsigned e = 0; e < job.edgeCount; ++e) {
-        if (OwnerOf(job.edges[e].column) == index)
-            scatter(job.edges[e].column, job.edges[e].word, 2);
+    for (unsigned e = 0; e < segment.edgeCount; ++e) {
+        if (OwnerOf(segment.edges[e].column) == index)
+            scatter(segment.edges[e].column, segment.edges[e].word, 2);
     }
 }

@@ -64,12 +64,13 @@ public:
     const uint8_t* Slice(uint32_t index) const { return m_slices[index].Data(); }
 
 private:
+    struct Segment;
     struct Job;
     struct Worker;
 
     void Submit(Job& job);
     void Serve(Worker& worker, unsigned index);
-    void Apply(const Job& job, unsigned index, std::vector<uint8_t*>& outputs);
+    void Apply(const Segment& segment, unsigned index, std::vector<uint8_t*>& outputs);
     unsigned OwnerOf(uint64_t column) const;
 
     uint64_t m_sliceSize;
