@@ -27,7 +27,8 @@ struct ProtectionResult {
     std::vector<std::string> written;  // the index first, then the volumes
 };
 
-// Protects `files` with NAME.par2 and NAME.volFIRST+COUNT.par2 in `dir`.
+// Protects `files` with NAME.par2 and NAME.volFIRST+COUNT.par2 in `dir`
+// (a folder without its last separator: the paths add one).
 // `stopRequested` is asked between blocks. Throws CFileException when a
 // file cannot be read or written, or a file's length changes while read.
 ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std::string& dir,

@@ -2,6 +2,7 @@
 //   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
+//   tarv protect SET --recovery N%|Kpieces
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/DeletePieces.h"
+#include "app/tarv/ProtectCommand.h"
 #include "app/tarv/SizeArgument.h"
 #include "engine/DigestWorker.h"
 #include "engine/MergeOutput.h"
@@ -55,6 +57,13 @@ const char kUsage[] =
     "           files once every digest passed\n"
     "       tarv verify SET\n"
     "           checks every piece against its digests, writing nothing\n"
+    "       tarv protect SET --recovery N% | --recovery Kpieces\n"
+    "           writes NAME.par2 and its volumes NAME.volFIRST+COUNT.par2 beside\n"
+    "           the pieces, to rebuild N% of the set's slices, or any K whole\n"
+    "           pieces. The slice size is chosen for the set: about its size\n"
+    "           / 512, 4 bytes to 4 MiB (more when the set would pass 32768\n"
+    "           slices), cutting the largest piece into whole slices where a\n"
+    "           size near that does\n"
     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
     "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
     "       the set is what its descriptor or its check files name\n"
@@ -471,6 +480,8 @@ int Run(const Arguments& args)
         return Merge(args);
     if (command == "verify")
         return Verify(args);
+    if (command == "protect")
+        return ProtectCommand(args, Usage);
     const struct {
         const char* command;
         DigestKind kind;
