@@ -90,7 +90,8 @@ unsigned CRecoveryEncoder::OwnerOf(uint64_t column) const
     return static_cast<unsigned>(column / m_stripe % m_workers.size());
 }
 
-void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes)
+void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes,
+                           const std::function<void()>& meanwhile)
 {
     const uint8_t* bytesIn = static_cast<const uint8_t*>(data);
     uint64_t slice = inputSlice + offset / m_sliceSize;
@@ -123,12 +124,12 @@ void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* dat
         column = 0;
         ++slice;
     }
-    Submit(job);
+    Submit(job, meanwhile);
 }
 
 // Hands the job to every worker whose stripes it touches and waits for
 // them all.
-void CRecoveryEncoder::Submit(Job& job)
+void CRecoveryEncoder::Submit(Job& job, const std::function<void()>& meanwhile)
 {
     const size_t workers = m_workers.size();
     std::vector<bool> involved(workers, false);
@@ -143,8 +144,11 @@ void CRecoveryEncoder::Submit(Job& job)
             involved[OwnerOf(segment.edges[e].column)] = true;
     }
     job.pending = static_cast<unsigned>(std::count(involved.begin(), involved.end(), true));
-    if (job.pending == 0)
+    if (job.pending == 0) {
+        if (meanwhile)
+            meanwhile();
         return;
+    }
     for (size_t i = 0; i < workers; ++i) {
         if (!involved[i])
             continue;
@@ -153,8 +157,20 @@ void CRecoveryEncoder::Submit(Job& job)
         worker.jobs.push_back(&job);
         worker.wake.notify_one();
     }
-    std::unique_lock<std::mutex> lock(job.mutex);
-    job.done.wait(lock, [&job] { return job.pending == 0; });
+    // The workers hold the job until they are done: it is waited for
+    // whatever `meanwhile` does.
+    auto wait = [&job] {
+        std::unique_lock<std::mutex> lock(job.mutex);
+        job.done.wait(lock, [&job] { return job.pending == 0; });
+    };
+    try {
+        if (meanwhile)
+            meanwhile();
+    } catch (...) {
+        wait();
+        throw;
+    }
+    wait();
 }
 
 // A worker's thread: its jobs in the order they came.

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,8 +51,10 @@ public:
     // next slices, as a file's bytes do: a file's blocks can be given as
     // the index of its first slice and their offset in the file. Any byte
     // offset and length; the input slices must stay below 32,768. Returns
-    // once the workers are done with `data`.
-    void Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes);
+    // once the workers are done with `data`; `meanwhile`, when given, runs
+    // on the calling thread while they work (a digest of the same block).
+    void Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes,
+             const std::function<void()>& meanwhile = nullptr);
 
     uint64_t SliceSize() const { return m_sliceSize; }
     uint32_t FirstExponent() const { return m_firstExponent; }
@@ -68,7 +71,7 @@ private:
     struct Job;
     struct Worker;
 
-    void Submit(Job& job);
+    void Submit(Job& job, const std::function<void()>& meanwhile);
     void Serve(Worker& worker, unsigned index);
     void Apply(const Segment& segment, unsigned index, std::vector<uint8_t*>& outputs);
     unsigned OwnerOf(uint64_t column) const;

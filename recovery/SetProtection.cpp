@@ -53,9 +53,11 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
             UINT want = static_cast<UINT>(std::min<uint64_t>(kReadBlock, member.length - at));
             if (file.Read(block.Data(), want) != want)
                 CFileException::ThrowOsError(ERROR_HANDLE_EOF, member.file->path.c_str());
-            if (hashers != nullptr)
-                (*hashers)[m]->Update(block.Data(), want);
-            encoder.Add(member.firstSlice, at, block.Data(), want);
+            CPar2FileHasher* hasher = hashers != nullptr ? (*hashers)[m].get() : nullptr;
+            encoder.Add(member.firstSlice, at, block.Data(), want, [&] {
+                if (hasher != nullptr)
+                    hasher->Update(block.Data(), want);
+            });
             at += want;
         }
         unsigned char more;

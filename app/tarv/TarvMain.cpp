@@ -1,8 +1,8 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]
+//   tarv split SOURCE DESTDIR SIZE [--resume] [--sha256] [--recovery AMOUNT]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
-//   tarv protect SET --recovery N%|Kpieces
+//   tarv protect SET --recovery AMOUNT
 //   tarv md5|sha1|sha256|sha512 FILE...
 #include <cinttypes>
 #include <cstring>
@@ -34,6 +34,7 @@
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 #include "pieces/PieceSet.h"
+#include "recovery/SlicePlan.h"
 
 namespace {
 
@@ -41,11 +42,13 @@ namespace {
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitUnchecked = 3 };
 
 const char kUsage[] =
-    "usage: tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]\n"
+    "usage: tarv split SOURCE DESTDIR SIZE [--resume] [--sha256] [--recovery AMOUNT]\n"
     "           cuts SOURCE into pieces of SIZE bytes (or SIZE followed by K or M)\n"
     "           in DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
     "           each piece already there that holds its bytes of SOURCE; --sha256\n"
-    "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge\n"
+    "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge;\n"
+    "           --recovery AMOUNT writes the PAR2 files of protect (below)\n"
+    "           beside them in the same read of SOURCE (not with --resume)\n"
     "       tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
     "                  [--delete-pieces]\n"
     "           joins the pieces of SET into DESTDIR, checking every digest; an\n"
@@ -57,13 +60,13 @@ const char kUsage[] =
     "           files once every digest passed\n"
     "       tarv verify SET\n"
     "           checks every piece against its digests, writing nothing\n"
-    "       tarv protect SET --recovery N% | --recovery Kpieces\n"
+    "       tarv protect SET --recovery AMOUNT\n"
     "           writes NAME.par2 and its volumes NAME.volFIRST+COUNT.par2 beside\n"
-    "           the pieces, to rebuild N% of the set's slices, or any K whole\n"
-    "           pieces. The slice size is chosen for the set: about its size\n"
-    "           / 512, 4 bytes to 4 MiB (more when the set would pass 32768\n"
-    "           slices), cutting the largest piece into whole slices where a\n"
-    "           size near that does\n"
+    "           the pieces; AMOUNT is N% (to rebuild N% of the set's slices) or\n"
+    "           Kpieces (to rebuild any K whole pieces). The slice size is chosen\n"
+    "           for the set: about its size / 512, 4 bytes to 4 MiB (more when\n"
+    "           the set would pass 32768 slices), cutting the largest piece into\n"
+    "           whole slices where a size near that does\n"
     "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
     "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
     "       the set is what its descriptor or its check files name\n"
@@ -156,16 +159,25 @@ int Split(const Arguments& given)
     Arguments args;
     bool resume = false;
     bool sha256 = false;
-    for (const std::string& arg : given) {
+    std::string recovery;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string& arg = given[i];
         if (args.size() >= 2 && arg == "--resume")
             resume = true;
         else if (args.size() >= 2 && arg == "--sha256")
             sha256 = true;
+        else if (args.size() >= 2 && arg == "--recovery" && i + 1 < given.size() && recovery.empty())
+            recovery = given[++i];
         else
             args.push_back(arg);
     }
     if (args.size() != 5)
         return Usage("split takes SOURCE, DESTDIR and SIZE");
+    RecoveryRequest request;
+    if (!recovery.empty() && !ParseRecoveryRequest(recovery, &request))
+        return Usage("--recovery takes a percentage of 1% to 100%, or Kpieces: enough to rebuild K pieces");
+    if (!recovery.empty() && resume)
+        return Usage("--recovery is made in the split's one read of the source: it cannot go with --resume");
     const std::string& source = args[2];
     const std::string& dest = args[3];
     if (!FitsPath(source) || !FitsPath(dest))
@@ -198,7 +210,11 @@ int Split(const Arguments& given)
         return kExitUsage;
 
     CConsoleSplitHost host(source, dest, pieceSize, resume, sha256);
+    if (!recovery.empty())
+        host.recovery = request;
     SplitResult result = RunSplit(host);
+    for (const std::string& path : result.recoveryFiles)
+        WriteOut(path + "\n");
     if (resume) {
         ReportResumed(result, source);
         return result.outcome == SplitOutcome::completed ? kExitOk : kExitFailed;
