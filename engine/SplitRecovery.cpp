@@ -95,7 +95,9 @@ bool CSplitRecovery::Plan(CFile& input, uint64_t length, uint32_t pieceSize,
         m_pieces[index].firstSlice = slices;
         slices += static_cast<uint32_t>(Par2SliceCount(m_pieces[index].length, m_plan.sliceSize));
     }
-    m_encoder.reset(new CRecoveryEncoder(m_plan.sliceSize, 0, m_plan.slicesPerPass));
+    for (int index : m_order)
+        m_orderedLengths.push_back(m_pieces[index].length);
+    m_encoder.reset(new CRecoveryEncoder(m_plan.sliceSize, m_orderedLengths, 0, m_plan.slicesPerPass));
     return true;
 }
 
@@ -171,6 +173,7 @@ bool CSplitRecovery::Finish(CFile& input, const std::function<bool()>& stopReque
         entry.md5 = piece.md5;
         entries.push_back(entry);
     }
+    m_encoder->Finish();
     Par2Set set;
     std::string error;
     bool made = MakePar2Set(m_plan.sliceSize, entries, &set, &error);
@@ -194,13 +197,14 @@ bool CSplitRecovery::Finish(CFile& input, const std::function<bool()>& stopReque
     writeSlices(*m_encoder);
     for (uint32_t first = m_encoder->Count(); first < m_plan.recoverySlices; first += m_plan.slicesPerPass) {
         m_encoder.reset();
-        m_encoder.reset(new CRecoveryEncoder(m_plan.sliceSize, first,
+        m_encoder.reset(new CRecoveryEncoder(m_plan.sliceSize, m_orderedLengths, first,
                                              std::min(m_plan.slicesPerPass, m_plan.recoverySlices - first)));
         for (int index : m_order) {
             if (stopRequested())
                 return false;
             EncodeRange(*m_encoder, input, m_pieces[index], m_pieces[index].length);
         }
+        m_encoder->Finish();
         writeSlices(*m_encoder);
     }
     m_encoder.reset();

@@ -68,6 +68,7 @@ private:
     uint32_t m_pieceSize = 0;
     std::vector<Piece> m_pieces;  // by piece number - 1
     std::vector<int> m_order;     // the pieces with bytes, in par2's order
+    std::vector<uint64_t> m_orderedLengths;  // their lengths, in that order
     std::unique_ptr<CRecoveryEncoder> m_encoder;
     std::vector<std::string> m_written;
 };

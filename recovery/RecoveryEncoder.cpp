@@ -9,55 +9,62 @@
 namespace {
 
 const unsigned kMostWorkers = 16;
-// A worker's stripe units: large enough that the kernel's setup for all
-// the factors is small beside the multiply-adds of a unit, small enough
-// that a block of a lane (a MiB or so) reaches every worker.
-const size_t kLargestStripe = 64 * 1024;
+const size_t kMostBatchSlices = 16;
+// A stripe unit: a batch's part of it (up to 16 units' worth) stays in a
+// core's second-level cache while every recovery slice takes it.
+const size_t kLargestStripe = 32 * 1024;
 const size_t kSmallestStripe = 2 * 1024;
+// Staging beyond two batches: slices that several threads fill side by
+// side.
+const size_t kFillingSlices = 4;
 
 }  // namespace
 
-// One slice's part of a block: the whole words from `column` on, and up to
-// two words that the block holds only one byte of (the other byte zero:
-// the product is linear, so the other half comes with its own block).
-struct CRecoveryEncoder::Segment {
-    uint64_t column = 0;
-    const uint8_t* data = nullptr;
-    size_t bytes = 0;  // even
-    struct Edge {
-        uint64_t column;
-        uint8_t word[2];
-    } edges[2];
-    unsigned edgeCount = 0;
-    std::vector<uint16_t> factors;  // per recovery slice
+// An input slice's bytes as they come, zero where none came yet.
+struct CRecoveryEncoder::Staged {
+    explicit Staged(uint64_t size) : buffer(static_cast<size_t>(size)) {}
+    CAlignedBuffer buffer;
+    uint32_t slice = 0;
+    uint64_t filled = 0;  // bytes given; whole at the slice's length
+    uint64_t end = 0;     // past the furthest byte given
 };
 
-// A block of one Add: its segments, handed to the workers at once, and
-// how many workers are not yet done with it.
-struct CRecoveryEncoder::Job {
-    std::vector<Segment> segments;
+// Input slices handed to the workers at once, with their factors for
+// every recovery slice (factors[j * inputs + i]), and how many workers are
+// not yet done with it.
+struct CRecoveryEncoder::Batch {
+    std::vector<Staged*> inputs;
+    std::vector<const uint8_t*> sources;
+    std::vector<uint16_t> factors;
     std::mutex mutex;
-    std::condition_variable done;
     unsigned pending = 0;
 };
 
 struct CRecoveryEncoder::Worker {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Job*> jobs;
+    std::deque<Batch*> batches;
     bool quit = false;
     std::thread thread;
 };
 
-CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, uint32_t firstExponent, uint32_t count, unsigned workers,
+CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_t>& fileLengths,
+                                   uint32_t firstExponent, uint32_t count, unsigned workers,
                                    const gf16::RegionPath* path)
     : m_sliceSize(sliceSize), m_firstExponent(firstExponent), m_path(path != nullptr ? path : &gf16::FastestPath())
 {
+    for (uint64_t length : fileLengths)
+        for (uint64_t at = 0; at < length; at += sliceSize)
+            m_inputLength.push_back(static_cast<uint32_t>(std::min(sliceSize, length - at)));
     m_slices.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         m_slices.emplace_back(static_cast<size_t>(sliceSize));
         std::memset(m_slices.back().Data(), 0, static_cast<size_t>(sliceSize));
     }
+    m_batchSlices = static_cast<size_t>(
+        std::max<uint64_t>(1, std::min<uint64_t>(kMostBatchSlices, kStagingBound / 2 / sliceSize)));
+    m_poolSize = 2 * m_batchSlices + kFillingSlices;
+
     if (workers == 0)
         workers = std::max(1u, std::min(kMostWorkers, std::thread::hardware_concurrency()));
     uint64_t share = (sliceSize + workers - 1) / workers;
@@ -76,6 +83,7 @@ CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, uint32_t firstExponent, u
 
 CRecoveryEncoder::~CRecoveryEncoder()
 {
+    // The workers finish what they were given before they see the end.
     for (auto& worker : m_workers) {
         std::lock_guard<std::mutex> lock(worker->mutex);
         worker->quit = true;
@@ -85,139 +93,174 @@ CRecoveryEncoder::~CRecoveryEncoder()
         worker->thread.join();
 }
 
-unsigned CRecoveryEncoder::OwnerOf(uint64_t column) const
-{
-    return static_cast<unsigned>(column / m_stripe % m_workers.size());
-}
-
 void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes,
                            const std::function<void()>& meanwhile)
 {
-    const uint8_t* bytesIn = static_cast<const uint8_t*>(data);
+    const uint8_t* from = static_cast<const uint8_t*>(data);
     uint64_t slice = inputSlice + offset / m_sliceSize;
     uint64_t column = offset % m_sliceSize;
-    Job job;
-    while (bytes > 0) {
-        size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, m_sliceSize - column));
-        job.segments.emplace_back();
-        Segment& segment = job.segments.back();
-        uint32_t constantLog = gf16::Log2(gf16::InputConstant(static_cast<uint32_t>(slice)));
-        segment.factors.resize(m_slices.size());
-        for (size_t j = 0; j < segment.factors.size(); ++j)
-            segment.factors[j] = gf16::Exp2(static_cast<uint32_t>(
-                static_cast<uint64_t>(constantLog) * (m_firstExponent + j) % gf16::kGroupOrder));
-        segment.column = column;
-        segment.data = bytesIn;
-        segment.bytes = length;
-        if (segment.column % 2 != 0) {
-            segment.edges[segment.edgeCount++] = {segment.column - 1, {0, segment.data[0]}};
-            ++segment.column;
-            ++segment.data;
-            --segment.bytes;
+    {
+        // The copies are short beside the multiply-adds, and made under the
+        // lock, so that a buffer is never handed over while it is written.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (bytes > 0) {
+            size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, m_sliceSize - column));
+            Staged* staged = StagedFor(static_cast<uint32_t>(slice), lock);
+            // Bytes are added, as the products are: past the furthest byte
+            // given the buffer holds zeros, and a copy is the sum.
+            uint8_t* into = staged->buffer.Data() + column;
+            if (column >= staged->end) {
+                std::memcpy(into, from, length);
+            } else {
+                for (size_t i = 0; i < length; ++i)
+                    into[i] ^= from[i];
+            }
+            staged->end = std::max<uint64_t>(staged->end, column + length);
+            staged->filled += length;
+            if (staged->filled >= m_inputLength[slice]) {
+                m_filling.erase(staged->slice);
+                m_whole.push_back(staged);
+                if (m_whole.size() >= m_batchSlices) {
+                    std::vector<Staged*> inputs;
+                    inputs.swap(m_whole);
+                    Dispatch(inputs);
+                }
+            }
+            from += length;
+            bytes -= length;
+            column = 0;
+            ++slice;
         }
-        if (segment.bytes % 2 != 0) {
-            --segment.bytes;
-            segment.edges[segment.edgeCount++] = {segment.column + segment.bytes, {segment.data[segment.bytes], 0}};
-        }
-        bytesIn += length;
-        bytes -= length;
-        column = 0;
-        ++slice;
     }
-    Submit(job, meanwhile);
+    if (meanwhile)
+        meanwhile();
 }
 
-// Hands the job to every worker whose stripes it touches and waits for
-// them all.
-void CRecoveryEncoder::Submit(Job& job, const std::function<void()>& meanwhile)
+// Under the lock: the staging buffer of `slice`, taken from the pool when
+// it has none. With none free, what is staged goes to the workers (a slice
+// not yet whole too: its other bytes come into a buffer of their own, and
+// the products add up the same) and the call waits for a batch to end.
+CRecoveryEncoder::Staged* CRecoveryEncoder::StagedFor(uint32_t slice, std::unique_lock<std::mutex>& lock)
 {
-    const size_t workers = m_workers.size();
-    std::vector<bool> involved(workers, false);
-    for (const Segment& segment : job.segments) {
-        if (segment.bytes > 0) {
-            uint64_t firstUnit = segment.column / m_stripe;
-            uint64_t lastUnit = (segment.column + segment.bytes - 1) / m_stripe;
-            for (uint64_t unit = firstUnit; unit <= lastUnit && unit < firstUnit + workers; ++unit)
-                involved[unit % workers] = true;
+    auto found = m_filling.find(slice);
+    if (found != m_filling.end())
+        return found->second;
+    if (m_free.empty() && m_pool.size() < m_poolSize) {
+        m_pool.emplace_back(new Staged(m_sliceSize));
+        m_free.push_back(m_pool.back().get());
+    }
+    while (m_free.empty()) {
+        if (m_inFlight == 0) {
+            std::vector<Staged*> inputs;
+            inputs.swap(m_whole);
+            for (auto& filling : m_filling)
+                inputs.push_back(filling.second);
+            m_filling.clear();
+            Dispatch(inputs);
         }
-        for (unsigned e = 0; e < segment.edgeCount; ++e)
-            involved[OwnerOf(segment.edges[e].column)] = true;
+        m_returned.wait(lock);
+        // Another thread may have begun this slice meanwhile.
+        found = m_filling.find(slice);
+        if (found != m_filling.end())
+            return found->second;
     }
-    job.pending = static_cast<unsigned>(std::count(involved.begin(), involved.end(), true));
-    if (job.pending == 0) {
-        if (meanwhile)
-            meanwhile();
-        return;
-    }
-    for (size_t i = 0; i < workers; ++i) {
-        if (!involved[i])
-            continue;
-        Worker& worker = *m_workers[i];
-        std::lock_guard<std::mutex> lock(worker.mutex);
-        worker.jobs.push_back(&job);
-        worker.wake.notify_one();
-    }
-    // The workers hold the job until they are done: it is waited for
-    // whatever `meanwhile` does.
-    auto wait = [&job] {
-        std::unique_lock<std::mutex> lock(job.mutex);
-        job.done.wait(lock, [&job] { return job.pending == 0; });
-    };
-    try {
-        if (meanwhile)
-            meanwhile();
-    } catch (...) {
-        wait();
-        throw;
-    }
-    wait();
+    Staged* staged = m_free.back();
+    m_free.pop_back();
+    std::memset(staged->buffer.Data(), 0, static_cast<size_t>(m_sliceSize));
+    staged->slice = slice;
+    staged->filled = 0;
+    staged->end = 0;
+    m_filling[slice] = staged;
+    return staged;
 }
 
-// A worker's thread: its jobs in the order they came.
+void CRecoveryEncoder::Finish()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::vector<Staged*> inputs;
+    inputs.swap(m_whole);
+    for (auto& filling : m_filling)
+        inputs.push_back(filling.second);
+    m_filling.clear();
+    if (!inputs.empty())
+        Dispatch(inputs);
+    m_returned.wait(lock, [this] { return m_inFlight == 0; });
+}
+
+// Under the lock: the batch to every worker.
+void CRecoveryEncoder::Dispatch(std::vector<Staged*> inputs)
+{
+    if (inputs.empty())
+        return;
+    Batch* batch = new Batch;
+    batch->inputs = inputs;
+    const size_t count = inputs.size();
+    batch->factors.resize(count * m_slices.size());
+    for (size_t i = 0; i < count; ++i) {
+        batch->sources.push_back(inputs[i]->buffer.Data());
+        uint32_t constantLog = gf16::Log2(gf16::InputConstant(inputs[i]->slice));
+        for (size_t j = 0; j < m_slices.size(); ++j)
+            batch->factors[j * count + i] = gf16::Exp2(static_cast<uint32_t>(
+                static_cast<uint64_t>(constantLog) * (m_firstExponent + j) % gf16::kGroupOrder));
+    }
+    batch->pending = static_cast<unsigned>(m_workers.size());
+    ++m_inFlight;
+    for (auto& worker : m_workers) {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->batches.push_back(batch);
+        worker->wake.notify_one();
+    }
+}
+
+// A worker's thread: its batches in the order they came.
 void CRecoveryEncoder::Serve(Worker& worker, unsigned index)
 {
-    std::vector<uint8_t*> outputs(m_slices.size());
     for (;;) {
-        Job* job;
+        Batch* batch;
         {
             std::unique_lock<std::mutex> lock(worker.mutex);
-            worker.wake.wait(lock, [&worker] { return worker.quit || !worker.jobs.empty(); });
-            if (worker.jobs.empty())
+            worker.wake.wait(lock, [&worker] { return worker.quit || !worker.batches.empty(); });
+            if (worker.batches.empty())
                 return;
-            job = worker.jobs.front();
-            worker.jobs.pop_front();
+            batch = worker.batches.front();
+            worker.batches.pop_front();
         }
-        for (const Segment& segment : job->segments)
-            Apply(segment, index, outputs);
-        std::lock_guard<std::mutex> lock(job->mutex);
-        if (--job->pending == 0)
-            job->done.notify_one();
+        Apply(*batch, index);
+        bool last;
+        {
+            std::lock_guard<std::mutex> lock(batch->mutex);
+            last = --batch->pending == 0;
+        }
+        if (last)
+            BatchDone(batch);
     }
 }
 
-// On worker `index`'s thread: the segment's bytes in that worker's stripes.
-void CRecoveryEncoder::Apply(const Segment& segment, unsigned index, std::vector<uint8_t*>& outputs)
+// On worker `index`'s thread: the batch into that worker's stripes of
+// every recovery slice.
+void CRecoveryEncoder::Apply(const Batch& batch, unsigned index)
 {
-    const size_t count = m_slices.size();
-    auto scatter = [&](uint64_t column, const uint8_t* src, size_t bytes) {
-        for (size_t j = 0; j < count; ++j)
-            outputs[j] = m_slices[j].Data() + column;
-        m_path->scatter(outputs.data(), segment.factors.data(), count, src, bytes);
-    };
+    const size_t count = batch.inputs.size();
+    std::vector<const uint8_t*> sources(count);
     const uint64_t period = m_stripe * m_workers.size();
-    const uint64_t end = segment.column + segment.bytes;
-    // The first unit of this worker that ends after the segment's start.
-    uint64_t unitStart = segment.column / m_stripe * m_stripe;
-    uint64_t mine = unitStart / period * period + index * m_stripe;
-    if (mine + m_stripe <= segment.column)
-        mine += period;
-    for (; mine < end; mine += period) {
-        uint64_t from = std::max(mine, segment.column);
-        uint64_t to = std::min(mine + m_stripe, end);
-        scatter(from, segment.data + (from - segment.column), static_cast<size_t>(to - from));
+    for (uint64_t column = index * m_stripe; column < m_sliceSize; column += period) {
+        size_t bytes = static_cast<size_t>(std::min<uint64_t>(m_stripe, m_sliceSize - column));
+        for (size_t i = 0; i < count; ++i)
+            sources[i] = batch.sources[i] + column;
+        for (size_t j = 0; j < m_slices.size(); ++j)
+            m_path->gather(m_slices[j].Data() + column, sources.data(), &batch.factors[j * count], count, bytes);
     }
-    for (unsigned e = 0; e < segment.edgeCount; ++e) {
-        if (OwnerOf(segment.edges[e].column) == index)
-            scatter(segment.edges[e].column, segment.edges[e].word, 2);
+}
+
+// On the thread of the last worker done with it: the buffers go back.
+void CRecoveryEncoder::BatchDone(Batch* batch)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Staged* staged : batch->inputs)
+            m_free.push_back(staged);
+        --m_inFlight;
+        m_returned.notify_all();
     }
+    delete batch;
 }

@@ -64,6 +64,7 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
         if (file.Read(&more, 1) != 0)
             CFileException::ThrowOsError(ERROR_FILE_INVALID, member.file->path.c_str());
     }
+    encoder.Finish();
     return true;
 }
 
@@ -110,8 +111,11 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
     std::vector<std::unique_ptr<CPar2FileHasher>> hashers;
     for (size_t m = 0; m < members.size(); ++m)
         hashers.emplace_back(new CPar2FileHasher(plan.sliceSize));
+    std::vector<uint64_t> ordered;
+    for (const Member& member : members)
+        ordered.push_back(member.length);
     std::unique_ptr<CRecoveryEncoder> encoder(
-        new CRecoveryEncoder(plan.sliceSize, 0, std::min(plan.slicesPerPass, plan.recoverySlices)));
+        new CRecoveryEncoder(plan.sliceSize, ordered, 0, std::min(plan.slicesPerPass, plan.recoverySlices)));
     if (!ReadPass(members, *encoder, &hashers, stopRequested)) {
         result.outcome = ProtectionResult::Outcome::stopped;
         return result;
@@ -144,7 +148,7 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
     WriteSlices(*encoder, volumes);
     for (uint32_t first = encoder->Count(); first < plan.recoverySlices; first += plan.slicesPerPass) {
         encoder.reset();
-        encoder.reset(new CRecoveryEncoder(plan.sliceSize, first,
+        encoder.reset(new CRecoveryEncoder(plan.sliceSize, ordered, first,
                                            std::min(plan.slicesPerPass, plan.recoverySlices - first)));
         if (!ReadPass(members, *encoder, nullptr, stopRequested)) {
             result.outcome = ProtectionResult::Outcome::stopped;

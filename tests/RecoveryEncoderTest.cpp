@@ -24,11 +24,12 @@ struct Input {
     uint64_t sliceSize;
     std::vector<Bytes> files;
     std::vector<uint32_t> firstSlice;  // of each file
+    std::vector<uint64_t> lengths;
 };
 
 Input RandomInput(uint64_t sliceSize, const std::vector<size_t>& lengths, std::mt19937& random)
 {
-    Input input = {sliceSize, {}, {}};
+    Input input = {sliceSize, {}, {}, {}};
     uint32_t slices = 0;
     for (size_t length : lengths) {
         Bytes file(length);
@@ -36,6 +37,7 @@ Input RandomInput(uint64_t sliceSize, const std::vector<size_t>& lengths, std::m
             b = static_cast<uint8_t>(random());
         input.files.push_back(file);
         input.firstSlice.push_back(slices);
+        input.lengths.push_back(length);
         slices += static_cast<uint32_t>((length + sliceSize - 1) / sliceSize);
     }
     return input;
@@ -103,6 +105,7 @@ void Feed(CRecoveryEncoder& encoder, const std::vector<Block>& blocks, unsigned 
     }
     for (std::thread& feeder : feeders)
         feeder.join();
+    encoder.Finish();
 }
 
 std::vector<Bytes> SlicesOf(const CRecoveryEncoder& encoder)
@@ -139,7 +142,7 @@ TEST(RecoveryEncoderTest, EqualsTheSumsOfProducts)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "slice size " << c.sliceSize << ", workers " << c.workers);
         Input input = RandomInput(c.sliceSize, c.lengths, random);
-        CRecoveryEncoder encoder(c.sliceSize, c.firstExponent, c.count, c.workers);
+        CRecoveryEncoder encoder(c.sliceSize, input.lengths, c.firstExponent, c.count, c.workers);
         EXPECT_LE(encoder.Workers(), c.workers);
         EXPECT_EQ(c.firstExponent, encoder.FirstExponent());
         Feed(encoder, ShuffledBlocks(input, random), c.feeders);
@@ -155,14 +158,14 @@ TEST(RecoveryEncoderTest, PassesOfExponentRangesEqualOnePass)
 {
     std::mt19937 random(7);
     Input input = RandomInput(2052, {5000, 2052, 3001}, random);
-    CRecoveryEncoder whole(2052, 0, 10, 4);
+    CRecoveryEncoder whole(2052, input.lengths, 0, 10, 4);
     Feed(whole, ShuffledBlocks(input, random), 2);
     std::vector<Bytes> onePass = SlicesOf(whole);
 
     const uint32_t passes[][2] = {{0, 3}, {3, 4}, {7, 3}};
     std::vector<Bytes> chunked;
     for (const auto& pass : passes) {
-        CRecoveryEncoder part(2052, pass[0], pass[1], 3);
+        CRecoveryEncoder part(2052, input.lengths, pass[0], pass[1], 3);
         Feed(part, ShuffledBlocks(input, random), 3);
         std::vector<Bytes> slices = SlicesOf(part);
         chunked.insert(chunked.end(), slices.begin(), slices.end());
@@ -176,12 +179,37 @@ TEST(RecoveryEncoderTest, AWholeFileInOneBlockEqualsItsSlicesOneByOne)
 {
     std::mt19937 random(11);
     Input input = RandomInput(4096, {4096 * 5 + 7}, random);
-    CRecoveryEncoder atOnce(4096, 0, 6, 4);
+    CRecoveryEncoder atOnce(4096, input.lengths, 0, 6, 4);
     atOnce.Add(0, 0, input.files[0].data(), input.files[0].size());
-    CRecoveryEncoder bySlice(4096, 0, 6, 1);
+    atOnce.Finish();
+    CRecoveryEncoder bySlice(4096, input.lengths, 0, 6, 1);
     for (size_t at = 0; at < input.files[0].size(); at += 4096)
         bySlice.Add(static_cast<uint32_t>(at / 4096), 0, input.files[0].data() + at,
                     std::min<size_t>(4096, input.files[0].size() - at));
+    bySlice.Finish();
     EXPECT_TRUE(SlicesOf(atOnce) == SlicesOf(bySlice));
     EXPECT_TRUE(SlicesOf(atOnce) == SlowRecovery(input, 0, 6));
+}
+
+TEST(RecoveryEncoderTest, BlocksGivenAgainCancel)
+{
+    // A piece begun again takes back what its first attempt gave by giving
+    // it once more: staged or already multiplied in, the sum is the same.
+    std::mt19937 random(13);
+    Input input = RandomInput(64, {64 * 100 + 10, 640}, random);
+    std::vector<Block> blocks = ShuffledBlocks(input, random);
+    CRecoveryEncoder encoder(64, input.lengths, 0, 5, 3);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        encoder.Add(b.firstSlice, b.offset, b.data, b.bytes);
+        if (i % 3 == 0) {
+            encoder.Add(b.firstSlice, b.offset, b.data, b.bytes);
+            encoder.Add(b.firstSlice, b.offset, b.data, b.bytes);
+        }
+    }
+    // And a whole file given twice more, long after.
+    encoder.Add(input.firstSlice[1], 0, input.files[1].data(), input.files[1].size());
+    encoder.Add(input.firstSlice[1], 0, input.files[1].data(), input.files[1].size());
+    encoder.Finish();
+    EXPECT_TRUE(SlicesOf(encoder) == SlowRecovery(input, 0, 5));
 }
