@@ -10,6 +10,7 @@ namespace {
 
 const unsigned kMostWorkers = 16;
 const size_t kMostBatchSlices = 16;
+const size_t kLeastStagedSlices = 3;
 // A stripe unit: a batch's part of it (up to 16 units' worth) stays in a
 // core's second-level cache while every recovery slice takes it.
 const size_t kLargestStripe = 32 * 1024;
@@ -63,7 +64,8 @@ CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_
     }
     m_batchSlices = static_cast<size_t>(
         std::max<uint64_t>(1, std::min<uint64_t>(kMostBatchSlices, kStagingBound / 2 / sliceSize)));
-    m_poolSize = 2 * m_batchSlices + kFillingSlices;
+    m_poolSize = static_cast<size_t>(std::min<uint64_t>(2 * m_batchSlices + kFillingSlices,
+                                                         std::max<uint64_t>(kLeastStagedSlices, kStagingBound / sliceSize)));
 
     if (workers == 0)
         workers = std::max(1u, std::min(kMostWorkers, std::thread::hardware_concurrency()));

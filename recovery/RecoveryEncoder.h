@@ -38,7 +38,8 @@ struct RegionPath;
 
 class CRecoveryEncoder {
 public:
-    // The most staging an encoder takes (less for small slices).
+    // The most staging an encoder takes, or three slices when they are
+    // larger than a third of it.
     enum : uint64_t { kStagingBound = 64u << 20 };
 
     // The slices of exponents `firstExponent` to `firstExponent + count - 1`,
@@ -60,8 +61,9 @@ public:
     // file's blocks can be given as the index of its first slice and their
     // offset in the file. The same bytes given twice at the same place
     // cancel (the sum of the field), which takes back what was given.
-    // `data` is copied before the call returns; `meanwhile`, when given, runs on the calling thread after
-    // the copy (a digest of the same block).
+    // `data` is copied before the call returns; `meanwhile`, when given,
+    // runs on the calling thread after the copy (a digest of the same
+    // block).
     void Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes,
              const std::function<void()>& meanwhile = nullptr);
     // After the last Add: multiplies in what is staged and waits for the

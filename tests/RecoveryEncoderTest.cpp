@@ -213,3 +213,23 @@ TEST(RecoveryEncoderTest, BlocksGivenAgainCancel)
     encoder.Finish();
     EXPECT_TRUE(SlicesOf(encoder) == SlowRecovery(input, 0, 5));
 }
+
+TEST(RecoveryEncoderTest, StagingStaysWithinItsBound)
+{
+    const struct {
+        uint64_t sliceSize;
+        size_t batch;
+        uint64_t staging;
+    } cases[] = {
+        {64, 16, 36 * 64},
+        {4u << 20, 8, 16u << 20 << 2},
+        {6553600, 5, 10 * 6553600ull},
+        {32u << 20, 1, 3 * (32ull << 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sliceSize);
+        CRecoveryEncoder encoder(c.sliceSize, {c.sliceSize}, 0, 1, 2);
+        EXPECT_EQ(c.batch, encoder.BatchSlices());
+        EXPECT_EQ(c.staging, encoder.StagingBytes());
+    }
+}
