@@ -40,7 +40,7 @@ class CRecoveryEncoder {
 public:
     // The most staging an encoder takes, or three slices when they are
     // larger than a third of it.
-    enum : uint64_t { kStagingBound = 64u << 20 };
+    enum : uint64_t { kStagingBound = 128u << 20 };
 
     // The slices of exponents `firstExponent` to `firstExponent + count - 1`,
     // `sliceSize` bytes each (a multiple of 4), for input slices of the

@@ -12,8 +12,8 @@ namespace {
 const uint64_t kMaxTargetSlice = 4u << 20;
 const uint64_t kTargetInputSlices = 512;
 const uint32_t kMaxRecoverySlices = 65535;
-// With the encoder's staging (64 MiB at most), 512 MiB.
-const uint64_t kDefaultMemoryBound = 448u << 20;
+// With the encoder's staging (128 MiB at most), 512 MiB.
+const uint64_t kDefaultMemoryBound = 384u << 20;
 
 uint64_t RoundUp4(uint64_t value)
 {

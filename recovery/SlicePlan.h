@@ -38,8 +38,8 @@ struct SlicePlan {
     uint32_t slicesPerPass = 0;
 };
 
-// The most recovery data held at once: 448 MiB (with the encoder's
-// staging, at most 512 MiB in all), less when the process has less than
+// The most recovery data held at once: 384 MiB (with the encoder's
+// staging, at most 512 MiB in all for slices up to 42 MiB), less when the process has less than
 // twice that of address space free (a 32-bit process).
 uint64_t RecoveryMemoryBound();
 

@@ -222,9 +222,10 @@ TEST(RecoveryEncoderTest, StagingStaysWithinItsBound)
         uint64_t staging;
     } cases[] = {
         {64, 16, 36 * 64},
-        {4u << 20, 8, 16u << 20 << 2},
-        {6553600, 5, 10 * 6553600ull},
-        {32u << 20, 1, 3 * (32ull << 20)},
+        {4u << 20, 16, 128u << 20},
+        {6553600, 10, 20 * 6553600ull},
+        {32u << 20, 2, 4 * (32ull << 20)},
+        {64u << 20, 1, 3 * (64ull << 20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sliceSize);
