@@ -46,6 +46,8 @@ LaneEnd MoveReadingAhead(CLane& lane, const LaneCopy& copy)
         uint32_t nextGot = 0;
         if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, halves[current], got))
             return LaneEnd::abandoned;
+        if (copy.onBlock)
+            copy.onBlock(done, halves[current], got);
         // The other half's block has been in the digest since this one was
         // handed over.
         if (next > 0)
@@ -157,6 +159,8 @@ LaneEnd MoveLaneBytes(CLane& lane, const LaneCopy& copy)
             // The block is hashed while it is written, and is in the digest
             // before the slice is read into again.
             CBlockHashing hashing(copy.hash ? &hasher : nullptr, block, got);
+            if (copy.onBlock)
+                copy.onBlock(done, block, got);
             if (copy.to != nullptr && !lane.WriteBlock(*copy.to, copy.toOffset + done, block, got))
                 return LaneEnd::abandoned;
         }

@@ -3,6 +3,7 @@
 // lane's slice, written (when there is somewhere to write it) and added to
 // the piece's digest (when it has one), block after block.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ struct LaneCopy {
     // The lane looks at the job before every read, the first and the one
     // that finds the end included, as a merge always has.
     bool askBeforeReads = false;
+    // Given every block as it is read, with its offset from `fromOffset`,
+    // on the lane's thread while the block is hashed (a split's recovery
+    // data).
+    std::function<void(uint64_t offset, const char* data, uint32_t bytes)> onBlock = nullptr;
 };
 
 // The digests of the file `name` in the kinds of `kinds`, read to its end

@@ -19,6 +19,7 @@
 #include "engine/TransferBuffer.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SourceDigestFile.h"
+#include "engine/SplitRecovery.h"
 #include "engine/SplitLeftovers.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -33,6 +34,7 @@ namespace {
 const char kSplitDoneText[] = "分割完成";
 const char kSplittingFormat[] = "分割檔案 %d";
 const char kBadPieceSizeText[] = "分割大小必須介於 1 與 2147483647 位元組之間.";
+const char kRecoveryWithResumeText[] = "Recovery files are made in a split's one read of the source: not with a resumed split.";
 const char kTooManyPiecesFormat[] = "這個分割大小會產生 %" PRIu64 " 個檔案, 超過上限 2147483647 個.";
 
 [[noreturn]] void ThrowDescriptorError(const CDescriptorWriter& writer, const std::string& path)
@@ -113,6 +115,15 @@ public:
             if (!PathFits(MarkedPathOf(digestPath)))
                 CFileException::ThrowPathTooLong(MarkedPathOf(digestPath));
         }
+        RecoveryRequest recoveryRequest;
+        if (m_host.WritesRecovery(&recoveryRequest)) {
+            std::string refusal;
+            if (m_bResume || !PlanRecovery(input, length, recoveryRequest, &refusal)) {
+                m_host.ShowMessageBox(m_bResume ? kRecoveryWithResumeText : refusal.c_str(),
+                                      IJobHost::MessageKind::report);
+                return SplitOutcome::refused;
+            }
+        }
         // A stop asked for before anything was written leaves everything as it was.
         if (m_host.IsStopRequested())
             return SplitOutcome::stopped;
@@ -130,6 +141,8 @@ public:
         // is written: a split that does not end whole leaves none beside it.
         if (wantsSourceDigest)
             RemoveSourceDigestFile(digestPath);
+        if (m_recovery)
+            m_recovery->RemoveEarlier();
 
         // One progress unit per hundredth of the source, at least a byte, so
         // that the bar's range stays within 16 bits and short sources work.
@@ -188,6 +201,11 @@ public:
             WriteSourceDigestFile(digestPath, m_pSourceDigest->Result().Hex(DigestKind::sha256), m_base);
             m_bSourceDigestWritten = true;
         }
+        if (m_recovery) {
+            if (!m_recovery->Finish(input, [this] { return m_host.IsStopRequested(); }))
+                return SplitOutcome::stopped;
+            m_recoveryFiles = m_recovery->Written();
+        }
         input.Close();
         m_host.SetStatusText(kSplitDoneText);
         return SplitOutcome::completed;
@@ -200,6 +218,8 @@ public:
     bool UnfinishedRemoved() const { return m_bUnfinishedRemoved; }
     int Lanes() const { return m_nLanes; }
     bool SourceDigestWritten() const { return m_bSourceDigestWritten; }
+    const std::vector<std::string>& RecoveryFiles() const { return m_recoveryFiles; }
+    SlicePlan RecoveryPlan() const { return m_recovery ? m_recovery->PlanMade() : SlicePlan(); }
 
 private:
     // What a lane hands back of its piece.
@@ -211,6 +231,30 @@ private:
         std::atomic<bool> kept{false};  // a resumed split found it whole under its name
         char hex[CMd5Digest::kHexSize] = "";
     };
+
+    // The recovery files' plan, from the pieces' names and the source's
+    // first bytes of each; their folder is the destination as given.
+    bool PlanRecovery(CFile& input, uint64_t length, const RecoveryRequest& request, std::string* refusal)
+    {
+        std::vector<std::string> names;
+        std::string first;
+        for (uint64_t number = 1; number <= m_nPieceCount; ++number) {
+            std::string path;
+            FormatPiecePath(&path, m_strDest, m_base, static_cast<uint32_t>(number));
+            if (number == 1)
+                first = path;
+            names.push_back(NamePart(path));
+        }
+        std::string dir = m_strDest;
+        if (dir.empty() || dir.back() == ':')
+            dir = DirectoryPart(GetFullPath(first.c_str()));
+        dir = WithoutTrailingSlashes(dir);
+        m_recovery.reset(new CSplitRecovery);
+        if (m_recovery->Plan(input, length, m_nPieceSize, names, dir, m_base, request, refusal))
+            return true;
+        m_recovery.reset();
+        return false;
+    }
 
     void SetStatus(int number)
     {
@@ -246,8 +290,9 @@ private:
         uint64_t end = m_nLength - begin > m_nPieceSize ? begin + m_nPieceSize : m_nLength;
         std::string source = m_strSource;
         bool readAhead = m_bReadAhead;
+        CSplitRecovery* recovery = m_recovery.get();
         *work = [=](CLane& lane) {
-            return CopyPiece(lane, source, path, begin, end - begin, readAhead, compare, *state);
+            return CopyPiece(lane, source, path, begin, end - begin, readAhead, compare, *state, recovery, index);
         };
         return Ready::start;
     }
@@ -256,13 +301,14 @@ private:
     // unless `compare` finds the piece there whole. A piece left unfinished,
     // given up or by a file error, is removed.
     static LaneEnd CopyPiece(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
-                             uint64_t size, bool readAhead, bool compare, PieceState& state)
+                             uint64_t size, bool readAhead, bool compare, PieceState& state,
+                             CSplitRecovery* recovery, int index)
     {
         try {
             LaneEnd end = LaneEnd::finished;
             if (compare && KeptAsItIs(lane, source, begin, size, state, &end))
                 return end;
-            return CopyInto(lane, source, path, begin, size, readAhead, state);
+            return CopyInto(lane, source, path, begin, size, readAhead, state, recovery, index);
         } catch (CFileException& error) {
             // The piece's own name is the one the user knows.
             if (state.writePath != state.path && error.m_strFileName == GetFullPath(state.writePath.c_str()))
@@ -306,7 +352,7 @@ private:
     }
 
     static LaneEnd CopyInto(CLane& lane, const std::string& source, const std::string& path, uint64_t begin,
-                            uint64_t size, bool readAhead, PieceState& state)
+                            uint64_t size, bool readAhead, PieceState& state, CSplitRecovery* recovery, int index)
     {
         CFile input;
         input.OpenOrThrow(source.c_str(), CFile::modeRead);
@@ -316,6 +362,12 @@ private:
         UnfinishedPiece unfinished(piece, path, state.removed);
         LaneCopy copy = {&input, begin, &piece, 0, size, true};
         copy.readAhead = readAhead;
+        if (recovery != nullptr) {
+            recovery->BeginPiece(index, input);
+            copy.onBlock = [recovery, index](uint64_t offset, const char* data, uint32_t bytes) {
+                recovery->PieceBlock(index, offset, data, bytes);
+            };
+        }
         LaneEnd end = MoveLaneBytes(lane, copy);
         if (end != LaneEnd::finished)
             return end;
@@ -356,6 +408,8 @@ private:
             return false;
         }
         m_nPiecesWritten = number;
+        if (m_recovery)
+            m_recovery->PieceDone(index, state->hex);
         HashSourceUpTo(std::min<uint64_t>(static_cast<uint64_t>(number) * m_nPieceSize, m_nLength));
         if (state->kept)
             ++m_nPiecesKept;
@@ -424,6 +478,8 @@ private:
     std::string m_strDescPath;
     std::map<int, std::shared_ptr<PieceState>> m_pieces;
     std::unique_ptr<CFileException> m_error;
+    std::unique_ptr<CSplitRecovery> m_recovery;  // when the pieces get recovery files
+    std::vector<std::string> m_recoveryFiles;
     CInOrderDigest* m_pSourceDigest = nullptr;  // the whole source's, when asked for
     CFile* m_pInput = nullptr;                  // the job's handle of the source, that it reads
     uint64_t m_nSourceHashed = 0;               // the source's bytes handed to its digest
@@ -491,6 +547,8 @@ SplitResult RunSplit(ISplitHost& host)
         result.piecesBeyond = job.Leftovers().beyondLast;
         result.firstBeyond = job.Leftovers().firstBeyond;
         result.sourceDigestWritten = job.SourceDigestWritten();
+        result.recoveryFiles = job.RecoveryFiles();
+        result.recoveryPlan = job.RecoveryPlan();
     }
     buffer.Release();
     // Only a split that wrote every piece says it is done: after a file

@@ -2,8 +2,10 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/JobHost.h"
+#include "recovery/SlicePlan.h"
 
 // The inputs of a split, as its request holds them; asked for on the
 // split's own thread as it begins.
@@ -23,6 +25,10 @@ public:
     // True to write the SHA-256 of the whole source beside the pieces
     // (engine/SourceDigestFile.h), computed as the split reads it.
     virtual bool WritesSourceDigest() { return false; }
+    // True, with what to protect the pieces with, to write PAR2 recovery
+    // files beside them (NAME.par2 and its volumes), computed as the split
+    // reads the source. Not with ResumesSet.
+    virtual bool WritesRecovery(RecoveryRequest*) { return false; }
 
 protected:
     ~ISplitHost() {}
@@ -50,6 +56,9 @@ struct SplitResult {
     uint32_t firstBeyond = 0;
     // The whole source's SHA-256 was written beside the pieces.
     bool sourceDigestWritten = false;
+    // The PAR2 files written (the index first), and how they cut the set.
+    std::vector<std::string> recoveryFiles = {};
+    SlicePlan recoveryPlan = {};
 };
 
 // The number of pieces of `pieceSize` bytes that a source of `length` bytes

@@ -74,6 +74,14 @@ public:
     uint64_t GetPieceSize() override { return m_nPieceSize; }
     bool ResumesSet() override { return m_bResume; }
     bool WritesSourceDigest() override { return m_bSourceDigest; }
+    bool WritesRecovery(RecoveryRequest* request) override
+    {
+        *request = recovery;
+        return recovery.amount != 0;
+    }
+
+    // An amount of 0: no recovery files.
+    RecoveryRequest recovery;
 
 private:
     std::string m_strSource;

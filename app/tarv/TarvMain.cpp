@@ -1,7 +1,8 @@
 // tarv: the console companion of Tarvell, on the same engine.
-//   tarv split SOURCE DESTDIR SIZE|--parts N [--resume] [--sha256]
+//   tarv split SOURCE DESTDIR SIZE|--parts N [--resume] [--sha256] [--recovery AMOUNT]
 //   tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check] [--delete-pieces]
 //   tarv verify SET
+//   tarv protect SET --recovery AMOUNT
 //   tarv repair SET
 //   tarv md5|sha1|sha256|sha512 FILE...
 //   tarv help [COMMAND], tarv --version
@@ -20,6 +21,7 @@
 #include "app/tarv/ConsoleText.h"
 #include "app/tarv/DeletePieces.h"
 #include "app/tarv/PartsSize.h"
+#include "app/tarv/ProtectCommand.h"
 #include "app/tarv/RepairCommand.h"
 #include "app/tarv/SizeArgument.h"
 #include "app/tarv/Usage.h"
@@ -41,6 +43,7 @@
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 #include "pieces/PieceSet.h"
+#include "recovery/SlicePlan.h"
 
 namespace {
 
@@ -53,6 +56,10 @@ const OptionSpec kSplitOptions[] = {
     {"--resume", false},
     {"--parts", true},
     {"--sha256", false},
+    {"--recovery", true},
+};
+const OptionSpec kProtectOptions[] = {
+    {"--recovery", true},
 };
 const OptionSpec kMergeOptions[] = {
     {"--overwrite", false},
@@ -187,6 +194,7 @@ int Split(const CommandLine& line)
     bool resume = line.Has("--resume");
     bool sha256 = line.Has("--sha256");
     const std::string* parts = line.Value("--parts");
+    const std::string* recovery = line.Value("--recovery");
     if (line.operands.size() != (parts != nullptr ? 2u : 3u))
         return Usage(parts == nullptr ? "split takes SOURCE, DESTDIR and SIZE, or SOURCE, DESTDIR and --parts N"
                                       : "split --parts N takes SOURCE and DESTDIR, and no SIZE",
@@ -197,6 +205,12 @@ int Split(const CommandLine& line)
         return Usage(PathLengthProblem("SOURCE and DESTDIR"), "split");
     if (!NamesOnlyFiles({&source, &dest}))
         return kExitUsage;
+    RecoveryRequest request;
+    if (recovery != nullptr && !ParseRecoveryRequest(*recovery, &request))
+        return Usage("--recovery takes a percentage of 1% to 100%, or Kpieces: enough to rebuild K pieces", "split");
+    if (recovery != nullptr && resume)
+        return Usage("--recovery is made in the split's one read of the source: it cannot go with --resume",
+                     "split");
     uint64_t pieceSize = 0;
     uint64_t partCount = 0;
     if (parts != nullptr) {
@@ -240,7 +254,11 @@ int Split(const CommandLine& line)
         return kExitUsage;
 
     CConsoleSplitHost host(source, dest, pieceSize, resume, sha256);
+    if (recovery != nullptr)
+        host.recovery = request;
     SplitResult result = RunSplit(host);
+    for (const std::string& path : result.recoveryFiles)
+        WriteOut(path + "\n");
     if (resume) {
         ReportResumed(result, source);
         return result.outcome == SplitOutcome::completed ? kExitOk : kExitFailed;
@@ -523,6 +541,14 @@ int Repair(const CommandLine& line)
     return NamesOnlyFiles({&line.operands[0]}) ? RunRepair(line.operands[0]) : kExitUsage;
 }
 
+int ProtectUsage(const std::string& problem) { return Usage(problem, "protect"); }
+
+// Writes the recovery files of a set whose pieces are all there.
+int Protect(const CommandLine& line)
+{
+    return ProtectCommand(line.operands, line.Value("--recovery"), ProtectUsage);
+}
+
 // The program's name and version, from its own version resource.
 int Version()
 {
@@ -563,6 +589,7 @@ const struct Command {
     {"merge", kMergeOptions, std::size(kMergeOptions), Merge, DigestKind::md5},
     {"verify", nullptr, 0, Verify, DigestKind::md5},
     {"repair", nullptr, 0, Repair, DigestKind::md5},
+    {"protect", kProtectOptions, std::size(kProtectOptions), Protect, DigestKind::md5},
     {"md5", nullptr, 0, nullptr, DigestKind::md5},
     {"sha1", nullptr, 0, nullptr, DigestKind::sha1},
     {"sha256", nullptr, 0, nullptr, DigestKind::sha256},

@@ -16,13 +16,15 @@ struct CommandText {
 // The lines after "usage: " (or its blanks) of each command.
 const CommandText kCommandTexts[] = {
     {"split",
-     "tarv split SOURCE DESTDIR SIZE [--resume] [--sha256]\n"
-     "       tarv split SOURCE DESTDIR --parts N [--resume] [--sha256]\n"
+     "tarv split SOURCE DESTDIR SIZE [--resume] [--sha256] [--recovery AMOUNT]\n"
+     "       tarv split SOURCE DESTDIR --parts N [--resume] [--sha256] [--recovery AMOUNT]\n"
      "           cuts SOURCE into pieces of SIZE bytes (see SIZE below), or into\n"
      "           exactly N pieces, none empty, all but the last of one size, in\n"
      "           DESTDIR, with the descriptor SOURCE.tarv.ini; --resume keeps\n"
      "           each piece already there that holds its bytes of SOURCE; --sha256\n"
-     "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge\n"},
+     "           writes SOURCE.sha256 beside them, for sha256sum -c and the merge;\n"
+     "           --recovery AMOUNT writes the PAR2 files of protect (below)\n"
+     "           beside them in the same read of SOURCE (not with --resume)\n"},
     {"merge",
      "tarv merge SET DESTDIR [--overwrite | --append | --resume] [--no-check]\n"
      "                  [--delete-pieces]\n"
@@ -43,7 +45,17 @@ const CommandText kCommandTexts[] = {
      "           rebuilds the damaged or missing pieces from the recovery files,\n"
      "           each proved by every digest before it takes its name; a\n"
      "           damaged piece is kept as NAME.damaged\n"},
-    {"merge verify repair",
+    {"protect",
+     "tarv protect SET --recovery AMOUNT\n"
+     "           writes NAME.par2 and its volumes NAME.volFIRST+COUNT.par2 beside\n"
+     "           the pieces; AMOUNT is N% (to rebuild N% of the set's slices) or\n"
+     "           Kpieces (to rebuild any K whole pieces). The slice size is chosen\n"
+     "           for the set: about its size / 512, 4 bytes to 4 MiB (more when\n"
+     "           the set would pass 32768 slices), cutting the largest piece into\n"
+     "           whole slices where a size near that does. The recovery data\n"
+     "           takes at most 512 MiB of memory, more passes over the pieces\n"
+     "           when it needs more\n"},
+    {"merge verify repair protect",
      "       SET is a descriptor (movie.avi.tarv.ini), any piece (movie.avi.003)\n"
      "       or a check file beside the pieces (movie.avi.md5, SHA256SUMS, ...):\n"
      "       the set is what its descriptor or its check files name\n"},
@@ -67,7 +79,8 @@ const char kExitText[] =
     "    1  a check failed, or the set is not whole (repair: and could not be\n"
     "       rebuilt); split and the digest commands: any failure, or a stop\n"
     "    2  a usage error; merge and verify: a stop, a missing piece, no\n"
-    "       digests to check, or another failure; repair: a file error\n"
+    "       digests to check, or another failure; repair: a file error;\n"
+    "       protect: a refusal, a stop or a failure\n"
     "    3  merge: joined, but nothing could check it (with --no-check: 0)\n";
 
 // Whether `command` is one of the blank-separated `commands`.

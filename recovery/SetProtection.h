@@ -1,0 +1,36 @@
+#pragma once
+// Writes the PAR2 index and volumes that protect files which already lie
+// on the disk (the pieces of a set): the files are read for their MD5s and
+// slice checksums and through the recovery encoder in one pass, more
+// passes only when the recovery data does not fit the memory bound; then
+// the volumes and last the index take their names. Every PAR2 file lies
+// under its marked name until all are whole: a stop or a failure leaves
+// none under its own name. On the calling thread (the encoder's workers
+// are its own).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recovery/SlicePlan.h"
+
+struct ProtectedFile {
+    std::string path;
+    std::string name;  // as the PAR2 files name it (UTF-8, no folder)
+};
+
+struct ProtectionResult {
+    enum class Outcome { written, refused, stopped };
+    Outcome outcome = Outcome::refused;
+    std::string refusal;  // for `refused`: an English phrase
+    SlicePlan plan;
+    std::vector<std::string> written;  // the index first, then the volumes
+};
+
+// Protects `files` with NAME.par2 and NAME.volFIRST+COUNT.par2 in `dir`
+// (a folder without its last separator: the paths add one).
+// `stopRequested` is asked between blocks. Throws CFileException when a
+// file cannot be read or written, or a file's length changes while read.
+ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std::string& dir,
+                              const std::string& name, const RecoveryRequest& request, uint64_t memoryBound,
+                              const std::function<bool()>& stopRequested);
