@@ -1,0 +1,77 @@
+#pragma once
+// The pieces of a merge that are missing or fail their digests, rebuilt
+// into the merge's output from the set's recovery files. The pieces and the
+// recovery files are only read, where they lie: the rebuilt bytes go to the
+// output at the piece's offset, and nothing else is written.
+//
+// The merge joins what is there as it always has (a piece that fails its
+// digests is still written, so that every later piece has its offset) and
+// tells this which pieces it joined, where, and which it left to it: those
+// that failed, and the missing ones that the recovery files describe, whose
+// length they give. After the lanes, Run rebuilds the missing slices from
+// the present ones and the recovery slices, writes them into the output,
+// and proves each rebuilt piece by every digest that the set gives it.
+// All on the merge's own thread (the rebuild's sums on threads of its own,
+// joined before Run returns).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/File.h"
+#include "pieces/PieceSet.h"
+#include "recovery/Par2Reader.h"
+
+class CMergeRebuild {
+public:
+    // Reads the set's recovery files; a set without any gives nothing to
+    // rebuild from.
+    explicit CMergeRebuild(const PieceSet& set);
+
+    // Some recovery file describes piece `number`, `length` bytes long.
+    bool Describes(int number, uint64_t* length) const;
+    // Piece `number` is missing, and is left to the rebuild when the
+    // recovery files describe it and hold, so far, as many recovery slices
+    // as its slices and those of the pieces left to it before. Its place
+    // is told by Joined like any other's.
+    bool TakeMissing(int number);
+    // Piece `number` lies at `offset` of the output: read from `path` and
+    // written there when `written`; `proved` when its digests held. One that
+    // is not proved, or not written, is left to the rebuild when the
+    // recovery files describe it (TakeMissing took the missing ones).
+    // True when it is.
+    bool Joined(int number, const std::string& path, uint64_t offset, bool written, bool proved);
+    // The pieces left to the rebuild, lowest first.
+    std::vector<int> Pending() const;
+
+    struct Result {
+        bool rebuilt = false;     // every piece left to it is rebuilt and proved
+        bool notEnough = false;   // the recovery slices cannot rebuild the missing ones
+        uint64_t missingSlices = 0;
+        uint64_t recoverySlices = 0;
+        std::string error;        // why not, when neither
+    };
+    // Rebuilds the pending pieces into `output` (open for writing and
+    // reading back), proving each against `digests`. Uses up to `threads`
+    // threads for the sums.
+    Result Run(CFile& output, const CSetDigests& digests, unsigned threads);
+
+private:
+    struct Place {
+        size_t set;   // of m_sets
+        size_t file;  // of its files
+    };
+    struct Piece {
+        std::string path;
+        uint64_t offset = 0;
+        bool joined = false;   // Joined was told of it
+        bool written = false;  // the output holds its bytes as the piece has them
+        bool pending = false;
+    };
+
+    const PieceSet& m_set;
+    std::vector<Par2ReadSet> m_sets;       // the whole ones that describe pieces of the set
+    std::vector<uint64_t> m_takenSlices;   // per set: slices of the pieces left to the rebuild
+    std::map<int, Place> m_places;         // each described piece's file
+    std::map<int, Piece> m_pieces;
+};
