@@ -163,6 +163,31 @@ bool CMergeRebuild::Describes(int number, uint64_t* length) const
     return true;
 }
 
+bool CMergeRebuild::Covers(const std::vector<int>& numbers, uint64_t* slices, uint64_t* recoverySlices) const
+{
+    std::vector<uint64_t> wanted(m_sets.size(), 0);
+    for (int number : numbers) {
+        auto place = m_places.find(number);
+        if (place == m_places.end())
+            return false;
+        const Par2Set& par2 = m_sets[place->second.set].set;
+        wanted[place->second.set] += Par2SliceCount(par2.files[place->second.file].length, par2.sliceSize);
+    }
+    *slices = *recoverySlices = 0;
+    for (size_t s = 0; s < m_sets.size(); ++s) {
+        if (wanted[s] == 0)
+            continue;
+        if (wanted[s] > m_sets[s].set.recovery.size()) {
+            *slices = wanted[s];
+            *recoverySlices = m_sets[s].set.recovery.size();
+            return false;
+        }
+        *slices += wanted[s];
+        *recoverySlices += m_sets[s].set.recovery.size();
+    }
+    return true;
+}
+
 bool CMergeRebuild::TakeMissing(int number)
 {
     auto place = m_places.find(number);

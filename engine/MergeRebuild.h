@@ -35,6 +35,11 @@ public:
     // as its slices and those of the pieces left to it before. Its place
     // is told by Joined like any other's.
     bool TakeMissing(int number);
+    // Whether the recovery files describe every piece of `numbers` and hold
+    // as many recovery slices as their slices, set by set; the slices of
+    // those pieces and the recovery slices of their sets are counted into
+    // the two counts (the first set that falls short, when one does).
+    bool Covers(const std::vector<int>& numbers, uint64_t* slices, uint64_t* recoverySlices) const;
     // Piece `number` lies at `offset` of the output: read from `path` and
     // written there when `written`; `proved` when its digests held. One that
     // is not proved, or not written, is left to the rebuild when the

@@ -92,10 +92,10 @@ std::string NotRebuiltLine(const std::string& pieceName)
 
 std::string TooLittleRecoveryLine(uint64_t missingSlices, uint64_t recoverySlices)
 {
-    char line[160];
+    char line[200];
     std::snprintf(line, sizeof line,
-                  "The recovery files cannot rebuild them: %" PRIu64 " slice(s) missing, %" PRIu64
-                  " recovery slice(s) there.",
-                  missingSlices, recoverySlices);
+                  "%" PRIu64 " %s missing, %" PRIu64 " %s there: the recovery files cannot rebuild them",
+                  missingSlices, missingSlices == 1 ? "slice is" : "slices are", recoverySlices,
+                  recoverySlices == 1 ? "recovery slice is" : "recovery slices are");
     return line;
 }

@@ -29,6 +29,7 @@
 #include "engine/MergeRebuild.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceLog.h"
 #include "engine/PieceChecks.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
@@ -347,7 +348,8 @@ int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck);
 
 // Whether the recovery files can rebuild every piece of the first `count`
 // that is not there, as far as their slices go: each is named, to be
-// rebuilt. The merge proves it, and ends not whole when they cannot.
+// rebuilt. The merge proves it, and ends not whole when they cannot. When
+// they fall short, says by how much.
 bool RebuildsMissing(const PieceSet& set, int count)
 {
     if (set.recoveryFiles.empty() || !set.digests.HasPieceDigests())
@@ -355,15 +357,19 @@ bool RebuildsMissing(const PieceSet& set, int count)
     int missing = set.MissingCount();
     if (missing > static_cast<int>(kPar2MaxInputSlices))
         return false;
-    CMergeRebuild rebuild(set);
-    std::vector<int> numbers = set.FirstMissing(missing);
-    for (int number : numbers)
-        if (number < set.first + count && !rebuild.TakeMissing(number))
-            return false;
-    for (int number : numbers)
+    std::vector<int> numbers;
+    for (int number : set.FirstMissing(missing))
         if (number < set.first + count)
-            WriteErr("tarv: missing piece: " + PiecePathOf(set.prefix, static_cast<uint32_t>(number), set.width) +
-                     ": to be rebuilt from the recovery files\n");
+            numbers.push_back(number);
+    uint64_t slices = 0, recovery = 0;
+    if (!CMergeRebuild(set).Covers(numbers, &slices, &recovery)) {
+        if (slices != 0)
+            WriteErr("tarv: " + TooLittleRecoveryLine(slices, recovery) + "\n");
+        return false;
+    }
+    for (int number : numbers)
+        WriteErr("tarv: missing piece: " + PiecePathOf(set.prefix, static_cast<uint32_t>(number), set.width) +
+                 ": to be rebuilt from the recovery files\n");
     return true;
 }
 

@@ -18,9 +18,10 @@ flip() {  # file offset: four bytes there altered
 # 14 pieces of 256 KiB, 4 slices each; -r10 gives 5 recovery slices.
 head -c 3500000 /dev/urandom > source.bin
 
-# damage | merge status | the lines the merge writes (';' between them) | the pieces rebuilt
+# damage | merge status | the lines the merge writes (';' between them) | the pieces rebuilt |
+# the bytes under the output's name after a merge that is not whole
 n=0
-while IFS="|" read -r damage want says rebuilt <&3; do
+while IFS="|" read -r damage want says rebuilt kept <&3; do
     n=$((n + 1))
     dir=case$n
     dest=out$n
@@ -39,6 +40,8 @@ while IFS="|" read -r damage want says rebuilt <&3; do
         short) truncate -s 100000 p.005 ;;
         lastlost) rm p.014 ;;
         much) rm p.002 p.003 ;;
+        toomuch) flip p.003 0 && flip p.003 70000 && flip p.003 140000 && flip p.003 210000 &&
+            flip p.007 0 && flip p.007 70000 ;;
         esac
     ) || fail "$damage: making the set"
     chmod a-w "$dir" "$dir"/*
@@ -50,22 +53,20 @@ while IFS="|" read -r damage want says rebuilt <&3; do
     echo "$says" | tr ';' '\n' | while read -r line; do
         grep -qF -- "$line" out.txt err.txt || fail "$damage: no [$line] in [$(cat out.txt err.txt)]"
     done
-    got=$(grep -o 'REBUILT : .*' out.txt | sed 's/.*\\//; s/ from the recovery files//' | tr '\n' ' ')
+    got=$(tr -d '\r' < out.txt | grep '^REBUILT : ' | sed 's/.*\\//; s/ from the recovery files//' | tr '\n' ' ')
     expect_eq "$damage: the pieces rebuilt" "$rebuilt" "$got"
     if [ "$want" = 0 ]; then
         cmp -s "$dest/p" source.bin || fail "$damage: the output is not the source"
         grep -qF 'Success. All Checked OK.' out.txt || fail "$damage: no checked ending in [$(cat out.txt)]"
     else
         grep -qF 'Success.' out.txt && fail "$damage: a merge that is not whole says [$(cat out.txt)]"
-        # Only whole pieces in order, up to the first that could not be
-        # rebuilt, lie under the output's name.
-        if [ -e "$dest/p" ]; then
-            size=$(stat -c %s "$dest/p")
-            head -c "$size" source.bin | cmp -s - "$dest/p" || fail "$damage: the output holds what is not the source's"
-            [ "$size" -le 262144 ] || fail "$damage: the output holds $size bytes, past the first whole pieces"
-        fi
-        [ ! -e "$dest/p.tarv-part" ] || [ "$(head -c 262144 "$dest/p.tarv-part" | md5sum)" = "$(head -c 262144 source.bin | md5sum)" ] ||
-            fail "$damage: the marked output is not the source's first piece"
+        # Only the whole pieces in order before the first that could not be
+        # rebuilt lie under the output's name; nothing is left marked.
+        size=$(stat -c %s "$dest/p" 2>/dev/null || echo 0)
+        expect_eq "$damage: the bytes under the output's name" "$kept" "$size"
+        head -c "$size" source.bin | cmp -s - "$dest/p" || [ "$size" = 0 ] ||
+            fail "$damage: the output holds what is not the source's"
+        [ ! -e "$dest/p.tarv-part" ] || fail "$damage: a marked output is left"
     fi
     chmod -R u+w "$dir"
 done 3<<TABLE
@@ -75,6 +76,7 @@ two|0|Rebuilding 2 pieces from the recovery files.|p.001 p.014
 grow|0|LENGTH FAILED : |p.004 
 short|0|LENGTH FAILED : |p.005 
 lastlost|0|to be rebuilt from the recovery files|p.014 
-much|2|8 slice(s) missing, 5 recovery slice(s) there;NOT REBUILT : p.002;NOT REBUILT : p.003|
+much|2|8 slices are missing, 5 recovery slices are there: the recovery files cannot rebuild them;nothing was joined||0
+toomuch|2|6 slices are missing, 5 recovery slices are there: the recovery files cannot rebuild them;NOT REBUILT : p.003;NOT REBUILT : p.007||524288
 TABLE
-expect_eq "cases run" 7 "$n"
+expect_eq "cases run" 8 "$n"
