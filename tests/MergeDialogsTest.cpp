@@ -24,6 +24,10 @@
 #include "tests/MainDialogRunner.h"
 #include "tests/MergeWindows.h"
 #include "pieces/Sha256Digest.h"
+#include "recovery/Gf16.h"
+#include "recovery/Gf16Region.h"
+#include "recovery/Par2FileHasher.h"
+#include "recovery/Par2Writer.h"
 #include "tests/OwnWindows.h"
 #include "tests/RecordingTaskbarList.h"
 #include "tests/ScriptedSplitHost.h"
@@ -277,6 +281,77 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ(0, d.ProgressPos());
     d.Type(IDC_SOURCE, Piece(1));
     EXPECT_EQ("", d.Text(IDC_STATUS));
+}
+
+// The set's pieces protected by a PAR2 index and one volume of `recovery`
+// slices of 64 KiB, computed here from the pieces as they are.
+void ProtectSet(const std::string& dir, int pieces, uint32_t recovery)
+{
+    const uint64_t sliceSize = 65536;
+    std::vector<Par2FileEntry> entries;
+    for (int n = 1; n <= pieces; ++n) {
+        std::string name = "movie.avi.00" + std::to_string(n);
+        Par2FileEntry entry;
+        ASSERT_TRUE(HashPar2File(dir + "\\" + name, name, sliceSize, &entry));
+        entries.push_back(entry);
+    }
+    Par2Set set;
+    std::string error;
+    ASSERT_TRUE(MakePar2Set(sliceSize, entries, &set, &error)) << error;
+    // The input slices in the set's order, the last of each file padded.
+    std::vector<std::vector<unsigned char>> inputs;
+    for (const Par2FileEntry& file : set.files) {
+        std::vector<unsigned char> bytes = ReadFileBytes(dir + "\\" + file.name);
+        for (size_t at = 0; at < bytes.size(); at += sliceSize) {
+            std::vector<unsigned char> slice(bytes.begin() + at,
+                                             bytes.begin() + std::min<size_t>(bytes.size(), at + sliceSize));
+            slice.resize(sliceSize, 0);
+            inputs.push_back(slice);
+        }
+    }
+    CPar2Writer writer(set);
+    writer.WriteIndex(dir + "\\movie.avi.par2");
+    writer.WriteVolume(dir + "\\movie.avi.vol0+" + std::to_string(recovery) + ".par2", 0, recovery,
+                       [&](uint32_t exponent, uint64_t offset, unsigned char* buffer, uint32_t length) {
+                           std::fill(buffer, buffer + length, 0);
+                           for (size_t k = 0; k < inputs.size(); ++k)
+                               gf16::MultiplyAdd(buffer, inputs[k].data() + offset, length,
+                                                 gf16::Power(gf16::InputConstant(static_cast<uint32_t>(k)), exponent));
+                       });
+}
+
+// A piece lost from a set with recovery files is not asked for: the merge
+// names it, rebuilds it into the output after the others and proves it,
+// and ends as a checked merge. The pieces' folder is as it was.
+TEST_F(MergeFromTheWindow, ALostPieceIsRebuiltFromTheRecoveryFiles)
+{
+    ProtectSet(dir / "set", 3, 17);
+    DeleteFileW(Wide(Piece(2)).c_str());
+    std::vector<std::string> before = ListDirectory(dir / "set");
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge) || FindWindowW(nullptr, Wide(kNextPieceCaption).c_str()); }));
+    ASSERT_TRUE(Ended(merge)) << "the lost piece was asked for";
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
+                  "MISSING : " + Piece(2) + " , 1048576 bytes, to be rebuilt from the recovery files", "",
+                  "MD5 OK : " + Piece(3) + " , 402848 bytes [T]", "",
+                  "Rebuilding 1 piece from the recovery files.",
+                  "REBUILT : " + Piece(2) + " from the recovery files", "",
+                  "Success. All Checked OK.",
+                  "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
+              }),
+              MaskTimings(LogOf(merge), "[T]"));
+    EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
+    EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
+    EXPECT_EQ(before, ListDirectory(dir / "set"));
+    EXPECT_FALSE(FileExists(dir / "set\\movie.avi.002"));
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
 // Start refuses a count that is no number of at least 1, and a descriptor
