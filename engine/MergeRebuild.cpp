@@ -41,8 +41,8 @@ int PieceNumberOf(const PieceSet& set, const std::string& name)
 class COutputSlices : public IRebuiltSlices {
 public:
     COutputSlices(CFile& output, const Par2Set& set, const Par2Damage& damage, const RepairPlan& plan,
-                  const std::vector<uint64_t>& fileOffsets)
-        : m_output(output), m_set(set)
+                  const std::vector<uint64_t>& fileOffsets, const std::function<bool()>& stopRequested)
+        : m_output(output), m_set(set), m_stopRequested(stopRequested)
     {
         for (uint32_t index : plan.missing) {
             size_t f = 0;
@@ -54,6 +54,8 @@ public:
 
     void Take(size_t j, uint64_t offset, const uint8_t* data, size_t length) override
     {
+        if (m_stopRequested())
+            throw CFileException(CFileException::generic, ERROR_CANCELLED);
         const Place& place = m_places[j];
         const uint64_t fileLength = m_set.files[place.file].length;
         const uint64_t at = place.inFile + offset;
@@ -71,6 +73,7 @@ private:
     };
     CFile& m_output;
     const Par2Set& m_set;
+    const std::function<bool()>& m_stopRequested;
     std::vector<Place> m_places;
 };
 
@@ -230,7 +233,8 @@ std::vector<int> CMergeRebuild::Pending() const
     return pending;
 }
 
-CMergeRebuild::Result CMergeRebuild::Run(CFile& output, const CSetDigests& digests, unsigned threads)
+CMergeRebuild::Result CMergeRebuild::Run(CFile& output, const CSetDigests& digests, unsigned threads,
+                                         const std::function<bool()>& stopRequested)
 {
     Result result;
     for (size_t s = 0; s < m_sets.size(); ++s) {
@@ -296,7 +300,7 @@ CMergeRebuild::Result CMergeRebuild::Run(CFile& output, const CSetDigests& diges
                 if (piece != m_pieces.end() && piece->second.pending && !piece->second.written)
                     CopyGoodSlices(paths[f], par2.files[f], damage.files[f], par2.sliceSize, output, offsets[f]);
             }
-            COutputSlices slices(output, par2, damage, plan, offsets);
+            COutputSlices slices(output, par2, damage, plan, offsets, stopRequested);
             SliceRebuildLimits limits;
             limits.memoryBound = kRebuildMemory;
             limits.threads = threads;

@@ -14,6 +14,7 @@
 // All on the merge's own thread (the rebuild's sums on threads of its own,
 // joined before Run returns).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,8 +59,10 @@ public:
     };
     // Rebuilds the pending pieces into `output` (open for writing and
     // reading back), proving each against `digests`. Uses up to `threads`
-    // threads for the sums.
-    Result Run(CFile& output, const CSetDigests& digests, unsigned threads);
+    // threads for the sums. `stopRequested` is asked between columns: true
+    // gives up the rebuild (an error of the result).
+    Result Run(CFile& output, const CSetDigests& digests, unsigned threads,
+               const std::function<bool()>& stopRequested);
 
 private:
     struct Place {

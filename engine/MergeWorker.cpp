@@ -202,7 +202,7 @@ public:
         bool rebuilt = false;
         if (m_pRebuild && !m_pRebuild->Pending().empty()) {
             if (!Rebuild())
-                return MergeOutcome::fileError;
+                return m_ending;
             rebuilt = true;
         }
         std::vector<std::string> wholeLines;
@@ -367,7 +367,13 @@ private:
         m_host.SetStatusText(kRebuildingText);
         m_host.AddLogLine(RebuildingLine(static_cast<int>(pending.size())).c_str());
         unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        CMergeRebuild::Result result = m_pRebuild->Run(*m_pOutput, m_pSet->digests, threads);
+        CMergeRebuild::Result result =
+            m_pRebuild->Run(*m_pOutput, m_pSet->digests, threads, [this] { return m_host.IsStopRequested(); });
+        if (!result.rebuilt && m_host.IsStopRequested()) {
+            m_nJoined = m_nFirstPending;
+            m_ending = MergeOutcome::stopped;
+            return false;
+        }
         if (!result.rebuilt) {
             for (int number : pending)
                 m_host.AddLogLine(NotRebuiltLine(NamePart(PieceName(number))).c_str());
@@ -382,6 +388,7 @@ private:
                 m_host.ShowMessageBox((kRebuildFailedText + result.error).c_str(), IJobHost::MessageKind::report);
             }
             m_nJoined = m_nFirstPending;
+            m_ending = MergeOutcome::fileError;
             return false;
         }
         for (int number : pending)

@@ -334,7 +334,7 @@ TEST_F(MergeFromTheWindow, ALostPieceIsRebuiltFromTheRecoveryFiles)
     d.Click(IDC_START);
     HWND merge = WaitForDialog(kMergeCaption);
     ASSERT_NE(nullptr, merge);
-    ASSERT_TRUE(WaitUntil([&] { return Ended(merge) || FindWindowW(nullptr, Wide(kNextPieceCaption).c_str()); }));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge) || FindOwnWindow("#32770", kNextPieceCaption) != nullptr; }));
     ASSERT_TRUE(Ended(merge)) << "the lost piece was asked for";
     EXPECT_EQ((std::vector<std::string>{
                   "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
