@@ -130,12 +130,32 @@ bool ProvedInOutput(CFile& output, uint64_t offset, uint64_t length, const std::
 
 }  // namespace
 
-CMergeRebuild::CMergeRebuild(const PieceSet& set) : m_set(set)
+CMergeRebuild::CMergeRebuild(const PieceSet& set) : m_set(set) {}
+
+void CMergeRebuild::Load(bool withRecovery) const
 {
-    if (set.recoveryFiles.empty())
+    if (m_loadedAll || (m_loaded && !withRecovery))
         return;
+    // The volumes hold the recovery slices, which the reader digests
+    // whole: a merge that has nothing to rebuild reads only the index
+    // (a set without one reads them all).
+    std::vector<std::string> files;
+    for (const std::string& file : m_set.recoveryFiles) {
+        std::string name = NamePart(file);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); });
+        if (withRecovery || name.find(".vol") == std::string::npos)
+            files.push_back(file);
+    }
+    if (files.empty())
+        files = m_set.recoveryFiles;
+    m_loaded = true;
+    m_loadedAll = files.size() == m_set.recoveryFiles.size();
+    m_sets.clear();
+    m_takenSlices.clear();
+    m_places.clear();
     CPar2Packets packets;
-    for (const std::string& file : set.recoveryFiles)
+    for (const std::string& file : files)
         packets.AddFile(file);
     for (const Par2ReadSet& read : packets.Sets()) {
         // A set that lacks a description or a file's checksums cannot say
@@ -144,7 +164,7 @@ CMergeRebuild::CMergeRebuild(const PieceSet& set) : m_set(set)
             continue;
         bool describesPiece = false;
         for (size_t f = 0; f < read.set.files.size(); ++f) {
-            int number = PieceNumberOf(set, read.set.files[f].name);
+            int number = PieceNumberOf(m_set, read.set.files[f].name);
             if (number < 0 || m_places.count(number) != 0)
                 continue;
             m_places[number] = {m_sets.size(), f};
@@ -159,6 +179,7 @@ CMergeRebuild::CMergeRebuild(const PieceSet& set) : m_set(set)
 
 bool CMergeRebuild::Describes(int number, uint64_t* length) const
 {
+    Load(false);
     auto place = m_places.find(number);
     if (place == m_places.end())
         return false;
@@ -168,6 +189,7 @@ bool CMergeRebuild::Describes(int number, uint64_t* length) const
 
 bool CMergeRebuild::Covers(const std::vector<int>& numbers, uint64_t* slices, uint64_t* recoverySlices) const
 {
+    Load(true);
     std::vector<uint64_t> wanted(m_sets.size(), 0);
     for (int number : numbers) {
         auto place = m_places.find(number);
@@ -193,6 +215,7 @@ bool CMergeRebuild::Covers(const std::vector<int>& numbers, uint64_t* slices, ui
 
 bool CMergeRebuild::TakeMissing(int number)
 {
+    Load(true);
     auto place = m_places.find(number);
     if (place == m_places.end())
         return false;
@@ -215,6 +238,8 @@ bool CMergeRebuild::Joined(int number, const std::string& path, uint64_t offset,
     piece.offset = offset;
     piece.joined = true;
     piece.written = written;
+    if (!proved && !piece.pending)
+        Load(true);
     if (!proved && !piece.pending && m_places.count(number) != 0) {
         const Place& place = m_places[number];
         const Par2Set& par2 = m_sets[place.set].set;
@@ -237,6 +262,7 @@ CMergeRebuild::Result CMergeRebuild::Run(CFile& output, const CSetDigests& diges
                                          const std::function<bool()>& stopRequested)
 {
     Result result;
+    Load(true);
     for (size_t s = 0; s < m_sets.size(); ++s) {
         const Par2Set& par2 = m_sets[s].set;
         std::vector<int> numbers(par2.files.size(), -1);

@@ -25,8 +25,8 @@
 
 class CMergeRebuild {
 public:
-    // Reads the set's recovery files; a set without any gives nothing to
-    // rebuild from.
+    // Of the set's recovery files, which are read when first needed; a
+    // set without any gives nothing to rebuild from.
     explicit CMergeRebuild(const PieceSet& set);
 
     // Some recovery file describes piece `number`, `length` bytes long.
@@ -77,9 +77,15 @@ private:
         bool pending = false;
     };
 
+    // Reads the recovery files when it has not: the index alone, or with
+    // `withRecovery` every file, the recovery slices' too. Every piece is
+    // left to the rebuild only once they all are read.
+    void Load(bool withRecovery) const;
+
     const PieceSet& m_set;
-    std::vector<Par2ReadSet> m_sets;       // the whole ones that describe pieces of the set
-    std::vector<uint64_t> m_takenSlices;   // per set: slices of the pieces left to the rebuild
-    std::map<int, Place> m_places;         // each described piece's file
+    mutable bool m_loaded = false, m_loadedAll = false;
+    mutable std::vector<Par2ReadSet> m_sets;      // the whole ones that describe pieces of the set
+    mutable std::vector<uint64_t> m_takenSlices;  // per set: slices of the pieces left to the rebuild
+    mutable std::map<int, Place> m_places;        // each described piece's file
     std::map<int, Piece> m_pieces;
 };

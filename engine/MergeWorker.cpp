@@ -180,6 +180,7 @@ public:
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
+        m_bFixedPieces = fixed;
         scheduler.LookBeforeEachRead();
         if (m_nLanes > 1)
             m_pOut->WriteAhead();
@@ -598,8 +599,10 @@ private:
                 state->size = described;
                 state->unwritten = true;
             }
-        } else if (m_pRebuild && m_pRebuild->TakeMissing(m_nStart + index)) {
+        } else if (m_pRebuild && m_bFixedPieces && m_pRebuild->TakeMissing(m_nStart + index)) {
             // Not asked for: the recovery files rebuild it after the lanes.
+            // Pieces on discs are asked for as ever: the rebuild reads the
+            // others where they lay, and the disc may be changed by then.
             m_pRebuild->Describes(m_nStart + index, &state->size);
             state->name = PieceName(m_nStart + index);
             state->unwritten = true;
@@ -925,6 +928,7 @@ private:
     int m_nKept = 0;
     std::unique_ptr<CMergeRebuild> m_pRebuild;  // when the set's recovery files can rebuild pieces
     int m_nFirstPending = -1;  // the index of the first piece left to the rebuild
+    bool m_bFixedPieces = false;  // the pieces and the output lie on fixed disks
 };
 
 }  // namespace

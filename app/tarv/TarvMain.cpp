@@ -349,10 +349,12 @@ int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck);
 // Whether the recovery files can rebuild every piece of the first `count`
 // that is not there, as far as their slices go: each is named, to be
 // rebuilt. The merge proves it, and ends not whole when they cannot. When
-// they fall short, says by how much.
-bool RebuildsMissing(const PieceSet& set, int count)
+// they fall short, says by how much. `output` is the merge's.
+bool RebuildsMissing(const PieceSet& set, int count, const std::string& output)
 {
-    if (set.recoveryFiles.empty() || !set.digests.HasPieceDigests())
+    // Off fixed disks the merge asks for a missing piece as the window's does.
+    if (set.recoveryFiles.empty() || !set.digests.HasPieceDigests() || !IsOnFixedDisk(set.PiecePath(set.first)) ||
+        !IsOnFixedDisk(output))
         return false;
     int missing = set.MissingCount();
     if (missing > static_cast<int>(kPar2MaxInputSlices))
@@ -436,7 +438,7 @@ int Merge(const CommandLine& line)
         int missing = count - there;
         // Missing pieces that the recovery files can rebuild are not asked
         // for: the merge rebuilds them into the output.
-        if (missing > 0 && !noCheck && RebuildsMissing(set, count)) {
+        if (missing > 0 && !noCheck && RebuildsMissing(set, count, OutputPathFor(dest, DividePath(set.PiecePath(set.first))))) {
             WriteErr(FormatText("tarv: %d of the %d pieces are missing: the recovery files rebuild them\n", missing,
                                 count));
             missing = 0;

@@ -33,6 +33,7 @@ while IFS="|" read -r damage want says rebuilt kept <&3; do
         rm p
         par2 create -q -q -s65536 -r10 -- p.par2 p.0* >/dev/null
         case $damage in
+        none) ;;
         lose) rm p.002 ;;
         flip) flip p.003 70000 ;;
         two) flip p.001 5 && flip p.014 100000 ;;
@@ -70,6 +71,7 @@ while IFS="|" read -r damage want says rebuilt kept <&3; do
     fi
     chmod -R u+w "$dir"
 done 3<<TABLE
+none|0|Success. All Checked OK.|
 lose|0|of the 14 pieces are missing: the recovery files rebuild them;MISSING : |p.002 
 flip|0|MD5 FAILED : ;to be rebuilt from the recovery files|p.003 
 two|0|Rebuilding 2 pieces from the recovery files.|p.001 p.014 
@@ -79,4 +81,4 @@ lastlost|0|to be rebuilt from the recovery files|p.014
 much|2|8 slices are missing, 5 recovery slices are there: the recovery files cannot rebuild them;nothing was joined||0
 toomuch|2|6 slices are missing, 5 recovery slices are there: the recovery files cannot rebuild them;NOT REBUILT : p.003;NOT REBUILT : p.007||524288
 TABLE
-expect_eq "cases run" 8 "$n"
+expect_eq "cases run" 9 "$n"
