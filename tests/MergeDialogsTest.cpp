@@ -18,17 +18,15 @@
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/MessageBox.h"
+#include "framework/Path.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
 #include "res/resource.h"
 #include "tests/MainDialogRunner.h"
 #include "tests/MergeWindows.h"
 #include "pieces/Sha256Digest.h"
-#include "recovery/Gf16.h"
-#include "recovery/Gf16Region.h"
-#include "recovery/Par2FileHasher.h"
-#include "recovery/Par2Writer.h"
 #include "tests/OwnWindows.h"
+#include "tests/Par2ProtectedPieces.h"
 #include "tests/RecordingTaskbarList.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -283,49 +281,15 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ("", d.Text(IDC_STATUS));
 }
 
-// The set's pieces protected by a PAR2 index and one volume of `recovery`
-// slices of 64 KiB, computed here from the pieces as they are.
-void ProtectSet(const std::string& dir, int pieces, uint32_t recovery)
-{
-    const uint64_t sliceSize = 65536;
-    std::vector<Par2FileEntry> entries;
-    for (int n = 1; n <= pieces; ++n) {
-        std::string name = "movie.avi.00" + std::to_string(n);
-        Par2FileEntry entry;
-        ASSERT_TRUE(HashPar2File(dir + "\\" + name, name, sliceSize, &entry));
-        entries.push_back(entry);
-    }
-    Par2Set set;
-    std::string error;
-    ASSERT_TRUE(MakePar2Set(sliceSize, entries, &set, &error)) << error;
-    // The input slices in the set's order, the last of each file padded.
-    std::vector<std::vector<unsigned char>> inputs;
-    for (const Par2FileEntry& file : set.files) {
-        std::vector<unsigned char> bytes = ReadFileBytes(dir + "\\" + file.name);
-        for (size_t at = 0; at < bytes.size(); at += sliceSize) {
-            std::vector<unsigned char> slice(bytes.begin() + at,
-                                             bytes.begin() + std::min<size_t>(bytes.size(), at + sliceSize));
-            slice.resize(sliceSize, 0);
-            inputs.push_back(slice);
-        }
-    }
-    CPar2Writer writer(set);
-    writer.WriteIndex(dir + "\\movie.avi.par2");
-    writer.WriteVolume(dir + "\\movie.avi.vol0+" + std::to_string(recovery) + ".par2", 0, recovery,
-                       [&](uint32_t exponent, uint64_t offset, unsigned char* buffer, uint32_t length) {
-                           std::fill(buffer, buffer + length, 0);
-                           for (size_t k = 0; k < inputs.size(); ++k)
-                               gf16::MultiplyAdd(buffer, inputs[k].data() + offset, length,
-                                                 gf16::Power(gf16::InputConstant(static_cast<uint32_t>(k)), exponent));
-                       });
-}
-
 // A piece lost from a set with recovery files is not asked for: the merge
 // names it, rebuilds it into the output after the others and proves it,
 // and ends as a checked merge. The pieces' folder is as it was.
 TEST_F(MergeFromTheWindow, ALostPieceIsRebuiltFromTheRecoveryFiles)
 {
-    ProtectSet(dir / "set", 3, 17);
+    std::vector<std::string> pieces;
+    for (int n = 1; n <= 3; ++n)
+        pieces.push_back(NamePart(Piece(n)));
+    ProtectPieces(dir / "set", "movie.avi", pieces, 17);
     DeleteFileW(Wide(Piece(2)).c_str());
     std::vector<std::string> before = ListDirectory(dir / "set");
     std::unique_ptr<MainDialog> main = Open();
