@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "engine/InOrderDigest.h"
 #include "engine/LaneCopy.h"
@@ -16,6 +17,7 @@
 #include "engine/LaneCount.h"
 #include "engine/LaneScheduler.h"
 #include "engine/MergeOutput.h"
+#include "engine/MergeRebuild.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
 #include "engine/PieceLog.h"
@@ -55,6 +57,10 @@ const char kMarkedNeedsDigestsFormat[] =
     "輸出檔 %s 是沒有完成的合併留下的. 沒有分割檔的 MD5 資料, 無法檢查其中的分割檔, 不能接續: 請選擇覆蓋.";
 const char kResumeNeedsDigestsText[] = "沒有分割檔的 MD5 資料, 無法檢查輸出檔中已有的分割檔: 不能接續合併.";
 const char kResumeFromFirstFormat[] = "接續合併須從分割檔組的第一個分割檔 %s 開始.";
+const char kRebuildingText[] = "以修復檔重建分割檔";
+const char kTooLittleRecoveryFormat[] =
+    "修復檔不足以重建缺少或損壞的分割檔: 缺少 %" PRIu64 " 個資料片段, 只有 %" PRIu64 " 個修復片段. 輸出檔沒有完成.";
+const char kRebuildFailedText[] = "無法以修復檔重建分割檔, 輸出檔沒有完成: ";
 const char kGivenPieceSizeFormat[] =
     "分割檔 %s 有 %" PRIu64 " 位元組, 但它在輸出檔中的位置只容得下 %" PRIu64 " 位元組: 沒有寫入.";
 
@@ -134,8 +140,13 @@ public:
         // The joined file's digests are computed from what it holds, read
         // back behind the lanes; a resume reads back what it keeps.
         bool wholeDigests = m_bWholeSet && !set.digests.ForWholeFile().empty();
+        // Pieces that are missing or fail their digests are rebuilt into the
+        // output from the recovery files, and proved there by reading it
+        // back. A resume keeps to what it proves piece by piece.
+        if (!set.recoveryFiles.empty() && set.digests.HasPieceDigests() && !m_bResume)
+            m_pRebuild.reset(new CMergeRebuild(set));
         m_pOut->Open(found, CFile::modeWrite | CFile::modeOverlapped |
-                                (wholeDigests || m_bResume ? static_cast<UINT>(CFile::modeReadBack) : 0u),
+                                (wholeDigests || m_bResume || m_pRebuild ? static_cast<UINT>(CFile::modeReadBack) : 0u),
                      m_bResume);
         m_pOutput = &m_pOut->File();
         m_nOldEnd = m_bResume ? m_pOutput->GetLength() : 0;
@@ -169,6 +180,7 @@ public:
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
+        m_bFixedPieces = fixed;
         scheduler.LookBeforeEachRead();
         if (m_nLanes > 1)
             m_pOut->WriteAhead();
@@ -188,11 +200,26 @@ public:
         // Overwritten by pieces that held no byte at all.
         if (m_bEmptyFirst)
             m_pOut->Emptied();
+        bool rebuilt = false;
+        if (m_pRebuild && !m_pRebuild->Pending().empty()) {
+            if (!Rebuild())
+                return m_ending;
+            rebuilt = true;
+        }
         std::vector<std::string> wholeLines;
         if (m_pWhole != nullptr) {
             std::unique_ptr<CFileException> readError;
             if (!m_pWhole->Finish(&readError))
                 throw *readError;
+            // What it read of the rebuilt pieces was not yet there: the
+            // joined file is read again, as it now lies.
+            if (rebuilt) {
+                whole.reset(new CInOrderDigest(set.digests.WholeFileKinds()));
+                m_pWhole = whole.get();
+                m_pWhole->Add(m_pOutput, 0, m_nOffset);
+                if (!m_pWhole->Finish(&readError))
+                    throw *readError;
+            }
             m_tally.wholeChecked = true;
             m_tally.wholeFailed = !CheckWholeFile(set.digests.ForWholeFile(), m_pWhole->Result(), m_strOutput,
                                                   &wholeLines);
@@ -278,6 +305,11 @@ private:
         bool kept = false;
         bool rewritten = false;  // the output's copy did not match
         bool needsPiece = false; // it did not match, and the piece was not there
+        // Left to the rebuild without being written: missing, or not of
+        // the length the recovery files give it.
+        bool unwritten = false;
+        bool missing = false;
+        uint64_t lengthFound = 0;  // of an unwritten piece that is there
     };
 
     // The path of piece `number` where the set lies; empty when too long.
@@ -323,6 +355,48 @@ private:
             if (m_host.IsStopRequested())
                 return true;  // the lanes see the stop at once
         }
+        return true;
+    }
+
+    // Rebuilds the pieces left to the rebuild into the output and proves
+    // them; false after saying why not (the output then holds its whole
+    // pieces up to the first of them, and is settled as any merge that
+    // did not end).
+    bool Rebuild()
+    {
+        std::vector<int> pending = m_pRebuild->Pending();
+        m_host.SetStatusText(kRebuildingText);
+        m_host.AddLogLine(RebuildingLine(static_cast<int>(pending.size())).c_str());
+        unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        CMergeRebuild::Result result =
+            m_pRebuild->Run(*m_pOutput, m_pSet->digests, threads, [this] { return m_host.IsStopRequested(); });
+        if (!result.rebuilt && m_host.IsStopRequested()) {
+            m_nJoined = m_nFirstPending;
+            m_ending = MergeOutcome::stopped;
+            return false;
+        }
+        if (!result.rebuilt) {
+            for (int number : pending)
+                m_host.AddLogLine(NotRebuiltLine(NamePart(PieceName(number))).c_str());
+            if (result.notEnough) {
+                m_host.AddLogLine(TooLittleRecoveryLine(result.missingSlices, result.recoverySlices).c_str());
+                char text[256];
+                std::snprintf(text, sizeof text, kTooLittleRecoveryFormat, result.missingSlices,
+                              result.recoverySlices);
+                m_host.ShowMessageBox(text, IJobHost::MessageKind::report);
+            } else {
+                m_host.AddLogLine(("The rebuild failed: " + result.error + ".").c_str());
+                m_host.ShowMessageBox((kRebuildFailedText + result.error).c_str(), IJobHost::MessageKind::report);
+            }
+            m_nJoined = m_nFirstPending;
+            m_ending = MergeOutcome::fileError;
+            return false;
+        }
+        for (int number : pending)
+            m_host.AddLogLine(RebuiltLine(PieceName(number)).c_str());
+        m_host.AddLogLine("");
+        m_nJoined = m_nCount;
+        m_pOut->PieceJoined(m_nOffset);
         return true;
     }
 
@@ -515,6 +589,24 @@ private:
                 *error = caught;
                 return Ready::failed;
             }
+            // Written at the length it has, it would move every later piece
+            // from its place: it is left to the rebuild, which copies its
+            // good slices.
+            uint64_t described = 0;
+            if (m_pRebuild && m_pRebuild->Describes(m_nStart + index, &described) && described != state->size) {
+                state->file.Close();
+                state->lengthFound = state->size;
+                state->size = described;
+                state->unwritten = true;
+            }
+        } else if (m_pRebuild && m_bFixedPieces && m_pRebuild->TakeMissing(m_nStart + index)) {
+            // Not asked for: the recovery files rebuild it after the lanes.
+            // Pieces on discs are asked for as ever: the rebuild reads the
+            // others where they lay, and the disc may be changed by then.
+            m_pRebuild->Describes(m_nStart + index, &state->size);
+            state->name = PieceName(m_nStart + index);
+            state->unwritten = true;
+            state->missing = true;
         } else if (!m_bResume || !SizeOfPieceNotThere(index, state->offset, &state->size) ||
                    state->offset + state->size > m_nOldEnd) {
             return Ready::wait;
@@ -539,6 +631,8 @@ private:
         unsigned kinds = m_nKinds;
         bool readAhead = m_bReadAhead;
         *work = [state, output, marked, expected, kinds, readAhead](CLane& lane) {
+            if (state->unwritten)
+                return LaneEnd::finished;
             DWORD t0 = GetTickCount();
             if (state->checkFirst) {
                 LaneCopy check = {output, state->offset, nullptr, 0, state->size, true};
@@ -665,8 +759,29 @@ private:
             m_pWhole->Add(m_pOutput, state->offset, state->size);
         // Each piece is compared with the digests of its own number.
         std::string prefix;
+        PieceCheck check = PieceCheck::noDigest;
+        if (m_bVerifying && !state->unwritten)
+            check = CheckPiece(m_pSet->digests.ForPiece(m_nStart + index), state->digest, &prefix);
+        // A piece left to the rebuild counts as failed only when the
+        // rebuild fails, and then the merge does not end whole.
+        if (m_pRebuild && m_pRebuild->Joined(m_nStart + index, state->missing ? std::string() : state->name,
+                                             state->offset, !state->unwritten, check == PieceCheck::matched)) {
+            if (m_nFirstPending < 0)
+                m_nFirstPending = index;
+            if (state->missing)
+                m_host.AddLogLine(MissingToRebuildLine(state->name, state->size).c_str());
+            else if (state->unwritten)
+                m_host.AddLogLine(LengthToRebuildLine(state->name, state->lengthFound, state->size).c_str());
+            else
+                m_host.AddLogLine((PieceLogLine(prefix, state->name, state->size, state->milliseconds) +
+                                   kToRebuildTail)
+                                      .c_str());
+            m_host.AddLogLine("");
+            if (index + 1 <= 0xFFFF)
+                m_host.StepProgress();
+            return true;
+        }
         if (m_bVerifying) {
-            PieceCheck check = CheckPiece(m_pSet->digests.ForPiece(m_nStart + index), state->digest, &prefix);
             // A piece without a digest is proved only by the joined file's.
             if (check == PieceCheck::failed || (check == PieceCheck::noDigest && m_pWhole == nullptr)) {
                 ++m_nFailed;
@@ -682,9 +797,13 @@ private:
         }
         m_host.AddLogLine(line.c_str());
         m_host.AddLogLine("");
-        m_nJoined = index + 1;
-        m_pOut->PieceJoined(m_nOffset);
-        if (m_nJoined <= 0xFFFF)
+        // Past a piece left to the rebuild the output holds no whole
+        // pieces in order until the rebuild has proved it.
+        if (m_nFirstPending < 0) {
+            m_nJoined = index + 1;
+            m_pOut->PieceJoined(m_nOffset);
+        }
+        if (index + 1 <= 0xFFFF)
             m_host.StepProgress();
         return true;
     }
@@ -807,6 +926,9 @@ private:
     uint64_t m_nLastSize = 0;  // of the highest piece readied, for one that is only in the output
     int m_nHighestReadied = -1;
     int m_nKept = 0;
+    std::unique_ptr<CMergeRebuild> m_pRebuild;  // when the set's recovery files can rebuild pieces
+    int m_nFirstPending = -1;  // the index of the first piece left to the rebuild
+    bool m_bFixedPieces = false;  // the pieces and the output lie on fixed disks
 };
 
 }  // namespace

@@ -53,3 +53,49 @@ std::string LengthMismatchLine(uint64_t pieces, uint64_t source)
                   pieces, source);
     return line;
 }
+
+std::string MissingToRebuildLine(const std::string& pieceName, uint64_t size)
+{
+    char line[2048];
+    std::snprintf(line, sizeof line, "MISSING : %s , %" PRIu64 " bytes, to be rebuilt from the recovery files",
+                  pieceName.c_str(), size);
+    return line;
+}
+
+std::string LengthToRebuildLine(const std::string& pieceName, uint64_t found, uint64_t described)
+{
+    char line[2048];
+    std::snprintf(line, sizeof line,
+                  "LENGTH FAILED : %s , %" PRIu64 " bytes where the recovery files give %" PRIu64
+                  ", to be rebuilt from them",
+                  pieceName.c_str(), found, described);
+    return line;
+}
+
+const char kToRebuildTail[] = ", to be rebuilt from the recovery files";
+
+std::string RebuildingLine(int pieces)
+{
+    return pieces == 1 ? "Rebuilding 1 piece from the recovery files."
+                       : "Rebuilding " + std::to_string(pieces) + " pieces from the recovery files.";
+}
+
+std::string RebuiltLine(const std::string& pieceName)
+{
+    return "REBUILT : " + pieceName + " from the recovery files";
+}
+
+std::string NotRebuiltLine(const std::string& pieceName)
+{
+    return "NOT REBUILT : " + pieceName;
+}
+
+std::string TooLittleRecoveryLine(uint64_t missingSlices, uint64_t recoverySlices)
+{
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%" PRIu64 " %s missing, %" PRIu64 " %s there: the recovery files cannot rebuild them",
+                  missingSlices, missingSlices == 1 ? "slice is" : "slices are", recoverySlices,
+                  recoverySlices == 1 ? "recovery slice is" : "recovery slices are");
+    return line;
+}

@@ -18,6 +18,7 @@
 #include "engine/SplitWorker.h"
 #include "framework/File.h"
 #include "framework/MessageBox.h"
+#include "framework/Path.h"
 #include "pieces/Descriptor.h"
 #include "pieces/Md5Digest.h"
 #include "res/resource.h"
@@ -25,6 +26,7 @@
 #include "tests/MergeWindows.h"
 #include "pieces/Sha256Digest.h"
 #include "tests/OwnWindows.h"
+#include "tests/Par2ProtectedPieces.h"
 #include "tests/RecordingTaskbarList.h"
 #include "tests/ScriptedSplitHost.h"
 #include "tests/TestFiles.h"
@@ -277,6 +279,43 @@ TEST_F(MergeFromTheWindow, TheNextPiecePrompt)
     EXPECT_EQ(0, d.ProgressPos());
     d.Type(IDC_SOURCE, Piece(1));
     EXPECT_EQ("", d.Text(IDC_STATUS));
+}
+
+// A piece lost from a set with recovery files is not asked for: the merge
+// names it, rebuilds it into the output after the others and proves it,
+// and ends as a checked merge. The pieces' folder is as it was.
+TEST_F(MergeFromTheWindow, ALostPieceIsRebuiltFromTheRecoveryFiles)
+{
+    std::vector<std::string> pieces;
+    for (int n = 1; n <= 3; ++n)
+        pieces.push_back(NamePart(Piece(n)));
+    ProtectPieces(dir / "set", "movie.avi", pieces, 17);
+    DeleteFileW(Wide(Piece(2)).c_str());
+    std::vector<std::string> before = ListDirectory(dir / "set");
+    std::unique_ptr<MainDialog> main = Open();
+    DialogDriver& d = main->Driver();
+    ASSERT_NE(nullptr, d.Dialog());
+    d.Click(IDC_START);
+    HWND merge = WaitForDialog(kMergeCaption);
+    ASSERT_NE(nullptr, merge);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(merge) || FindOwnWindow("#32770", kNextPieceCaption) != nullptr; }));
+    ASSERT_TRUE(Ended(merge)) << "the lost piece was asked for";
+    EXPECT_EQ((std::vector<std::string>{
+                  "MD5 OK : " + Piece(1) + " , 1048576 bytes [T]", "",
+                  "MISSING : " + Piece(2) + " , 1048576 bytes, to be rebuilt from the recovery files", "",
+                  "MD5 OK : " + Piece(3) + " , 402848 bytes [T]", "",
+                  "Rebuilding 1 piece from the recovery files.",
+                  "REBUILT : " + Piece(2) + " from the recovery files", "",
+                  "Success. All Checked OK.",
+                  "File \"" + (dir / "out\\movie.avi") + "\" Saved.\n",
+              }),
+              MaskTimings(LogOf(merge), "[T]"));
+    EXPECT_EQ("合併完成", d.Text(IDC_STATUS));
+    EXPECT_EQ(source, ReadFileBytes(dir / "out\\movie.avi"));
+    EXPECT_EQ(before, ListDirectory(dir / "set"));
+    EXPECT_FALSE(FileExists(dir / "set\\movie.avi.002"));
+    PressButton(merge, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(merge); }));
 }
 
 // Start refuses a count that is no number of at least 1, and a descriptor

@@ -59,4 +59,30 @@ TEST(PieceLog, SummaryLine)
     EXPECT_EQ("3 of 3 file(s) MD5 Check failed, and the length check.", SummaryLine(3, 3, true));
 }
 
+// The counts take one and many as tarv verify says them; sizes above 4 GiB
+// are whole.
+TEST(PieceLog, RebuildLines)
+{
+    const std::string name = "D:\\p\\movie.avi.003";
+    const struct {
+        std::string line, expected;
+    } cases[] = {
+        {MissingToRebuildLine(name, 5368709123ull),
+         "MISSING : D:\\p\\movie.avi.003 , 5368709123 bytes, to be rebuilt from the recovery files"},
+        {LengthToRebuildLine(name, 100000, 262144),
+         "LENGTH FAILED : D:\\p\\movie.avi.003 , 100000 bytes where the recovery files give 262144, to be rebuilt "
+         "from them"},
+        {RebuildingLine(1), "Rebuilding 1 piece from the recovery files."},
+        {RebuildingLine(3), "Rebuilding 3 pieces from the recovery files."},
+        {RebuiltLine(name), "REBUILT : D:\\p\\movie.avi.003 from the recovery files"},
+        {NotRebuiltLine("movie.avi.003"), "NOT REBUILT : movie.avi.003"},
+        {TooLittleRecoveryLine(1, 0),
+         "1 slice is missing, 0 recovery slices are there: the recovery files cannot rebuild them"},
+        {TooLittleRecoveryLine(40000, 1),
+         "40000 slices are missing, 1 recovery slice is there: the recovery files cannot rebuild them"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.line);
+}
+
 }  // namespace

@@ -28,8 +28,10 @@
 #include "app/tarv/VersionResource.h"
 #include "engine/DigestWorker.h"
 #include "engine/MergeOutput.h"
+#include "engine/MergeRebuild.h"
 #include "engine/MergeWorker.h"
 #include "engine/PathHelpers.h"
+#include "engine/PieceLog.h"
 #include "engine/PieceChecks.h"
 #include "engine/PieceSetPaths.h"
 #include "engine/SplitWorker.h"
@@ -362,6 +364,35 @@ int PiecesToTake(const PieceSet& set)
 
 int MergeStatus(const MergeResult& result, const PieceSet& set, bool noCheck);
 
+// Whether the recovery files can rebuild every piece of the first `count`
+// that is not there, as far as their slices go: each is named, to be
+// rebuilt. The merge proves it, and ends not whole when they cannot. When
+// they fall short, says by how much. `output` is the merge's.
+bool RebuildsMissing(const PieceSet& set, int count, const std::string& output)
+{
+    // Off fixed disks the merge asks for a missing piece as the window's does.
+    if (set.recoveryFiles.empty() || !set.digests.HasPieceDigests() || !IsOnFixedDisk(set.PiecePath(set.first)) ||
+        !IsOnFixedDisk(output))
+        return false;
+    int missing = set.MissingCount();
+    if (missing > static_cast<int>(kPar2MaxInputSlices))
+        return false;
+    std::vector<int> numbers;
+    for (int number : set.FirstMissing(missing))
+        if (number < set.first + count)
+            numbers.push_back(number);
+    uint64_t slices = 0, recovery = 0;
+    if (!CMergeRebuild(set).Covers(numbers, &slices, &recovery)) {
+        if (slices != 0)
+            WriteErr("tarv: " + TooLittleRecoveryLine(slices, recovery) + "\n");
+        return false;
+    }
+    for (int number : numbers)
+        WriteErr("tarv: missing piece: " + PiecePathOf(set.prefix, static_cast<uint32_t>(number), set.width) +
+                 ": to be rebuilt from the recovery files\n");
+    return true;
+}
+
 int Merge(const CommandLine& line)
 {
     using Answer = IMergeHost::FileExistsAnswer;
@@ -423,8 +454,15 @@ int Merge(const CommandLine& line)
         int there = static_cast<int>(
             std::distance(set.present.begin(), set.present.lower_bound(set.first + count)));
         int missing = count - there;
+        // Missing pieces that the recovery files can rebuild are not asked
+        // for: the merge rebuilds them into the output.
+        if (missing > 0 && !noCheck && RebuildsMissing(set, count, OutputPathFor(dest, DividePath(set.PiecePath(set.first))))) {
+            WriteErr(FormatText("tarv: %d of the %d pieces are missing: the recovery files rebuild them\n", missing,
+                                count));
+            missing = 0;
+        }
         for (int number : set.FirstMissing(10))
-            if (number < set.first + count)
+            if (number < set.first + count && missing > 0)
                 WriteErr("tarv: missing piece: " + PiecePathOf(set.prefix, static_cast<uint32_t>(number), set.width) + "\n");
         if (missing > 0) {
             WriteErr(FormatText("tarv: %d of the %d pieces are missing: nothing was joined\n", missing, count));
