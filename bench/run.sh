@@ -3,7 +3,8 @@
 # 2 GiB file of random bytes, measures its peak memory and checks its output.
 #   bench/run.sh BUILD_DIR        (`make bench` builds, makes the prefix, runs this)
 # TARVELL_BENCH_DIR   work directory, default BUILD_DIR/bench-data. The source
-#                     stays there between runs; about 11 GiB must be free.
+#                     stays there between runs; about 20 GiB must be free.
+# TARVELL_BENCH_RECOVERY_RUNS  runs of the pairs with par2, default 3.
 # TARVELL_BENCH_RUNS  timed runs of each command, default 5; medians are reported.
 #                     The paired commands run as many times each, in turn
 #                     with their peers.
@@ -68,7 +69,9 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] &&
     [ "$(($(df --output=avail -B1 /dev/shm | tail -n 1)))" -gt "$scratch_size" ]; then
     scratch_dir=/dev/shm
 fi
-need=$((4 * big_size + 2 * small_size + 3 * one_size + 512 * MiB))
+# The recovery pairs hold two sets with their PAR2 files and two more
+# split beside them at once: 4.4 times the source more.
+need=$((4 * big_size + 2 * small_size + 3 * one_size + 512 * MiB + 9 * big_size / 2))
 [ "$(size_of "$work/big.bin")" -eq "$big_size" ] && need=$((need - big_size))
 [ "$(size_of "$work/one.bin")" -eq "$one_size" ] && need=$((need - one_size))
 avail=$(($(df --output=avail -B1 "$work" | tail -n 1)))
@@ -90,7 +93,9 @@ outputs="tarv-pieces peer-pieces mem-pieces one-piece copy.bin md5sum.txt peer.m
     tarv-split.log tarv-md5.log startup.log mem.log rss.txt
     set small-set merged joined.bin tarv-merge.log tarv-verify.log check.log
     sha256sum.txt tarv-sha256.txt tarv-sha256.log whole-set merged-whole tarv-merge-whole.log
-    set50 merged50 joined50.bin tarv-merge50.log resumed50 full50 tarv-resume50.log tarv-full50.log"
+    set50 merged50 joined50.bin tarv-merge50.log resumed50 full50 tarv-resume50.log tarv-full50.log
+    rec-split gnu-split rec-set gnu-set rebuilt joined-rec.bin lost-tarv.bin tarv-rec-split.log par2-create.log
+    tarv-rebuild.log par2-repair.log"
 server_started=
 cleanup() {
     local status=$?
@@ -371,6 +376,54 @@ for pair in $(seq "$runs"); do
     rm -rf resumed50 full50
 done
 
+# Recovery volumes, paired with par2 at its fastest slice (4 MiB): a split
+# that writes 10% of recovery beside its pieces against GNU split followed
+# by par2 create; a merge that rebuilds one lost piece from them against
+# par2 repair followed by cat. Fewer runs: par2 takes tens of seconds.
+rec_runs=${TARVELL_BENCH_RECOVERY_RUNS:-3}
+lost_piece=big.bin.011
+tarv_split_recovery() { "$winerun" "$tarv" split big.bin rec-split "$piece_arg" --recovery 10% >tarv-rec-split.log 2>&1; }
+gnu_split_par2() {
+    split -b "$piece_size" -d -a 3 --numeric-suffixes=1 big.bin gnu-split/big.bin. &&
+        par2 create -q -q -s4194304 -r10 gnu-split/big.bin.par2 gnu-split/big.bin.[0-9][0-9][0-9] >par2-create.log 2>&1
+}
+tarv_rebuild_merge() { "$winerun" "$tarv" merge 'rec-set\big.bin.tarv.ini' rebuilt >tarv-rebuild.log 2>&1; }
+par2_repair_cat() {
+    par2 repair -q -q gnu-set/big.bin.par2 >par2-repair.log 2>&1 &&
+        cat gnu-set/big.bin.[0-9][0-9][0-9] >joined-rec.bin
+}
+say "making the sets with recovery volumes for the rebuild pairs"
+mkdir rec-set gnu-set
+"$winerun" "$tarv" split big.bin rec-set "$piece_arg" --recovery 10% >/dev/null 2>&1 ||
+    die "tarv split --recovery of the rebuild set failed"
+split -b "$piece_size" -d -a 3 --numeric-suffixes=1 big.bin gnu-set/big.bin.
+par2 create -q -q -s4194304 -r10 gnu-set/big.bin.par2 gnu-set/big.bin.[0-9][0-9][0-9] >/dev/null 2>&1 ||
+    die "par2 create of the rebuild set failed"
+mv "rec-set/$lost_piece" lost-tarv.bin
+for pair in $(seq "$rec_runs"); do
+    say "recovery pair $pair of $rec_runs"
+    mkdir rec-split gnu-split
+    paired recsplit tarv_split_recovery par2create gnu_split_par2
+    if [ "$pair" -eq 1 ]; then
+        (cd rec-split && par2 verify -q -q big.bin.par2 >/dev/null 2>&1) ||
+            die "par2 verify does not accept what tarv split --recovery wrote"
+        grep -q . <(ls rec-split/big.bin.vol*.par2) || die "tarv split --recovery wrote no volume"
+    fi
+    rm -rf rec-split gnu-split
+
+    rm -f "gnu-set/$lost_piece" && mkdir rebuilt
+    paired rebuild tarv_rebuild_merge par2repair par2_repair_cat
+    if [ "$pair" -eq 1 ]; then
+        cmp rebuilt/big.bin big.bin || die "tarv merge's rebuilt output differs from the source"
+        grep -q '^Success. All Checked OK.' tarv-rebuild.log ||
+            die "tarv merge did not rebuild the lost piece and check every digest: $(tail -n 5 tarv-rebuild.log)"
+        [ ! -e "rec-set/$lost_piece" ] || die "tarv merge wrote into the set"
+        cmp joined-rec.bin big.bin || die "par2 repair, then cat, differs from the source"
+    fi
+    rm -rf rebuilt joined-rec.bin
+done
+rm -rf rec-set gnu-set lost-tarv.bin
+
 # peak_rss ARGS...: the peak memory (KiB) of one tarv run, outside the timings.
 peak_rss() {
     rm -rf mem-pieces && mkdir mem-pieces
@@ -492,6 +545,13 @@ printf '  %-32s %8s    %s\n' "  tarv merge / cat" "" "$(pair_ratio merge50)"
 row "tarv merge --resume, half there" resume50 "" "$one_size"
 row "tarv merge of the same, in full" full50 "" "$one_size"
 printf '  %-32s %8s    %s\n' "  resume / full merge" "" "$(pair_ratio resume50)"
+echo "Paired with par2, $rec_runs times each (4 MiB slices, 10% recovery)"
+row "tarv split --recovery 10%" recsplit
+row "split, then par2 create -r10" par2create
+printf '  %-32s %8s    %s\n' "  tarv / (split + par2 create)" "" "$(pair_ratio recsplit)"
+row "tarv merge, one piece lost" rebuild
+row "par2 repair, then cat" par2repair
+printf '  %-32s %8s    %s\n' "  tarv merge / (par2 repair + cat)" "" "$(pair_ratio rebuild)"
 echo
 echo "Ratios"
 printf '  %-40s %s   target >= 0.9   %s\n' "tarv md5 / md5sum throughput" \
@@ -525,6 +585,8 @@ printf '  %-40s %s   target >= 4     %s\n' "tarv md5 / md5sum of the pieces" \
 pair_target "one-piece split within 1.05 × md5sum" onepiece 105
 pair_target "merge within 1.2 × cat" merge50 120
 pair_target "merge --resume of half within 0.7 × merge" resume50 70
+pair_target "split --recovery within 0.2 × split + par2" recsplit 20
+pair_target "rebuilding merge within 0.2 × par2 repair+cat" rebuild 20
 echo
 echo "Peak memory (max RSS of the Wine process)"
 diff_kib=$((rss_big - rss_small))
@@ -551,3 +613,5 @@ echo "  the pieces joined equal the source (cmp); tarv md5 prints the digest md5
 echo "  tarv merge's output equals the source (cmp) with every digest checked; tarv verify passes"
 echo "  with the source's SHA-256 beside the set, tarv merge checks it too; tarv sha256 prints what sha256sum prints"
 echo "  the one-piece split's piece equals its source; tarv merge of the 50 MiB set equals it, every digest checked"
+echo "  par2 verify accepts what tarv split --recovery wrote; tarv merge rebuilt the lost piece into an output equal"
+echo "  to the source, writing nothing into the set; par2 repair and cat gave the source too"
