@@ -4,7 +4,6 @@
 . "$(dirname "$0")/common.inc"
 
 # The Windows form of a path under this check's directory: Wine's Z: drive.
-win() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
 verbatim() { printf '\\\\?\\%s' "$(win "$1")"; }
 
 # Split, verify and merge in folders 300 characters and more deep, and into

@@ -9,11 +9,6 @@
 . "$(dirname "$0")/common.inc"
 
 command -v par2 >/dev/null || { echo "merge_rebuild: par2 is not installed"; exit 77; }
-win() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
-sums() { (cd "$1" && md5sum -- *); }
-flip() {  # file offset: four bytes there altered
-    printf '\377\376\375\374' | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
 
 # 14 pieces of 256 KiB, 4 slices each; -r10 gives 5 recovery slices.
 head -c 3500000 /dev/urandom > source.bin
@@ -35,14 +30,14 @@ while IFS="|" read -r damage want says rebuilt kept <&3; do
         case $damage in
         none) ;;
         lose) rm p.002 ;;
-        flip) flip p.003 70000 ;;
-        two) flip p.001 5 && flip p.014 100000 ;;
+        flip) flip4 p.003 70000 ;;
+        two) flip4 p.001 5 && flip4 p.014 100000 ;;
         grow) printf 'more' >> p.004 ;;
         short) truncate -s 100000 p.005 ;;
         lastlost) rm p.014 ;;
         much) rm p.002 p.003 ;;
-        toomuch) flip p.003 0 && flip p.003 70000 && flip p.003 140000 && flip p.003 210000 &&
-            flip p.007 0 && flip p.007 70000 ;;
+        toomuch) flip4 p.003 0 && flip4 p.003 70000 && flip4 p.003 140000 && flip4 p.003 210000 &&
+            flip4 p.007 0 && flip4 p.007 70000 ;;
         esac
     ) || fail "$damage: making the set"
     chmod a-w "$dir" "$dir"/*

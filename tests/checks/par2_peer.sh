@@ -7,7 +7,6 @@
 
 command -v par2 >/dev/null || { echo "par2_peer: par2 is not installed"; exit 77; }
 tool="$build/tests/tarvell_par2_tool.exe"
-win() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
 run_tool() {
     set +e
     "$here/../../scripts/wine-run" "$tool" "$@" >tool.txt 2>tool-err.txt

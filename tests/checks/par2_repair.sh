@@ -7,11 +7,6 @@
 . "$(dirname "$0")/common.inc"
 
 command -v par2 >/dev/null || { echo "par2_repair: par2 is not installed"; exit 77; }
-win() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
-sums() { (cd "$1" && md5sum -- *); }
-flip() {  # file offset: four bytes there altered
-    printf '\377\376\375\374' | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
 
 head -c 3500000 /dev/urandom > source.bin
 
@@ -35,14 +30,14 @@ while IFS="|" read -r name make damage want counts <&3; do
         cd "$dir"
         case $damage in
         lose) rm -- "$name.002" ;;
-        flip) flip "$name.003" 70000 ;;
-        two) flip "$name.001" 5 && flip "$name.004" 300000 ;;
+        flip) flip4 "$name.003" 70000 ;;
+        two) flip4 "$name.001" 5 && flip4 "$name.004" 300000 ;;
         grow) printf 'more' >> "$name.004" ;;
         much) rm -- "$name.002" "$name.003" ;;
         rename) mv -- "$name.002" "copy of 2" ;;
         short) truncate -s 100000 -- "$name.004" ;;
-        onlyone) flip "$name.001" 3000000 ;;
-        noindex) rm -- "$name.par2" && flip "$name.002" 0 ;;
+        onlyone) flip4 "$name.001" 3000000 ;;
+        noindex) rm -- "$name.par2" && flip4 "$name.002" 0 ;;
         esac
     ) || fail "$name: damaging the set"
     before=$(sums "$dir")
@@ -100,7 +95,7 @@ singular() {  # dir exponents...
             mkdir vol && (cd vol && cp ../s.0* . && par2 create -q -q -s4 -c1 -f"$e" s.par2 s.0* >/dev/null)
             mv vol/s.par2 s.par2 && mv vol/s.vol*.par2 . && rm -r vol
         done
-        flip s.001 0 && flip s.001 512
+        flip4 s.001 0 && flip4 s.001 512
     ) || fail "singular: making the set"
 }
 singular whole3 0 257 300
@@ -135,7 +130,7 @@ mkdir own
 run_tarv split "$(win source.bin)" "$(win own)" 1M
 expect_eq "own set: split" 0 "$status"
 (cd own && par2 create -q -q -s65536 -c20 source.bin.par2 source.bin.0* >/dev/null) || fail "own set: par2"
-flip own/source.bin.002 123456
+flip4 own/source.bin.002 123456
 rm own/source.bin.004
 run_tarv verify "$(win own/source.bin.tarv.ini)"
 [ "$status" -ne 0 ] || fail "own set: verify passed a damaged set"

@@ -5,7 +5,6 @@
 . "$(dirname "$0")/common.inc"
 
 # The Windows form of a path under this check's directory: Wine's Z: drive.
-win() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
 bom=$(printf '\357\273\277')
 
 # The table comes on descriptor 3: tarv, under Wine, keeps the loop's standard input.
