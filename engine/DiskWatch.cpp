@@ -11,7 +11,7 @@ bool CDiskWatch::WriteBlock(CLane& lane, CFile& file, uint64_t offset, const cha
         return false;
     for (;;) {
         try {
-            file.WriteAt(offset, block, size);
+            lane.Put(file, offset, block, size);
             AfterWrite(lane, size);
             return true;
         } catch (const CFileException& error) {
@@ -44,19 +44,27 @@ bool CDiskWatch::BeforeWrite(CLane& lane, uint32_t bytes)
         } else {
             // The disk must take this block and every other let through.
             writes.inFlight = bytes;
+            if (bytes <= m_nUnlooked) {
+                m_nUnlooked -= bytes;
+                writes.wroteAlone = m_bOneStream;
+                return true;
+            }
             uint64_t need = InFlight();
             bool alone = m_bOneStream;
             lock.unlock();
-            bool room = HasFreeSpace(m_strDisk, need);
+            uint64_t free = 0;
+            bool room = FreeSpaceOf(m_strDisk, &free) && free >= need;
             lock.lock();
             if (lane.m_bAbandon) {
                 writes.inFlight = 0;
                 return false;
             }
             if (room) {
+                m_nUnlooked = (free - need) / 2;
                 writes.wroteAlone = alone;
                 return true;
             }
+            m_nUnlooked = 0;
             writes.inFlight = 0;
             ask = CLane::Ask::room;
         }
@@ -90,6 +98,8 @@ bool CDiskWatch::RetryAfterDiskFull(CLane& lane, uint32_t bytes)
 {
     std::unique_lock<CSlimLock> lock(m_pSync->mutex);
     lane.m_writes.inFlight = 0;
+    // The space went elsewhere: every block is looked at again.
+    m_nUnlooked = 0;
     // With no other lane writing, the disk is full as it would be for one
     // stream: the error stands.
     if (lane.m_writes.wroteAlone || lane.m_bAbandon)
@@ -108,6 +118,7 @@ void CDiskWatch::Begin(IWatchedLanes& lanes, LaneSync& sync, bool oneStream)
     m_pSync = &sync;
     m_bOneStream = oneStream;
     m_bCutPending = false;
+    m_nUnlooked = 0;
 }
 
 uint64_t CDiskWatch::InFlight() const
@@ -135,6 +146,7 @@ void CDiskWatch::Serve(std::unique_lock<CSlimLock>& lock)
         if (lane->m_bBusy && asksForRoom && lane->m_answer == CLane::Answer::none && !m_bOneStream) {
             m_bOneStream = true;
             m_bCutPending = true;
+            m_nUnlooked = 0;
             m_pLanes->RequeueAfterLowest();
         }
     }

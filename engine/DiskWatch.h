@@ -6,6 +6,13 @@
 // pieces up (to start again later, one at a time), what they wrote is cut
 // back once nothing else writes, and the lowest piece's block is then
 // watched as one stream watches it. A job that only reads has none.
+//
+// Looking at the free space takes several requests to the system (three to
+// Wine's server, which all lanes share), so a look lets the lanes through
+// with half of what it found beyond the blocks in flight before the next
+// look: on a roomy disk the lanes look now and then, on a nearly full one
+// before every block, as they always did. A full disk that comes sooner
+// (something else filled it) is met by the write and handled as before.
 #include <cstdint>
 #include <string>
 
@@ -84,4 +91,5 @@ private:
     bool m_bHoldFirst;            // no write before the lowest piece's first
     bool m_bOneStream = false;    // one lane only from now on: the disk is nearly full
     bool m_bCutPending = false;   // lanes after the lowest wrote; cut back when it is safe
+    uint64_t m_nUnlooked = 0;     // bytes that may be let through before the next look
 };

@@ -6,6 +6,7 @@
 
 #include "engine/DiskWatch.h"
 #include "engine/LaneScheduler.h"
+#include "engine/OutputWriter.h"
 #include "framework/File.h"
 
 bool CLane::IsOnlyLane() const
@@ -30,8 +31,17 @@ bool CLane::WriteBlock(CFile& file, uint64_t offset, const char* block, uint32_t
     CDiskWatch* watch = m_scheduler.m_pWatch;
     if (watch != nullptr)
         return watch->WriteBlock(*this, file, offset, block, size);
-    file.WriteAt(offset, block, size);
+    Put(file, offset, block, size);
     return true;
+}
+
+void CLane::Put(CFile& file, uint64_t offset, const char* block, uint32_t size)
+{
+    COutputWriter* writer = m_scheduler.m_pWriter;
+    if (writer != nullptr && &writer->File() == &file)
+        writer->Write(offset, block, size);
+    else
+        file.WriteAt(offset, block, size);
 }
 
 CLane::Answer CLane::AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t bytes)

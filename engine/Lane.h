@@ -18,6 +18,7 @@ class CFile;
 class CLane;
 class CLaneScheduler;
 class CDiskWatch;
+class COutputWriter;
 
 enum class LaneEnd {
     finished,   // the piece's work is done
@@ -93,6 +94,8 @@ private:
     // Asks the job's thread and waits, under the lock, until it answers or
     // gives the piece up.
     Answer AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t bytes);
+    // The write itself: through the job's writer when it writes `file`.
+    void Put(CFile& file, uint64_t offset, const char* block, uint32_t size);
     // The lane takes piece `piece` with `work` (the job's thread, under the lock).
     void Take(int piece, LaneWork work);
     // What the lane leaves when its piece's run is over (under the lock).

@@ -117,6 +117,9 @@ public:
     void LookBeforeEachRead() { m_bLooksBeforeEachRead = true; }
     // From now on one piece at a time (the job's thread, while no lane runs).
     void OneAtATime();
+    // The lanes' writes into the writer's file go through `writer`, which
+    // outlives the run. Before Run.
+    void WriteThrough(COutputWriter* writer) { m_pWriter = writer; }
 
     // Works through pieces 0 to count - 1, on the calling thread. `watch`
     // watches the disk of a job that writes; null for a job that only reads.
@@ -160,6 +163,7 @@ private:
     // For the run, under the lock.
     IPieceSchedule* m_pSchedule = nullptr;
     CDiskWatch* m_pWatch = nullptr;  // the run's; null when the job writes nothing
+    COutputWriter* m_pWriter = nullptr;
     std::deque<Done> m_done;    // ended pieces not yet taken back
     std::vector<int> m_redo;    // finished, then given up to start again
     int m_nLowest = 0;   // the lowest piece not yet taken back

@@ -143,9 +143,16 @@ void CMergeOutput::WriteAhead()
         m_bSparse = m_file.SetSparse(true);
 }
 
+CFile& CMergeOutput::OpenReadBack()
+{
+    m_readBack.ReopenForReading(m_file, CFile::modeOverlapped);
+    return m_readBack;
+}
+
 void CMergeOutput::Complete(uint64_t length)
 {
     m_bSettled = true;
+    m_readBack.Close();
     if (m_file.GetLength() != length)
         m_file.SetLength(length);
     if (m_bSparse)
@@ -159,6 +166,7 @@ std::string CMergeOutput::Settle()
     if (!m_bOpened || m_bSettled)
         return std::string();
     m_bSettled = true;
+    m_readBack.Close();
     if (m_bCreated && !m_bAnyPiece) {
         m_file.Close();
         if (!DeleteFileW(SystemPath(m_strMarked).c_str()))

@@ -79,6 +79,11 @@ public:
     // Marks the output sparse while lanes write ahead of each other (see
     // the .cpp); cleared when it is settled.
     void WriteAhead();
+    // A second handle of the output (opened with CFile::modeShareRead),
+    // for reads at offsets by several threads at once beside the one that
+    // writes through the first: its reads wait on no one's position. Closed
+    // as the output is settled.
+    CFile& OpenReadBack();
     // The merge made the output and joined nothing into it: it is gone.
     bool Removed() const { return m_bRemoved; }
 
@@ -88,6 +93,7 @@ private:
 
     std::string m_strPath, m_strMarked;
     CFile m_file;
+    CFile m_readBack;
     bool m_bOpened = false;
     bool m_bSettled = false;
     bool m_bCreated = false;      // nothing was there, or an empty marked file

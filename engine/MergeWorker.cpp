@@ -17,6 +17,7 @@
 #include "engine/LaneCount.h"
 #include "engine/LaneScheduler.h"
 #include "engine/MergeOutput.h"
+#include "engine/OutputWriter.h"
 #include "engine/MergeRebuild.h"
 #include "engine/TransferBuffer.h"
 #include "engine/PathHelpers.h"
@@ -145,10 +146,15 @@ public:
         // back. A resume keeps to what it proves piece by piece.
         if (!set.recoveryFiles.empty() && set.digests.HasPieceDigests() && !m_bResume)
             m_pRebuild.reset(new CMergeRebuild(set));
-        m_pOut->Open(found, CFile::modeWrite | CFile::modeOverlapped |
-                                (wholeDigests || m_bResume || m_pRebuild ? static_cast<UINT>(CFile::modeReadBack) : 0u),
+        // Written by one thread at a time (the lanes' writer, or the one
+        // lane) through the file's position, and read back through a second
+        // handle by as many as read.
+        bool readsBack = wholeDigests || m_bResume || m_pRebuild;
+        m_pOut->Open(found, CFile::modeWrite | CFile::modeShareRead |
+                                (readsBack ? static_cast<UINT>(CFile::modeReadBack) : 0u),
                      m_bResume);
         m_pOutput = &m_pOut->File();
+        m_pReadBack = readsBack ? &m_pOut->OpenReadBack() : m_pOutput;
         m_nOldEnd = m_bResume ? m_pOutput->GetLength() : 0;
         if (m_bResume)
             m_host.AddLogLine(("Resuming into " + m_strOutput +
@@ -176,9 +182,15 @@ public:
         std::string firstName;
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
+        // Declared first, so that it outlives the lanes that write through it.
+        std::unique_ptr<COutputWriter> writer;
         CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), m_bInPlace ? 1 : LanesFor(fixed, m_nCount));
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
+        if (m_nLanes > 1) {
+            writer.reset(new COutputWriter(*m_pOutput));
+            scheduler.WriteThrough(writer.get());
+        }
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
         m_bFixedPieces = fixed;
         scheduler.LookBeforeEachRead();
@@ -625,17 +637,18 @@ private:
         }
         m_pieces[index] = state;
         CFile* output = m_pOutput;
+        CFile* readBack = m_pReadBack;
         CMergeOutput* marked = m_pOut.get();
         const std::vector<ExpectedDigest>* expected = m_pSet->digests.ForPiece(m_nStart + index);
         // Without digests of pieces nothing is compared, so nothing is hashed.
         unsigned kinds = m_nKinds;
         bool readAhead = m_bReadAhead;
-        *work = [state, output, marked, expected, kinds, readAhead](CLane& lane) {
+        *work = [state, output, readBack, marked, expected, kinds, readAhead](CLane& lane) {
             if (state->unwritten)
                 return LaneEnd::finished;
             DWORD t0 = GetTickCount();
             if (state->checkFirst) {
-                LaneCopy check = {output, state->offset, nullptr, 0, state->size, true};
+                LaneCopy check = {readBack, state->offset, nullptr, 0, state->size, true};
                 check.kinds = kinds;
                 check.readAhead = readAhead;
                 check.askBeforeReads = true;
@@ -756,7 +769,7 @@ private:
         m_nOffset += state->size;
 
         if (m_pWhole != nullptr)
-            m_pWhole->Add(m_pOutput, state->offset, state->size);
+            m_pWhole->Add(m_pReadBack, state->offset, state->size);
         // Each piece is compared with the digests of its own number.
         std::string prefix;
         PieceCheck check = PieceCheck::noDigest;
@@ -889,6 +902,7 @@ private:
     const CTransferBuffer& m_buffer;
     std::unique_ptr<CMergeOutput> m_pOut;
     CFile* m_pOutput = nullptr;  // the output's file, once it is open
+    CFile* m_pReadBack = nullptr;  // where the output is read back: its second handle, or the output
     // Pieces are looked for where the user last said they are (m_strPrefix),
     // then where the set lies.
     std::string m_strOutput, m_strPrefix, m_strSetPrefix, m_strDisk;

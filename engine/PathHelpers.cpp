@@ -128,14 +128,21 @@ void MakeDirTree(const std::string& path)
         CreateDirectoryW(SystemPath(dir).c_str(), nullptr);
 }
 
-bool HasFreeSpace(const std::string& root, uint64_t bytes)
+bool FreeSpaceOf(const std::string& root, uint64_t* bytes)
 {
     ULARGE_INTEGER available;
     // A drive's letter and colon alone would be its current directory.
     std::wstring wide = SystemPath(IsDriveRoot(root) && root.size() == 2 ? root + "\\" : root);
     if (!GetDiskFreeSpaceExW(root.empty() ? nullptr : wide.c_str(), &available, nullptr, nullptr))
         return false;
-    return available.QuadPart >= bytes;
+    *bytes = available.QuadPart;
+    return true;
+}
+
+bool HasFreeSpace(const std::string& root, uint64_t bytes)
+{
+    uint64_t available = 0;
+    return FreeSpaceOf(root, &available) && available >= bytes;
 }
 
 bool IsOnFixedDisk(const std::string& path)

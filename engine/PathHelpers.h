@@ -24,6 +24,9 @@ void MakeDirTree(const std::string& path);
 // or the empty text for the current disk) has at least `bytes` free for
 // the calling user.
 bool HasFreeSpace(const std::string& root, uint64_t bytes);
+// The bytes free on that disk for the calling user; false when the system
+// cannot tell.
+bool FreeSpaceOf(const std::string& root, uint64_t* bytes);
 
 // True when `path` lies on a fixed disk or a RAM disk: never a floppy, a
 // CD, a removable or a network drive (nor a path of a share), the media

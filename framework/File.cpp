@@ -76,7 +76,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 
     // Readers share with readers (a player, a second check); a file being
     // written is its writer's alone until it is closed.
-    DWORD share = (openFlags & modeWrite) ? 0 : FILE_SHARE_READ;
+    DWORD share = (openFlags & modeWrite) ? ((openFlags & modeShareRead) ? FILE_SHARE_READ : 0) : FILE_SHARE_READ;
     // A device's name or one that Windows would trim is never opened as a
     // file: the system's own word for a name it cannot take is the error.
     if (faulty) {
@@ -123,6 +123,21 @@ void CFile::OpenOrThrow(const char* fileName, UINT openFlags)
     CFileException error;
     if (!Open(fileName, openFlags, &error))
         throw error;
+}
+
+void CFile::ReopenForReading(const CFile& file, UINT openFlags)
+{
+    Close();
+    m_strFilePath = file.m_strFilePath;
+    file.CheckOpen();
+    // Shared with the writer that holds the file.
+    HANDLE h = ReOpenFile(file.m_hFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          (openFlags & modeOverlapped) ? FILE_FLAG_OVERLAPPED : 0);
+    if (h == INVALID_HANDLE_VALUE)
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFilePath.c_str());
+    m_hFile = h;
+    m_bOverlapped = (openFlags & modeOverlapped) != 0;
+    m_bDiskFile = GetFileType(h) == FILE_TYPE_DISK;
 }
 
 // An operation on a file that is not open fails as the system would fail it:

@@ -42,6 +42,10 @@ public:
         // With modeWrite: what was written may be read back through the
         // same handle (a check of the written file behind the writers).
         modeReadBack = 0x8000,
+        // With modeWrite: others may read the file while it is written (a
+        // second handle of the writer's own, ReopenForReading's); nobody
+        // else may write it.
+        modeShareRead = 0x10000,
     };
     enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };
 
@@ -55,6 +59,10 @@ public:
     BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
     // Opens `fileName` or throws the error, named by the file's full path.
     void OpenOrThrow(const char* fileName, UINT openFlags);
+    // A second handle for reading the very file `file` has open (opened
+    // with modeShareRead), whatever its name now is; `openFlags` may add
+    // modeOverlapped. Throws the error, named by that file's path.
+    void ReopenForReading(const CFile& file, UINT openFlags);
 
     ULONGLONG GetLength() const;
     ULONGLONG GetPosition() const;

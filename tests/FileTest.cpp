@@ -146,6 +146,12 @@ TEST(File, ReadersShareAndWritersDoNot)
         {"reader after writer", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, CFile::modeRead, false},
         {"writer after writer", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite,
          CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, false},
+        // A writer that shares with readers still shares with no writer.
+        {"reader after a writer that shares reading",
+         CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeShareRead, CFile::modeRead, false},
+        {"writer after a writer that shares reading",
+         CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeShareRead,
+         CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, false},
     };
     TempDir dir;
     std::string path = dir / "data.bin";
@@ -164,6 +170,57 @@ TEST(File, ReadersShareAndWritersDoNot)
             EXPECT_TRUE(second.Open(path.c_str(), c.second));
         }
     }
+}
+
+// A merge's output is written through one handle and read back through a
+// second of its own, made from the first: it reads what the first wrote,
+// at offsets, overlapped; nobody else opens the file to write it, and once
+// both are closed the file can be renamed. A writer that shares with no
+// reader gives no second handle, and the error names the file.
+TEST(File, ASecondHandleReadsWhatTheWriterWrote)
+{
+    TempDir dir;
+    std::string path = dir / "out.bin.tarv-part";
+    std::vector<unsigned char> bytes = PatternBytes(3 * 65536 + 7, 21);
+    CFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeShareRead));
+    writer.WriteAt(0, bytes.data(), static_cast<UINT>(bytes.size()));
+
+    CFile reader;
+    reader.ReopenForReading(writer, CFile::modeOverlapped);
+    EXPECT_EQ(path, reader.GetFilePath());
+    EXPECT_EQ(bytes.size(), reader.GetLength());
+    std::vector<unsigned char> got(bytes.size());
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] { EXPECT_EQ(65536u, reader.ReadAt(t * 65536, got.data() + t * 65536, 65536)); });
+    for (std::thread& thread : readers)
+        thread.join();
+    EXPECT_EQ(7u, reader.ReadAt(3 * 65536, got.data() + 3 * 65536, 64));
+    EXPECT_EQ(bytes, got);
+
+    CFile other;
+    CFileException error;
+    EXPECT_FALSE(other.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, &error));
+    EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
+    // Written after the second handle was made: it reads that too.
+    const unsigned char tail[3] = {1, 2, 3};
+    writer.WriteAt(bytes.size(), tail, 3);
+    unsigned char last[3] = {};
+    EXPECT_EQ(3u, reader.ReadAt(bytes.size(), last, 3));
+    EXPECT_EQ(std::vector<unsigned char>(tail, tail + 3), std::vector<unsigned char>(last, last + 3));
+
+    reader.Close();
+    writer.Close();
+    std::string named = dir / "out.bin";
+    EXPECT_TRUE(MoveFileExW(Wide(path).c_str(), Wide(named).c_str(), 0)) << GetLastError();
+
+    CFile alone;
+    ASSERT_TRUE(alone.Open(named.c_str(), CFile::modeWrite));
+    error = Caught([&] { reader.ReopenForReading(alone, 0); });
+    EXPECT_EQ(CFileException::sharingViolation, error.m_cause);
+    EXPECT_EQ(named, error.m_strFileName);
+    EXPECT_FALSE(reader.IsOpen());
 }
 
 TEST(File, OpenOrThrowNamesTheFileAndTheCause)
