@@ -236,7 +236,7 @@ std::vector<NamingLine> Par2LinesNamingSet(const std::string& dir, const std::st
         names.push_back(base + *std::min_element(pieceExts.begin(), pieceExts.end()));
     if (WithoutExtension(base) != base && !WithoutExtension(base).empty())
         names.push_back(WithoutExtension(base));
-    CPar2Packets packets;
+    CPar2Packets packets(Par2ScanDepth::withoutRecoveryData);
     std::vector<std::string> read;
     for (const std::string& name : names)
         for (const std::string& path : Par2FilesNamed(dir, name))
@@ -482,7 +482,7 @@ SetStatus ReadSetOfRecoveryFile(const std::string& file, PieceSet* set, std::str
 {
     if (!Opens(file, problem))
         return SetStatus::notOpened;
-    CPar2Packets packets;
+    CPar2Packets packets(Par2ScanDepth::withoutRecoveryData);
     packets.AddFile(file);
     std::vector<std::string> bases;
     for (const Par2ReadSet& par2 : packets.Sets())

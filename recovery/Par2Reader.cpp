@@ -92,6 +92,8 @@ private:
                 return Refuse();  // a critical packet cannot be that large
             if (type == Par2Type::kRecoverySlice && length < kPar2RecoveryPrefixSize)
                 return Refuse();
+            if (type == Par2Type::kRecoverySlice && m_packets.m_depth == Par2ScanDepth::withoutRecoveryData)
+                return PassOver(at, length, header, next);
             uint32_t exponent = 0;
             if (type == Par2Type::kRecoverySlice) {
                 const unsigned char* prefix = Bytes(at, kPar2RecoveryPrefixSize);
@@ -131,6 +133,25 @@ private:
             return Refuse();
         ++m_packets.m_counts.taken;
         *next = at + length;
+        return true;
+    }
+
+    // A recovery slice's packet left unread: only when it ends where the
+    // file or the next packet begins. Otherwise the scan looks for magics
+    // inside it, as for a packet whose MD5 fails.
+    bool PassOver(uint64_t at, uint64_t length, const Par2Header& header, uint64_t* next)
+    {
+        const uint64_t end = at + length;
+        if (end != m_size) {
+            if (m_size - end < 8)
+                return false;
+            const unsigned char* magic = Bytes(end, 8);
+            if (magic == nullptr || std::memcmp(magic, kPar2Magic, 8) != 0)
+                return false;
+        }
+        m_packets.SetOf(header.setId, m_path);
+        ++m_packets.m_counts.passedOver;
+        *next = end;
         return true;
     }
 

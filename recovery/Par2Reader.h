@@ -35,10 +35,26 @@ struct Par2ScanCounts {
     uint64_t taken = 0;     // packets whose length fitted, whose MD5 held and whose fields fit
     uint64_t refused = 0;   // magics whose packet did not
     uint64_t unknown = 0;   // whole packets of a kind not read here
+    uint64_t passedOver = 0;  // recovery slices left unread (Par2ScanDepth::withoutRecoveryData)
+};
+
+// How much of a file the scan reads.
+enum class Par2ScanDepth {
+    everything,
+    // The recovery slices' data is passed over unread (nor its packet's MD5
+    // checked), for a reader that wants only the files of a set and their
+    // digests: the volumes' bulk is not read just to find a set. A slice's
+    // packet is passed over only when its length ends at the file's end or
+    // at the next packet's magic, so that a damaged length hides nothing;
+    // its file still counts among the set's sources. Sets then have no
+    // recovery slices.
+    withoutRecoveryData,
 };
 
 class CPar2Packets {
 public:
+    explicit CPar2Packets(Par2ScanDepth depth = Par2ScanDepth::everything) : m_depth(depth) {}
+
     // Scans the file at `path`. False, with the reason in `error`, only when
     // it cannot be opened or read; a file without a packet is no error.
     bool AddFile(const std::string& path, std::string* error = nullptr);
@@ -69,6 +85,7 @@ private:
     // False for a body that does not fit its kind's fields.
     bool TakeHeld(const Par2Header& header, const unsigned char* body, size_t size, const std::string& path);
 
+    Par2ScanDepth m_depth;
     std::map<Par2Id, SetPackets> m_sets;
     std::vector<Par2Id> m_order;
     Par2ScanCounts m_counts;

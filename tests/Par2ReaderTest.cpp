@@ -316,3 +316,67 @@ TEST(Par2Reader, AFileThatIsNotThereIsAnError)
     EXPECT_TRUE(packets.Sets().empty());
     EXPECT_EQ(0u, packets.Counts().taken + packets.Counts().refused);
 }
+
+// The set reader passes over the recovery data: it finds the same files,
+// digests and sources as a full scan, without reading a slice (an altered
+// byte in one goes unseen, where a full scan refuses its packet). A slice
+// whose length was damaged is not jumped over by that length: the packets
+// behind it are found all the same.
+TEST(Par2Reader, PassingOverTheRecoveryDataFindsWhatAFullScanFinds)
+{
+    TempDir dir;
+    Par2Set set = MadeSet(3);
+    const std::vector<unsigned char> volume = VolumeBytes(dir, set, 3);
+    std::vector<size_t> slices;  // where the 3 slices' packets begin, and where each ends
+    for (size_t at : PacketStarts(volume)) {
+        Par2Header header;
+        if (at < volume.size() && ParsePar2Header(volume.data() + at, &header) &&
+            Par2TypeOf(header.type) == Par2Type::kRecoverySlice)
+            slices.push_back(at);
+    }
+    ASSERT_EQ(3u, slices.size());
+    Par2Header second, last;
+    ASSERT_TRUE(ParsePar2Header(volume.data() + slices[1], &second));
+    ASSERT_TRUE(ParsePar2Header(volume.data() + slices[2], &last));
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        uint64_t fullRefused, fullSlices;  // of a full scan
+        uint64_t passedOver;               // of one that passes over the data
+        bool hasMain;
+    };
+    std::vector<Case> cases = {
+        {"a whole volume", volume, 0, 3, 3, true},
+        {"a byte of the second slice's data altered", volume, 1, 2, 3, true},
+        {"the second slice's length four bytes longer", volume, 1, 2, 2, true},
+        {"cut behind the last slice, which then ends at the file's end",
+         std::vector<unsigned char>(volume.begin(), volume.begin() + slices[2] + last.length), 0, 3, 3, true},
+    };
+    cases[1].bytes[slices[1] + kPar2RecoveryPrefixSize + 100] ^= 0x10;
+    PutLength(&cases[2].bytes, slices[1], second.length + 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(dir / "v.par2", c.bytes);
+        CPar2Packets full = Read(dir / "v.par2");
+        CPar2Packets passing(Par2ScanDepth::withoutRecoveryData);
+        ASSERT_TRUE(passing.AddFile(dir / "v.par2"));
+        EXPECT_EQ(c.fullRefused, full.Counts().refused);
+        EXPECT_EQ(c.passedOver, passing.Counts().passedOver);
+        EXPECT_EQ(full.Counts().taken - c.fullSlices, passing.Counts().taken);
+        std::vector<Par2ReadSet> fullSets = full.Sets(), passingSets = passing.Sets();
+        ASSERT_EQ(c.hasMain ? 1u : 0u, fullSets.size());
+        ASSERT_EQ(fullSets.size(), passingSets.size());
+        EXPECT_EQ(c.hasMain ? std::vector<Par2Id>{} : std::vector<Par2Id>{set.setId}, passing.SetsWithoutMain());
+        if (!c.hasMain)
+            continue;
+        EXPECT_EQ(c.fullSlices, fullSets[0].set.recovery.size());
+        EXPECT_TRUE(passingSets[0].set.recovery.empty());
+        EXPECT_TRUE(passingSets[0].Complete());
+        EXPECT_EQ(fullSets[0].sources, passingSets[0].sources);
+        ASSERT_EQ(2u, passingSets[0].set.files.size());
+        for (size_t f = 0; f < 2; ++f) {
+            EXPECT_EQ(set.files[f].name, passingSets[0].set.files[f].name);
+            EXPECT_EQ(set.files[f].md5, passingSets[0].set.files[f].md5);
+        }
+    }
+}
