@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -18,7 +22,9 @@
 
 namespace {
 
-const size_t kReadBlock = 4u << 20;
+const size_t kReadBlock = 2u << 20;
+// Past this many, the readers only take the encoder's processors.
+const unsigned kMostReaders = 8;
 const size_t kFirstBytes = 16384;
 
 struct Member {
@@ -38,32 +44,70 @@ Par2Id FirstBytesDigest(CFile& file, uint64_t length)
 }
 
 // One pass over every member's bytes into `encoder`, and into each
-// member's hasher when `hashers` is given. False when stopped.
+// member's hasher when `hashers` is given. The members are read side by
+// side, each by one thread, since the hashers' two MD5s and a CRC-32 of
+// every byte cost more than the encoder's share of it. False when stopped.
 bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
               std::vector<std::unique_ptr<CPar2FileHasher>>* hashers, const std::function<bool()>& stopRequested)
 {
-    CAlignedBuffer block(kReadBlock);
-    for (size_t m = 0; m < members.size(); ++m) {
-        const Member& member = members[m];
-        CFile file;
-        file.OpenOrThrow(member.file->path.c_str(), CFile::modeRead);
-        for (uint64_t at = 0; at < member.length;) {
-            if (stopRequested())
-                return false;
-            UINT want = static_cast<UINT>(std::min<uint64_t>(kReadBlock, member.length - at));
-            if (file.Read(block.Data(), want) != want)
-                CFileException::ThrowOsError(ERROR_HANDLE_EOF, member.file->path.c_str());
-            CPar2FileHasher* hasher = hashers != nullptr ? (*hashers)[m].get() : nullptr;
-            encoder.Add(member.firstSlice, at, block.Data(), want, [&] {
-                if (hasher != nullptr)
-                    hasher->Update(block.Data(), want);
-            });
-            at += want;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> quit{false};
+    std::mutex shared;  // over `error`, `stopped` and the calls of stopRequested
+    std::exception_ptr error;
+    bool stopped = false;
+    auto read = [&] {
+        try {
+            CAlignedBuffer block(kReadBlock);
+            for (size_t m = next++; m < members.size() && !quit; m = next++) {
+                const Member& member = members[m];
+                CFile file;
+                file.OpenOrThrow(member.file->path.c_str(), CFile::modeRead);
+                CPar2FileHasher* hasher = hashers != nullptr ? (*hashers)[m].get() : nullptr;
+                for (uint64_t at = 0; at < member.length;) {
+                    {
+                        std::lock_guard<std::mutex> lock(shared);
+                        stopped = stopped || stopRequested();
+                    }
+                    if (stopped || quit) {
+                        quit = true;
+                        return;
+                    }
+                    UINT want = static_cast<UINT>(std::min<uint64_t>(kReadBlock, member.length - at));
+                    if (file.Read(block.Data(), want) != want)
+                        CFileException::ThrowOsError(ERROR_HANDLE_EOF, member.file->path.c_str());
+                    encoder.Add(member.firstSlice, at, block.Data(), want, [&] {
+                        if (hasher != nullptr)
+                            hasher->Update(block.Data(), want);
+                    });
+                    at += want;
+                }
+                unsigned char more;
+                if (file.Read(&more, 1) != 0)
+                    CFileException::ThrowOsError(ERROR_FILE_INVALID, member.file->path.c_str());
+            }
+        } catch (...) {
+            // The first failure ends the pass; the others stop at their next block.
+            std::lock_guard<std::mutex> lock(shared);
+            if (!error)
+                error = std::current_exception();
+            quit = true;
         }
-        unsigned char more;
-        if (file.Read(&more, 1) != 0)
-            CFileException::ThrowOsError(ERROR_FILE_INVALID, member.file->path.c_str());
+    };
+    const size_t wanted = std::min<size_t>(members.size(), std::max(1u, std::min(kMostReaders, std::thread::hardware_concurrency())));
+    std::vector<std::thread> readers;
+    try {
+        while (readers.size() + 1 < wanted)
+            readers.emplace_back(read);
+    } catch (const std::exception&) {
+        // The system gave fewer threads: those that started do the work.
     }
+    read();
+    for (std::thread& reader : readers)
+        reader.join();
+    if (error)
+        std::rethrow_exception(error);
+    if (stopped)
+        return false;
     encoder.Finish();
     return true;
 }

@@ -5,8 +5,9 @@
 // passes only when the recovery data does not fit the memory bound; then
 // the volumes and last the index take their names. Every PAR2 file lies
 // under its marked name until all are whole: a stop or a failure leaves
-// none under its own name. On the calling thread (the encoder's workers
-// are its own).
+// none under its own name. Called on one thread; the files are read side
+// by side on threads it owns and joins (the encoder's workers are the
+// encoder's).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,7 +30,8 @@ struct ProtectionResult {
 
 // Protects `files` with NAME.par2 and NAME.volFIRST+COUNT.par2 in `dir`
 // (a folder without its last separator: the paths add one).
-// `stopRequested` is asked between blocks. Throws CFileException when a
+// `stopRequested` is asked between blocks, on the readers' threads, one
+// call at a time. Throws CFileException when a
 // file cannot be read or written, or a file's length changes while read.
 ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std::string& dir,
                               const std::string& name, const RecoveryRequest& request, uint64_t memoryBound,
