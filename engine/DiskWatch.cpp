@@ -15,12 +15,19 @@ bool CDiskWatch::WriteBlock(CLane& lane, CFile& file, uint64_t offset, const cha
             AfterWrite(lane, size);
             return true;
         } catch (const CFileException& error) {
-            // Once more after a full disk that the lanes beside it caused.
-            if (error.m_cause != CFileException::diskFull || !RetryAfterDiskFull(lane, size)) {
+            if (error.m_cause != CFileException::diskFull) {
                 if (lane.Abandoned())
                     return false;
                 throw;
             }
+            // Once more after a full disk that the lanes beside it caused;
+            // a piece that the job gave up (Abort in the full disk's box)
+            // ends as the job said, not with the error.
+            FullDiskEnd end = AfterDiskFull(lane, size);
+            if (end == FullDiskEnd::givenUp)
+                return false;
+            if (end == FullDiskEnd::stands)
+                throw;
         }
     }
 }
@@ -96,20 +103,29 @@ void CDiskWatch::AfterWrite(CLane& lane, uint32_t written)
 
 bool CDiskWatch::RetryAfterDiskFull(CLane& lane, uint32_t bytes)
 {
+    return AfterDiskFull(lane, bytes) == FullDiskEnd::again;
+}
+
+CDiskWatch::FullDiskEnd CDiskWatch::AfterDiskFull(CLane& lane, uint32_t bytes)
+{
     std::unique_lock<CSlimLock> lock(m_pSync->mutex);
     lane.m_writes.inFlight = 0;
     // The space went elsewhere: every block is looked at again.
     m_nUnlooked = 0;
+    if (lane.m_bAbandon)
+        return FullDiskEnd::givenUp;
     // With no other lane writing, the disk is full as it would be for one
     // stream: the error stands.
-    if (lane.m_writes.wroteAlone || lane.m_bAbandon)
-        return false;
+    if (lane.m_writes.wroteAlone)
+        return FullDiskEnd::stands;
     CLane::Answer answer = lane.AskJob(lock, CLane::Ask::diskFull, bytes);
-    if (lane.m_bAbandon || answer != CLane::Answer::go)
-        return false;
+    if (lane.m_bAbandon || answer == CLane::Answer::giveUp)
+        return FullDiskEnd::givenUp;
+    if (answer != CLane::Answer::go)
+        return FullDiskEnd::stands;
     lane.m_writes.inFlight = bytes;
     lane.m_writes.wroteAlone = true;
-    return true;
+    return FullDiskEnd::again;
 }
 
 void CDiskWatch::Begin(IWatchedLanes& lanes, LaneSync& sync, bool oneStream)

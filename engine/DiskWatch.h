@@ -62,7 +62,7 @@ public:
     // A write found the disk full although the watch let it through (the
     // space went elsewhere meanwhile). True when the piece may try the same
     // block once more, now on its own; false when the error stands, or the
-    // piece is given up (Abandoned says which).
+    // piece is given up (by the job too, which Abandoned does not say).
     bool RetryAfterDiskFull(CLane& lane, uint32_t bytes);
 
     // The scheduler's, on the job's thread, under the lock.
@@ -80,6 +80,10 @@ public:
     void CutBackWhenIdle(std::unique_lock<CSlimLock>& lock, bool lowestEnded);
 
 private:
+    // RetryAfterDiskFull's answer, telling a piece given up (ended as the
+    // job said, without the error) from an error that stands.
+    enum class FullDiskEnd { again, stands, givenUp };
+    FullDiskEnd AfterDiskFull(CLane& lane, uint32_t bytes);
     uint64_t InFlight() const;
     CLane* LowestLane() const;
 

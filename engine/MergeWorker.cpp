@@ -768,8 +768,6 @@ private:
         m_nBytesJoined += state->size;
         m_nOffset += state->size;
 
-        if (m_pWhole != nullptr)
-            m_pWhole->Add(m_pReadBack, state->offset, state->size);
         // Each piece is compared with the digests of its own number.
         std::string prefix;
         PieceCheck check = PieceCheck::noDigest;
@@ -794,6 +792,11 @@ private:
                 m_host.StepProgress();
             return true;
         }
+        // Past a piece left to the rebuild the joined file is read again,
+        // whole, once it is rebuilt; read now, a missing piece's place could
+        // lie past the output's end.
+        if (m_pWhole != nullptr && m_nFirstPending < 0)
+            m_pWhole->Add(m_pReadBack, state->offset, state->size);
         if (m_bVerifying) {
             // A piece without a digest is proved only by the joined file's.
             if (check == PieceCheck::failed || (check == PieceCheck::noDigest && m_pWhole == nullptr)) {

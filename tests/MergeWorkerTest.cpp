@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1167,6 +1168,22 @@ TEST(MergeWorker, AStopRequestComesBeforeAPrompt)
     EXPECT_EQ(1, host.endings);
 }
 
+// A host that, asked for a missing piece, first has another program's file
+// fill the disk (the test's `fill`), then answers as scripted.
+class FillingHost : public ScriptedMergeHost {
+public:
+    using ScriptedMergeHost::ScriptedMergeHost;
+    std::function<void()> fill;
+    bool AskNextPiece(std::string& path) override
+    {
+        if (fill) {
+            fill();
+            fill = nullptr;
+        }
+        return ScriptedMergeHost::AskNextPiece(path);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // A full destination disk. W: is a 1 MiB disk of its own; one test does
 // all its cases, in turn, since the tests run side by side.
@@ -1311,6 +1328,51 @@ TEST(MergeWorker, AFullDiskAsksToAbortRetryOrIgnore)
         logs.push_back(host.statuses);
     }
     EXPECT_EQ(logs[0], logs[1]);
+
+    // Another program fills the disk while the merge waits for a missing
+    // piece, after the watch last looked: the writes meet the full disk.
+    // One lane's write fails as one stream's does; beside other lanes the
+    // job turns into one stream and asks, as on a disk the watch saw full,
+    // and Abort ends it there. Either way the pieces that fitted lie whole
+    // under the output's own name.
+    struct Filled {
+        int lanes;
+        MergeOutcome outcome;
+        bool asked;  // the full disk's box, else the write's error
+    };
+    for (const Filled& c : {Filled{1, MergeOutcome::fileError, false}, Filled{4, MergeOutcome::aborted, true}}) {
+        SCOPED_TRACE("filled meanwhile, lanes " + std::to_string(c.lanes));
+        LaneLimit limit(c.lanes);
+        ScratchDir out("W:\\", "merge-filled");
+        ASSERT_TRUE(out.Ok());
+        uint32_t size = static_cast<uint32_t>(FreeBytes("W:\\") / 8);
+        TempDir several;
+        MovieSet six = SplitInto(several / "pieces", several / "movie.avi", 6 * size, size, 9);
+        ASSERT_EQ(6u, six.count);
+        std::string kept = several / "piece2.bin";
+        ASSERT_TRUE(MoveFileW(Wide(six.Path(2)).c_str(), Wide(kept).c_str()));
+        std::string output = out.Path() + "\\movie.avi";
+        FillingHost host(six.Path(1), "6", out.Path());
+        LoadDigests(host, six.Descriptor());
+        host.nextPieceAnswers = {{IDOK, six.Path(2)}};
+        host.boxAnswers = {IDABORT};
+        // Room for piece 2 and half of piece 3, once piece 1 is in.
+        host.fill = [&] {
+            ASSERT_TRUE(MoveFileW(Wide(kept).c_str(), Wide(six.Path(2)).c_str()));
+            uint64_t free = FreeBytes("W:\\");
+            ASSERT_GT(free, 2u * size);
+            WriteFileBytes(out.Path() + "\\filler.bin", std::vector<unsigned char>(free - size - size / 2));
+        };
+
+        MergeResult result = RunMerge(host);
+
+        EXPECT_EQ(c.outcome, result.outcome);
+        const RecordedBox writeFailed = Report("當存取 " + output + ".tarv-part 時磁碟空間已滿.");
+        EXPECT_EQ(std::vector<RecordedBox>{c.asked ? diskFull : writeFailed}, host.boxes);
+        EXPECT_TRUE(Holds(output, six.Pieces(1, 2)));
+        EXPECT_FALSE(FileExists(output + ".tarv-part"));
+        EXPECT_EQ(PiecesLog(six, 1, 2, true).Line(Ending(kAborted, 2, 6)).lines, MaskTimings(host.log, kTiming));
+    }
 }
 
 }  // namespace
