@@ -53,11 +53,15 @@ bool CDiskWatch::BeforeWrite(CLane& lane, uint32_t bytes)
             writes.inFlight = bytes;
             if (bytes <= m_nUnlooked) {
                 m_nUnlooked -= bytes;
+                m_nLetThrough += bytes;
                 writes.wroteAlone = m_bOneStream;
                 return true;
             }
             uint64_t need = InFlight();
             bool alone = m_bOneStream;
+            // What other lanes are let through while this one looks may not
+            // be in what the look finds.
+            const uint64_t letThroughBefore = m_nLetThrough;
             lock.unlock();
             uint64_t free = 0;
             bool room = FreeSpaceOf(m_strDisk, &free) && free >= need;
@@ -67,7 +71,10 @@ bool CDiskWatch::BeforeWrite(CLane& lane, uint32_t bytes)
                 return false;
             }
             if (room) {
-                m_nUnlooked = (free - need) / 2;
+                const uint64_t meanwhile = m_nLetThrough - letThroughBefore;
+                const uint64_t half = (free - need) / 2;
+                m_nUnlooked = half > meanwhile ? half - meanwhile : 0;
+                m_nLetThrough += bytes;
                 writes.wroteAlone = alone;
                 return true;
             }

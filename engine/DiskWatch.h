@@ -96,4 +96,5 @@ private:
     bool m_bOneStream = false;    // one lane only from now on: the disk is nearly full
     bool m_bCutPending = false;   // lanes after the lowest wrote; cut back when it is safe
     uint64_t m_nUnlooked = 0;     // bytes that may be let through before the next look
+    uint64_t m_nLetThrough = 0;   // bytes let through by the watch so far
 };

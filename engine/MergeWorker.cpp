@@ -150,8 +150,10 @@ public:
         // lane) through the file's position, and read back through a second
         // handle by as many as read.
         bool readsBack = wholeDigests || m_bResume || m_pRebuild;
-        m_pOut->Open(found, CFile::modeWrite | CFile::modeShareRead |
-                                (readsBack ? static_cast<UINT>(CFile::modeReadBack) : 0u),
+        // Shared with readers only when it is read back: another program
+        // that holds it open at the end would keep it from its name.
+        m_pOut->Open(found, CFile::modeWrite |
+                                (readsBack ? static_cast<UINT>(CFile::modeReadBack | CFile::modeShareRead) : 0u),
                      m_bResume);
         m_pOutput = &m_pOut->File();
         m_pReadBack = readsBack ? &m_pOut->OpenReadBack() : m_pOutput;
@@ -182,21 +184,26 @@ public:
         std::string firstName;
         bool fixed = IsOnFixedDisk(m_strOutput) && FormPieceName(&firstName, m_strPrefix, m_nStart) &&
                      IsOnFixedDisk(firstName);
-        // Declared first, so that it outlives the lanes that write through it.
+        // Declared before the lanes, so that they outlive the lanes that
+        // write through them, whatever way the run ends.
         std::unique_ptr<COutputWriter> writer;
+        CDiskWatch watch(this, m_strDisk, m_bEmptyFirst);
         CLaneScheduler scheduler(m_buffer.Data(), m_buffer.Size(), m_bInPlace ? 1 : LanesFor(fixed, m_nCount));
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         if (m_nLanes > 1) {
-            writer.reset(new COutputWriter(*m_pOutput));
-            scheduler.WriteThrough(writer.get());
+            try {
+                writer.reset(new COutputWriter(*m_pOutput));
+                scheduler.WriteThrough(writer.get());
+            } catch (const std::exception&) {
+                // No thread for it: the lanes write themselves, in turns.
+            }
         }
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
         m_bFixedPieces = fixed;
         scheduler.LookBeforeEachRead();
         if (m_nLanes > 1)
             m_pOut->WriteAhead();
-        CDiskWatch watch(this, m_strDisk, m_bEmptyFirst);
         CLaneScheduler::Ending ending = scheduler.Run(m_nCount, *this, &watch);
         m_pScheduler = nullptr;
         m_pieces.clear();
