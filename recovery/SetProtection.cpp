@@ -8,9 +8,11 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "recovery/Par2Packet.h"
 #include "recovery/AlignedBuffer.h"
+#include "recovery/MadeNameFit.h"
 #include "recovery/Par2FileHasher.h"
 #include "recovery/Par2VolumeFiles.h"
 #include "recovery/Par2Writer.h"
@@ -97,6 +99,18 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
     if (!PlanSlices(lengths, request, memoryBound, &result.plan, &result.refusal))
         return result;
     const SlicePlan& plan = result.plan;
+    // The files' names are known from the plan: one that cannot be made
+    // refuses the job before a byte is read.
+    Par2VolumeOptions options;
+    options.recoveryCount = plan.recoverySlices;
+    std::vector<Par2Volume> volumePlan;
+    if (!PlanPar2Volumes(name, options, &volumePlan)) {
+        result.refusal = "the recovery slices cannot be divided into volumes";
+        return result;
+    }
+    result.refusal = UnmakeableFileRefusal(Par2SetPaths(dir, name, volumePlan));
+    if (!result.refusal.empty())
+        return result;
 
     // The constants of the input slices follow the main packet's order of
     // the files, known from their IDs before any byte is encoded.
@@ -137,13 +151,6 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
         }
     }
     CPar2Writer writer(set);
-    Par2VolumeOptions options;
-    options.recoveryCount = plan.recoverySlices;
-    std::vector<Par2Volume> volumePlan;
-    if (!PlanPar2Volumes(name, options, &volumePlan)) {
-        result.refusal = "the recovery slices cannot be divided into volumes";
-        return result;
-    }
     CPar2VolumeFiles volumes(writer, dir, volumePlan);
     WriteSlices(*encoder, volumes);
     for (uint32_t first = encoder->Count(); first < plan.recoverySlices; first += plan.slicesPerPass) {
@@ -169,7 +176,7 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
         writer.WriteIndex(index);
     } catch (...) {
         for (const std::string& path : volumes.Paths())
-            DeleteFileW(Wide(path).c_str());
+            DeleteFileW(SystemPath(path).c_str());
         throw;
     }
     result.written.push_back(index);
