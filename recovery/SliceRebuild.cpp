@@ -75,14 +75,14 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
 {
     SliceRebuildResult result;
     const size_t m = plan.missing.size();
-    result.proved.assign(m, false);
     if (m == 0) {
         result.done = true;
         return result;
     }
     const uint64_t sliceSize = set.sliceSize;
-    std::vector<const Par2SliceChecksum*> expected(m, nullptr);
     try {
+        result.proved.assign(m, false);
+        std::vector<const Par2SliceChecksum*> expected(m, nullptr);
         CSourceFiles files;
         std::vector<Source> sources;
         // The present input slices, with their factors in every missing one.

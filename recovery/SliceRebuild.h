@@ -52,6 +52,8 @@ struct SliceRebuildResult {
 
 // `paths[i]` is where set.files[i] lies; `damage` says which input slices
 // are good there (those not in plan.missing must be); the recovery slices
-// of plan.exponents must be in set.recovery.
+// of plan.exponents must be in set.recovery. Memory that is not there
+// ends it with the system's text for that in `error` (std::bad_alloc only
+// when not even that can be said).
 SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::string>& paths, const RepairPlan& plan,
                                  IRebuiltSlices& out, const SliceRebuildLimits& limits = SliceRebuildLimits());

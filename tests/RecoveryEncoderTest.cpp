@@ -257,9 +257,11 @@ TEST(RecoveryEncoderTest, WorksOnWithTheThreadsThatStartWhenTheAddressSpaceRunsO
     std::vector<Outcome> outcomes;
     outcomes.reserve(70000);
     size_t taken = 0;
+    bool threadAtFirst = true;
     {
         CAddressSpaceHog hog;
         taken = hog.Taken();
+        threadAtFirst = CAddressSpaceHog::ThreadStarts();
         do {
             Outcome outcome = {false, 0, false};
             try {
@@ -280,6 +282,7 @@ TEST(RecoveryEncoderTest, WorksOnWithTheThreadsThatStartWhenTheAddressSpaceRunsO
         } while (hog.GiveBackOne());
     }
     ASSERT_GT(taken, size_t(1) << 30) << "the address space was not taken";
+    EXPECT_FALSE(threadAtFirst) << "the first encoder had room for its threads";
     ASSERT_FALSE(outcomes.empty());
     bool refused = false, fewer = false;
     for (size_t i = 0; i < outcomes.size(); ++i) {
