@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/InOrderDigest.h"
@@ -188,7 +189,13 @@ public:
         m_pScheduler = &scheduler;
         m_nLanes = scheduler.LaneCount();
         if (m_nLanes > 1) {
-            writer.reset(new COutputWriter(*m_pOutput));
+            // Without a thread for the writer (the system gives none) each
+            // lane writes its blocks at their places itself.
+            try {
+                writer.reset(new COutputWriter(*m_pOutput));
+            } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
+            }
             scheduler.WriteThrough(writer.get());
         }
         m_bReadAhead = fixed && ReadsAhead(static_cast<uint64_t>(m_nCount));
