@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <system_error>
 
 #include "engine/DiskWatch.h"
@@ -30,13 +31,18 @@ CLaneScheduler::CLaneScheduler(char* buffer, uint32_t bufferSize, int laneCount)
     if (laneCount > 1 && slice > kSliceUnit)
         slice -= slice % kSliceUnit;
     m_nSliceSize = slice;
+    // Room for every lane first: a lane whose thread started is never lost
+    // to a list that cannot grow.
+    m_lanes.reserve(static_cast<size_t>(laneCount));
     for (int k = 0; k < laneCount; ++k) {
-        std::unique_ptr<CLane> lane(
-            new CLane(*this, m_sync, buffer + static_cast<size_t>(k) * slice, slice, laneCount == 1));
+        std::unique_ptr<CLane> lane;
         try {
+            lane.reset(new CLane(*this, m_sync, buffer + static_cast<size_t>(k) * slice, slice, laneCount == 1));
             lane->m_thread = std::thread(&CLane::Run, lane.get());
         } catch (const std::system_error&) {
             break;  // the lanes that started do the work
+        } catch (const std::bad_alloc&) {
+            break;
         }
         m_lanes.push_back(std::move(lane));
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <new>
 
 #include "engine/PieceChecks.h"
 #include "framework/FileException.h"
@@ -351,6 +352,10 @@ CMergeRebuild::Result CMergeRebuild::Run(CFile& output, const CSetDigests& diges
             }
         } catch (const CFileException& error) {
             result.error = error.ReportText();
+            return result;
+        } catch (const std::bad_alloc&) {
+            // The rebuild's own memory was not there: said as the system says it.
+            result.error = CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText();
             return result;
         }
     }

@@ -11,6 +11,7 @@
 #include "framework/Utf8.h"
 #include "pieces/PieceNames.h"
 #include "recovery/AlignedBuffer.h"
+#include "recovery/MadeNameFit.h"
 #include "recovery/Par2FileHasher.h"
 #include "recovery/Par2Files.h"
 #include "recovery/Par2Packet.h"
@@ -76,6 +77,15 @@ bool CSplitRecovery::Plan(CFile& input, uint64_t length, uint32_t pieceSize,
         lengths.push_back(piece.length);
     }
     if (!PlanSlices(lengths, request, RecoveryMemoryBound(), &m_plan, refusal))
+        return false;
+    Par2VolumeOptions options;
+    options.recoveryCount = m_plan.recoverySlices;
+    if (!PlanPar2Volumes(m_name, options, &m_volumes)) {
+        *refusal = "the recovery slices cannot be divided into volumes";
+        return false;
+    }
+    *refusal = UnmakeableFileRefusal(Par2SetPaths(m_dir, m_name, m_volumes));
+    if (!refusal->empty())
         return false;
     unsigned char head[kFirstBytes];
     for (size_t i = 0; i < m_pieces.size(); ++i) {
@@ -184,11 +194,7 @@ bool CSplitRecovery::Finish(CFile& input, const std::function<bool()>& stopReque
         throw CFileException(CFileException::generic, ERROR_INVALID_DATA, input.GetFilePath().c_str());
 
     CPar2Writer writer(set);
-    Par2VolumeOptions options;
-    options.recoveryCount = m_plan.recoverySlices;
-    std::vector<Par2Volume> volumePlan;
-    PlanPar2Volumes(m_name, options, &volumePlan);
-    CPar2VolumeFiles volumes(writer, m_dir, volumePlan);
+    CPar2VolumeFiles volumes(writer, m_dir, m_volumes);
     auto writeSlices = [&volumes](const CRecoveryEncoder& encoder) {
         for (uint32_t j = 0; j < encoder.Count(); ++j)
             volumes.Write(encoder.FirstExponent() + j, 0, encoder.Slice(j),

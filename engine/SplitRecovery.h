@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/Par2VolumeNames.h"
 #include "recovery/SlicePlan.h"
 
 class CFile;
@@ -29,7 +30,8 @@ public:
     // The set of `pieceCount` pieces of `pieceSize` bytes (the last what is
     // left) of `input`, `length` bytes, named PIECE_NAMES (no folder), its
     // PAR2 files NAME.par2 in `dir` (without its last separator). False,
-    // with the reason in `refusal`, when the request cannot be met; throws
+    // with the reason in `refusal`, when the request cannot be met or a
+    // PAR2 file, under its own or its marked name, could not be made; throws
     // CFileException when the source cannot be read, std::bad_alloc when
     // the recovery data does not fit. On the job's thread.
     bool Plan(CFile& input, uint64_t length, uint32_t pieceSize, const std::vector<std::string>& pieceNames,
@@ -68,6 +70,7 @@ private:
     std::vector<Piece> m_pieces;  // by piece number - 1
     std::vector<int> m_order;     // the pieces with bytes, in par2's order
     std::vector<uint64_t> m_orderedLengths;  // their lengths, in that order
+    std::vector<Par2Volume> m_volumes;
     std::unique_ptr<CRecoveryEncoder> m_encoder;
     std::vector<std::string> m_written;
 };

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "pieces/Md5Digest.h"
+#include "recovery/HelperThreads.h"
 #include "recovery/Par2Crc32.h"
 
 namespace {
@@ -134,11 +134,12 @@ Par2Damage ScanPar2Damage(const Par2Set& set, const std::vector<std::string>& pa
             damage.files[i] = ScanPar2File(set.files[i], set.sliceSize, paths[i]);
     };
     const unsigned count = static_cast<unsigned>(std::min<size_t>(std::max(1u, threads), set.files.size()));
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < count; ++t)
-        workers.emplace_back(work);
+    // The files go to whichever thread asks next: helpers that do not
+    // start leave theirs to the others.
+    CHelperThreads helpers;
+    if (count > 1)
+        helpers.Start(count - 1, [&work](unsigned) { work(); });
     work();
-    for (std::thread& worker : workers)
-        worker.join();
+    helpers.Join();
     return damage;
 }

@@ -33,8 +33,9 @@ struct Par2Damage {
 };
 
 // Scans the files of `set`, file i at `paths[i]`, on up to `threads`
-// threads (started and joined here). Every file of the set must be
-// described and checksummed.
+// threads (started and joined here; fewer when the system gives no more).
+// Every file of the set must be described and checksummed. Throws
+// std::bad_alloc when a read buffer does not fit.
 Par2Damage ScanPar2Damage(const Par2Set& set, const std::vector<std::string>& paths, unsigned threads);
 
 // Scans one file against its entry.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::vector<std::string> FilesIn(const std::string& dir)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Wide(JoinPath(dir, "*", JoinRule::kAlways)).c_str(), &data);
+    HANDLE find = FindFirstFileW(SystemPath(JoinPath(dir, "*", JoinRule::kAlways)).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do {

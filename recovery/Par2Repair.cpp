@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -12,6 +13,7 @@
 #include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
+#include "recovery/MadeNameFit.h"
 
 namespace {
 
@@ -248,6 +250,16 @@ Par2RepairResult RepairPar2Set(const Par2SetCheck& check, IRebuiltFileProof* pro
         else if (!check.damage.files[f].Whole(check.set.files[f].length))
             files.push_back(f);
     }
+    // Every name the repair would give is asked for before anything is
+    // written: a part, or a damaged file's name aside, that could not be
+    // made would leave the set half repaired.
+    for (size_t f : files) {
+        result.error = UnmakeableFileRefusal({check.paths[f]});
+        if (result.error.empty() && check.damage.files[f].found)
+            result.error = UnmakeablePathRefusal(DamagedAsidePath(check.paths[f]));
+        if (!result.error.empty())
+            return result;
+    }
     CParts parts(check, files);
     try {
         parts.Start();
@@ -266,6 +278,10 @@ Par2RepairResult RepairPar2Set(const Par2SetCheck& check, IRebuiltFileProof* pro
     } catch (const CFileException& error) {
         parts.RemoveAll();
         result.error = error.ReportText();
+        return result;
+    } catch (const std::bad_alloc&) {
+        parts.RemoveAll();
+        result.error = CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText();
         return result;
     }
     for (size_t f : files) {

@@ -10,7 +10,8 @@
 // renamed: the damaged file is kept aside as NAME.damaged (the user's
 // bytes are never thrown away: the damage may be a newer version, or the
 // one copy of something), and the part takes its name. When the recovery
-// slices cannot rebuild everything, nothing is written at all. Runs on the
+// slices cannot rebuild everything, or a part or a name aside could not be
+// made (MadeNameFit), nothing is written at all. Runs on the
 // calling thread (the scan on threads of its own, joined before it returns).
 #include <cstddef>
 #include <string>

@@ -7,10 +7,20 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 #include "recovery/Par2Layout.h"
+
+std::vector<std::string> Par2SetPaths(const std::string& dir, const std::string& name,
+                                      const std::vector<Par2Volume>& volumes)
+{
+    std::vector<std::string> paths = {JoinPath(dir, Par2IndexName(name), JoinRule::kAlways)};
+    for (const Par2Volume& volume : volumes)
+        paths.push_back(JoinPath(dir, volume.name, JoinRule::kAlways));
+    return paths;
+}
 
 struct CPar2VolumeFiles::Slice {
     size_t file = 0;
@@ -77,7 +87,7 @@ void CPar2VolumeFiles::RemoveAll()
 {
     for (size_t i = 0; i < m_files.size(); ++i) {
         m_files[i]->Close();
-        DeleteFileW(Wide(MarkedPathOf(m_paths[i])).c_str());
+        DeleteFileW(SystemPath(MarkedPathOf(m_paths[i])).c_str());
     }
 }
 
@@ -109,7 +119,7 @@ bool CPar2VolumeFiles::Finish()
     for (size_t i = 0; i < m_files.size(); ++i) {
         m_files[i]->Close();
         const std::string marked = MarkedPathOf(m_paths[i]);
-        if (!MoveFileExW(Wide(marked).c_str(), Wide(m_paths[i]).c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (!MoveFileExW(SystemPath(marked).c_str(), SystemPath(m_paths[i]).c_str(), MOVEFILE_REPLACE_EXISTING))
             CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_paths[i].c_str());
     }
     m_finished = true;

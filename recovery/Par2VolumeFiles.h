@@ -19,6 +19,11 @@
 class CFile;
 class CMd5Digest;
 
+// The paths of the set's PAR2 files in `dir` once written: the index
+// NAME.par2, then each of `volumes`.
+std::vector<std::string> Par2SetPaths(const std::string& dir, const std::string& name,
+                                      const std::vector<Par2Volume>& volumes);
+
 class CPar2VolumeFiles {
 public:
     // Creates the marked files of `volumes` (of consecutive exponents, as

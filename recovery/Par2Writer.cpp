@@ -7,6 +7,7 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
@@ -132,11 +133,11 @@ void CPar2Writer::WriteFile(const std::string& path, uint32_t firstExponent, uin
         }
         out.Flush();
         file.Close();
-        if (!MoveFileExW(Wide(marked).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (!MoveFileExW(SystemPath(marked).c_str(), SystemPath(path).c_str(), MOVEFILE_REPLACE_EXISTING))
             CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path.c_str());
     } catch (...) {
         file.Close();
-        DeleteFileW(Wide(marked).c_str());
+        DeleteFileW(SystemPath(marked).c_str());
         throw;
     }
 }

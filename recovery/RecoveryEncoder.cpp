@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "recovery/Gf16.h"
 #include "recovery/Gf16Region.h"
@@ -44,9 +46,10 @@ struct CRecoveryEncoder::Batch {
 struct CRecoveryEncoder::Worker {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Batch*> batches;
+    std::vector<Batch*> batches;  // in the order they came; never past its capacity
     bool quit = false;
     std::thread thread;
+    std::vector<const uint8_t*> sources;  // the worker's own, of the batch it applies
 };
 
 CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_t>& fileLengths,
@@ -66,6 +69,8 @@ CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_
         std::max<uint64_t>(1, std::min<uint64_t>(kMostBatchSlices, kStagingBound / 2 / sliceSize)));
     m_poolSize = static_cast<size_t>(std::min<uint64_t>(2 * m_batchSlices + kFillingSlices,
                                                          std::max<uint64_t>(kLeastStagedSlices, kStagingBound / sliceSize)));
+    m_pool.reserve(m_poolSize);
+    m_free.reserve(m_poolSize);
 
     if (workers == 0)
         workers = std::max(1u, std::min(kMostWorkers, std::thread::hardware_concurrency()));
@@ -75,12 +80,32 @@ CRecoveryEncoder::CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_
     // No more workers than there are units to own.
     uint64_t units = (sliceSize + m_stripe - 1) / m_stripe;
     workers = static_cast<unsigned>(std::min<uint64_t>(workers, units));
-    for (unsigned i = 0; i < workers; ++i)
-        m_workers.push_back(std::unique_ptr<Worker>(new Worker));
+    // Each worker's queue and sources are made here, at their largest (a
+    // batch holds a staged buffer at least, and every buffer of the pool
+    // at most), so that nothing a worker does allocates.
+    m_workers.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) {
-        Worker& worker = *m_workers[i];
-        worker.thread = std::thread([this, &worker, i] { Serve(worker, i); });
+        m_workers.push_back(std::unique_ptr<Worker>(new Worker));
+        m_workers.back()->batches.reserve(m_poolSize);
+        m_workers.back()->sources.reserve(m_poolSize);
     }
+    // A thread that the system does not give leaves the columns to those
+    // that started: the stripes are dealt out among the workers there are.
+    unsigned started = 0;
+    for (; started < workers; ++started) {
+        Worker& worker = *m_workers[started];
+        const unsigned index = started;
+        try {
+            worker.thread = std::thread([this, &worker, index] { Serve(worker, index); });
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    m_workers.resize(started);
+    if (started == 0)
+        throw std::bad_alloc();
 }
 
 CRecoveryEncoder::~CRecoveryEncoder()
@@ -105,33 +130,40 @@ void CRecoveryEncoder::Add(uint32_t inputSlice, uint64_t offset, const void* dat
         // The copies are short beside the multiply-adds, and made under the
         // lock, so that a buffer is never handed over while it is written.
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (bytes > 0) {
-            size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, m_sliceSize - column));
-            Staged* staged = StagedFor(static_cast<uint32_t>(slice), lock);
-            // Bytes are added, as the products are: past the furthest byte
-            // given the buffer holds zeros, and a copy is the sum.
-            uint8_t* into = staged->buffer.Data() + column;
-            if (column >= staged->end) {
-                std::memcpy(into, from, length);
-            } else {
-                for (size_t i = 0; i < length; ++i)
-                    into[i] ^= from[i];
-            }
-            staged->end = std::max<uint64_t>(staged->end, column + length);
-            staged->filled += length;
-            if (staged->filled >= m_inputLength[slice]) {
-                m_filling.erase(staged->slice);
-                m_whole.push_back(staged);
-                if (m_whole.size() >= m_batchSlices) {
-                    std::vector<Staged*> inputs;
-                    inputs.swap(m_whole);
-                    Dispatch(inputs);
+        if (m_broken)
+            throw std::bad_alloc();
+        try {
+            while (bytes > 0) {
+                size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, m_sliceSize - column));
+                Staged* staged = StagedFor(static_cast<uint32_t>(slice), lock);
+                // Bytes are added, as the products are: past the furthest byte
+                // given the buffer holds zeros, and a copy is the sum.
+                uint8_t* into = staged->buffer.Data() + column;
+                if (column >= staged->end) {
+                    std::memcpy(into, from, length);
+                } else {
+                    for (size_t i = 0; i < length; ++i)
+                        into[i] ^= from[i];
                 }
+                staged->end = std::max<uint64_t>(staged->end, column + length);
+                staged->filled += length;
+                if (staged->filled >= m_inputLength[slice]) {
+                    m_filling.erase(staged->slice);
+                    m_whole.push_back(staged);
+                    if (m_whole.size() >= m_batchSlices) {
+                        std::vector<Staged*> inputs;
+                        inputs.swap(m_whole);
+                        Dispatch(inputs);
+                    }
+                }
+                from += length;
+                bytes -= length;
+                column = 0;
+                ++slice;
             }
-            from += length;
-            bytes -= length;
-            column = 0;
-            ++slice;
+        } catch (...) {
+            Break();
+            throw;
         }
     }
     if (meanwhile)
@@ -148,8 +180,16 @@ CRecoveryEncoder::Staged* CRecoveryEncoder::StagedFor(uint32_t slice, std::uniqu
     if (found != m_filling.end())
         return found->second;
     if (m_free.empty() && m_pool.size() < m_poolSize) {
-        m_pool.emplace_back(new Staged(m_sliceSize));
-        m_free.push_back(m_pool.back().get());
+        try {
+            std::unique_ptr<Staged> staged(new Staged(m_sliceSize));
+            m_free.push_back(staged.get());
+            m_pool.push_back(std::move(staged));
+        } catch (const std::bad_alloc&) {
+            // Less staging than the bound allows works on, in smaller batches.
+            if (m_pool.empty())
+                throw;
+            m_poolSize = m_pool.size();
+        }
     }
     while (m_free.empty()) {
         if (m_inFlight == 0) {
@@ -161,6 +201,8 @@ CRecoveryEncoder::Staged* CRecoveryEncoder::StagedFor(uint32_t slice, std::uniqu
             Dispatch(inputs);
         }
         m_returned.wait(lock);
+        if (m_broken)
+            throw std::bad_alloc();
         // Another thread may have begun this slice meanwhile.
         found = m_filling.find(slice);
         if (found != m_filling.end())
@@ -179,14 +221,30 @@ CRecoveryEncoder::Staged* CRecoveryEncoder::StagedFor(uint32_t slice, std::uniqu
 void CRecoveryEncoder::Finish()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    std::vector<Staged*> inputs;
-    inputs.swap(m_whole);
-    for (auto& filling : m_filling)
-        inputs.push_back(filling.second);
-    m_filling.clear();
-    if (!inputs.empty())
-        Dispatch(inputs);
+    if (m_broken)
+        throw std::bad_alloc();
+    try {
+        std::vector<Staged*> inputs;
+        inputs.swap(m_whole);
+        for (auto& filling : m_filling)
+            inputs.push_back(filling.second);
+        m_filling.clear();
+        if (!inputs.empty())
+            Dispatch(inputs);
+    } catch (...) {
+        Break();
+        throw;
+    }
     m_returned.wait(lock, [this] { return m_inFlight == 0; });
+}
+
+// Under the lock: what was staged is lost with what failed, so no sum is
+// whole any more; every caller, and every one waiting for a buffer, hears
+// it. The batches in flight still end, and the destructor joins.
+void CRecoveryEncoder::Break()
+{
+    m_broken = true;
+    m_returned.notify_all();
 }
 
 // Under the lock: the batch to every worker.
@@ -194,7 +252,9 @@ void CRecoveryEncoder::Dispatch(std::vector<Staged*> inputs)
 {
     if (inputs.empty())
         return;
-    Batch* batch = new Batch;
+    // Everything the batch needs is made before a worker sees it.
+    std::unique_ptr<Batch> made(new Batch);
+    Batch* batch = made.get();
     batch->inputs = inputs;
     const size_t count = inputs.size();
     batch->factors.resize(count * m_slices.size());
@@ -206,6 +266,7 @@ void CRecoveryEncoder::Dispatch(std::vector<Staged*> inputs)
                 static_cast<uint64_t>(constantLog) * (m_firstExponent + j) % gf16::kGroupOrder));
     }
     batch->pending = static_cast<unsigned>(m_workers.size());
+    made.release();
     ++m_inFlight;
     for (auto& worker : m_workers) {
         std::lock_guard<std::mutex> lock(worker->mutex);
@@ -225,9 +286,9 @@ void CRecoveryEncoder::Serve(Worker& worker, unsigned index)
             if (worker.batches.empty())
                 return;
             batch = worker.batches.front();
-            worker.batches.pop_front();
+            worker.batches.erase(worker.batches.begin());
         }
-        Apply(*batch, index);
+        Apply(*batch, worker, index);
         bool last;
         {
             std::lock_guard<std::mutex> lock(batch->mutex);
@@ -240,10 +301,11 @@ void CRecoveryEncoder::Serve(Worker& worker, unsigned index)
 
 // On worker `index`'s thread: the batch into that worker's stripes of
 // every recovery slice.
-void CRecoveryEncoder::Apply(const Batch& batch, unsigned index)
+void CRecoveryEncoder::Apply(const Batch& batch, Worker& worker, unsigned index)
 {
     const size_t count = batch.inputs.size();
-    std::vector<const uint8_t*> sources(count);
+    std::vector<const uint8_t*>& sources = worker.sources;
+    sources.resize(count);  // within the capacity made for it
     const uint64_t period = m_stripe * m_workers.size();
     for (uint64_t column = index * m_stripe; column < m_sliceSize; column += period) {
         size_t bytes = static_cast<size_t>(std::min<uint64_t>(m_stripe, m_sliceSize - column));

@@ -22,7 +22,6 @@
 // its input, an encoder of a range of exponents each (SlicePlan's passes).
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,8 +45,9 @@ public:
     // `sliceSize` bytes each (a multiple of 4), for input slices of the
     // files of `fileLengths` (main-packet order: the first file's slices
     // come first), all zero at first; `workers` threads (0: one per
-    // processor, at most 16). Throws std::bad_alloc when the slices do not
-    // fit; `path` (null: the fastest) for the tests.
+    // processor, at most 16; fewer when the system gives no more threads,
+    // std::bad_alloc when it gives none). Throws std::bad_alloc when the
+    // slices do not fit; `path` (null: the fastest) for the tests.
     CRecoveryEncoder(uint64_t sliceSize, const std::vector<uint64_t>& fileLengths, uint32_t firstExponent,
                      uint32_t count, unsigned workers = 0, const gf16::RegionPath* path = nullptr);
     // Joins the workers. No Add may be under way.
@@ -63,11 +63,14 @@ public:
     // cancel (the sum of the field), which takes back what was given.
     // `data` is copied before the call returns; `meanwhile`, when given,
     // runs on the calling thread after the copy (a digest of the same
-    // block).
+    // block). Throws std::bad_alloc when memory for the staging or a batch
+    // is not there (staging short of its bound but not empty works on):
+    // the encoder is then of no use, every later Add and Finish throws it
+    // too, and it is only to be destroyed.
     void Add(uint32_t inputSlice, uint64_t offset, const void* data, size_t bytes,
              const std::function<void()>& meanwhile = nullptr);
     // After the last Add: multiplies in what is staged and waits for the
-    // workers. The slices are whole then.
+    // workers. The slices are whole then. Throws std::bad_alloc as Add.
     void Finish();
 
     uint64_t SliceSize() const { return m_sliceSize; }
@@ -90,7 +93,8 @@ private:
     Staged* StagedFor(uint32_t slice, std::unique_lock<std::mutex>& lock);
     void Dispatch(std::vector<Staged*> inputs);
     void Serve(Worker& worker, unsigned index);
-    void Apply(const Batch& batch, unsigned index);
+    void Apply(const Batch& batch, Worker& worker, unsigned index);
+    void Break();
     void BatchDone(Batch* batch);
 
     uint64_t m_sliceSize;
@@ -111,4 +115,5 @@ private:
     std::map<uint32_t, Staged*> m_filling;  // by input slice
     std::vector<Staged*> m_whole;           // filled, waiting for a batch
     unsigned m_inFlight = 0;                // batches handed to the workers
+    bool m_broken = false;                  // an Add or a Finish failed: no sum is whole
 };

@@ -7,14 +7,16 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/Path.h"
+#include "framework/SystemPath.h"
 #include "framework/Utf8.h"
 #include "recovery/Par2Packet.h"
 #include "recovery/AlignedBuffer.h"
+#include "recovery/HelperThreads.h"
+#include "recovery/MadeNameFit.h"
 #include "recovery/Par2FileHasher.h"
 #include "recovery/Par2VolumeFiles.h"
 #include "recovery/Par2Writer.h"
@@ -94,16 +96,10 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
         }
     };
     const size_t wanted = std::min<size_t>(members.size(), std::max(1u, std::min(kMostReaders, std::thread::hardware_concurrency())));
-    std::vector<std::thread> readers;
-    try {
-        while (readers.size() + 1 < wanted)
-            readers.emplace_back(read);
-    } catch (const std::exception&) {
-        // The system gave fewer threads: those that started do the work.
-    }
+    CHelperThreads readers;
+    readers.Start(static_cast<unsigned>(wanted - 1), [&](unsigned) { read(); });
     read();
-    for (std::thread& reader : readers)
-        reader.join();
+    readers.Join();
     if (error)
         std::rethrow_exception(error);
     if (stopped)
@@ -141,6 +137,18 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
     if (!PlanSlices(lengths, request, memoryBound, &result.plan, &result.refusal))
         return result;
     const SlicePlan& plan = result.plan;
+    // The files' names are known from the plan: one that cannot be made
+    // refuses the job before a byte is read.
+    Par2VolumeOptions options;
+    options.recoveryCount = plan.recoverySlices;
+    std::vector<Par2Volume> volumePlan;
+    if (!PlanPar2Volumes(name, options, &volumePlan)) {
+        result.refusal = "the recovery slices cannot be divided into volumes";
+        return result;
+    }
+    result.refusal = UnmakeableFileRefusal(Par2SetPaths(dir, name, volumePlan));
+    if (!result.refusal.empty())
+        return result;
 
     // The constants of the input slices follow the main packet's order of
     // the files, known from their IDs before any byte is encoded.
@@ -181,13 +189,6 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
         }
     }
     CPar2Writer writer(set);
-    Par2VolumeOptions options;
-    options.recoveryCount = plan.recoverySlices;
-    std::vector<Par2Volume> volumePlan;
-    if (!PlanPar2Volumes(name, options, &volumePlan)) {
-        result.refusal = "the recovery slices cannot be divided into volumes";
-        return result;
-    }
     CPar2VolumeFiles volumes(writer, dir, volumePlan);
     WriteSlices(*encoder, volumes);
     for (uint32_t first = encoder->Count(); first < plan.recoverySlices; first += plan.slicesPerPass) {
@@ -213,7 +214,7 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
         writer.WriteIndex(index);
     } catch (...) {
         for (const std::string& path : volumes.Paths())
-            DeleteFileW(Wide(path).c_str());
+            DeleteFileW(SystemPath(path).c_str());
         throw;
     }
     result.written.push_back(index);

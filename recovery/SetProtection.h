@@ -31,8 +31,11 @@ struct ProtectionResult {
 // Protects `files` with NAME.par2 and NAME.volFIRST+COUNT.par2 in `dir`
 // (a folder without its last separator: the paths add one).
 // `stopRequested` is asked between blocks, on the readers' threads, one
-// call at a time. Throws CFileException when a
-// file cannot be read or written, or a file's length changes while read.
+// call at a time. Refused, before anything is read or written, when a PAR2
+// file could not have its name (MadeNameFit). Throws CFileException when a
+// file cannot be read or written, or a file's length changes while read;
+// std::bad_alloc when memory is not there, with no PAR2 file left behind
+// and the encoder's threads joined.
 ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std::string& dir,
                               const std::string& name, const RecoveryRequest& request, uint64_t memoryBound,
                               const std::function<bool()>& stopRequested);

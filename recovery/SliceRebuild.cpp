@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <thread>
+#include <new>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "pieces/Md5Digest.h"
 #include "recovery/AlignedBuffer.h"
 #include "recovery/Gf16Region.h"
+#include "recovery/HelperThreads.h"
 #include "recovery/Par2Crc32.h"
 
 namespace {
@@ -74,14 +75,14 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
 {
     SliceRebuildResult result;
     const size_t m = plan.missing.size();
-    result.proved.assign(m, false);
     if (m == 0) {
         result.done = true;
         return result;
     }
     const uint64_t sliceSize = set.sliceSize;
-    std::vector<const Par2SliceChecksum*> expected(m, nullptr);
     try {
+        result.proved.assign(m, false);
+        std::vector<const Par2SliceChecksum*> expected(m, nullptr);
         CSourceFiles files;
         std::vector<Source> sources;
         // The present input slices, with their factors in every missing one.
@@ -136,6 +137,11 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
         for (CMd5Digest& digest : md5)
             digest.Init();
         const gf16::RegionPath& path = gf16::FastestPath();
+        // Every thread's tile pointers, and the batch's factors
+        // (factors[j * count + b]), made here: a helper allocates nothing.
+        const unsigned mostParts = std::max(1u, limits.threads);
+        std::vector<const uint8_t*> tiles(static_cast<size_t>(mostParts) * batch);
+        std::vector<uint16_t> factors(m * batch);
 
         for (uint64_t column = 0; column < sliceSize; column += columnWidth) {
             const size_t w = static_cast<size_t>(std::min<uint64_t>(columnWidth, sliceSize - column));
@@ -144,31 +150,31 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
                 const size_t count = std::min(batch, sources.size() - first);
                 for (size_t b = 0; b < count; ++b)
                     files.Read(sources[first + b], column, inputs.Data() + b * columnWidth, w);
-                // Tiles [from, to) of the batch, summed into every missing slice.
-                auto sum = [&](size_t from, size_t to) {
-                    std::vector<const uint8_t*> tiles(count);
-                    std::vector<uint16_t> factors(count);
-                    for (size_t tile = from; tile < to; ++tile) {
+                for (size_t j = 0; j < m; ++j)
+                    for (size_t b = 0; b < count; ++b)
+                        factors[j * count + b] = sources[first + b].factors[j];
+                const size_t tileCount = (w + kTileBytes - 1) / kTileBytes;
+                const unsigned parts = static_cast<unsigned>(std::min<size_t>(mostParts, tileCount));
+                // Part k's tiles, summed into every missing slice.
+                auto sum = [&](unsigned k, unsigned into) {
+                    const uint8_t** own = tiles.data() + static_cast<size_t>(into) * batch;
+                    for (size_t tile = tileCount * k / parts; tile < tileCount * (k + 1) / parts; ++tile) {
                         const size_t at = tile * kTileBytes;
                         const size_t bytes = std::min(kTileBytes, w - at);
                         for (size_t b = 0; b < count; ++b)
-                            tiles[b] = inputs.Data() + b * columnWidth + at;
-                        for (size_t j = 0; j < m; ++j) {
-                            for (size_t b = 0; b < count; ++b)
-                                factors[b] = sources[first + b].factors[j];
-                            path.gather(outputs.Data() + j * columnWidth + at, tiles.data(), factors.data(), count,
-                                        bytes);
-                        }
+                            own[b] = inputs.Data() + b * columnWidth + at;
+                        for (size_t j = 0; j < m; ++j)
+                            path.gather(outputs.Data() + j * columnWidth + at, own, &factors[j * count], count, bytes);
                     }
                 };
-                const size_t tileCount = (w + kTileBytes - 1) / kTileBytes;
-                const size_t helpers = std::min<size_t>(std::max(1u, limits.threads), tileCount) - 1;
-                std::vector<std::thread> threads;
-                for (size_t t = 0; t < helpers; ++t)
-                    threads.emplace_back(sum, tileCount * (t + 1) / (helpers + 1), tileCount * (t + 2) / (helpers + 1));
-                sum(0, tileCount / (helpers + 1));
-                for (std::thread& thread : threads)
-                    thread.join();
+                CHelperThreads helpers;
+                const unsigned started =
+                    parts > 1 ? helpers.Start(parts - 1, [&sum](unsigned t) { sum(t + 1, t + 1); }) : 0;
+                sum(0, 0);
+                // The parts of helpers that did not start.
+                for (unsigned k = started + 1; k < parts; ++k)
+                    sum(k, 0);
+                helpers.Join();
             }
             for (size_t j = 0; j < m; ++j) {
                 const uint8_t* data = outputs.Data() + j * columnWidth;
@@ -183,6 +189,9 @@ SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::stri
         result.done = true;
     } catch (const CFileException& error) {
         result.error = error.ReportText();
+    } catch (const std::bad_alloc&) {
+        // The columns or a batch did not fit: said as the system says it.
+        result.error = CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText();
     }
     return result;
 }

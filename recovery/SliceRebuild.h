@@ -13,7 +13,9 @@
 // digested as its columns come, in order, and checked against its slice
 // checksum at the end. Runs on the calling thread, which reads every source
 // and gives every column; the sums may be shared with threads of its own,
-// each taking a range of the tiles, joined before the next batch is read.
+// each taking a range of the tiles, joined before the next batch is read
+// (a range whose thread the system does not give is summed by the calling
+// thread). Memory that is not there ends the rebuild with its error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ public:
 struct SliceRebuildLimits {
     size_t memoryBound = 256u << 20;  // for the missing slices' columns and a batch of sources
     size_t batch = 16;                // sources read before their tiles are taken
-    unsigned threads = 1;             // sharing each batch's tiles, started and joined per batch
+    unsigned threads = 1;             // sharing each batch's tiles, started and joined per batch (at most)
 };
 
 struct SliceRebuildResult {
@@ -50,6 +52,8 @@ struct SliceRebuildResult {
 
 // `paths[i]` is where set.files[i] lies; `damage` says which input slices
 // are good there (those not in plan.missing must be); the recovery slices
-// of plan.exponents must be in set.recovery.
+// of plan.exponents must be in set.recovery. Memory that is not there
+// ends it with the system's text for that in `error` (std::bad_alloc only
+// when not even that can be said).
 SliceRebuildResult RebuildSlices(const Par2Set& set, const std::vector<std::string>& paths, const RepairPlan& plan,
                                  IRebuiltSlices& out, const SliceRebuildLimits& limits = SliceRebuildLimits());

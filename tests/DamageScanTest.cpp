@@ -2,8 +2,11 @@
 // short, grown, altered in a slice, the last slice short, or missing.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "recovery/DamageScan.h"
 #include "recovery/Par2FileHasher.h"
+#include "tests/AddressSpaceHog.h"
 #include "tests/TestFiles.h"
 
 namespace {
@@ -84,6 +87,58 @@ TEST(DamageScanTest, NumbersMissingSlicesAcrossFiles)
         EXPECT_FALSE(damage.files[4].found);
         EXPECT_TRUE(damage.files[2].Whole(set.files[2].length));
     }
+}
+
+// With the address space taken, the scan on 8 threads is run again and
+// again as it is given back a block at a time: each time it throws
+// std::bad_alloc or finds what a scan with room finds, on the threads that
+// started; never does a thread that did not start, or one short of memory,
+// end the process.
+TEST(DamageScanTest, ThrowsOrFindsTheDamageWhenTheAddressSpaceRunsOut)
+{
+    const uint64_t slice = 256 << 10;  // each thread's read buffer
+    TempDir dir;
+    Par2Set set;
+    set.sliceSize = slice;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 8; ++i) {
+        std::string name = "f.00" + std::to_string(i + 1);
+        std::vector<unsigned char> bytes = PseudoRandomBytes(static_cast<uint32_t>(i + 1), 600000);
+        WriteFileBytes(dir / name, bytes);
+        Par2FileEntry entry;
+        ASSERT_TRUE(HashPar2File(dir / name, name, slice, &entry));
+        set.files.push_back(entry);
+        paths.push_back(dir / name);
+        if (i == 5) {
+            bytes[300000] ^= 1;  // slice 1 of f.006, index 16
+            WriteFileBytes(dir / name, bytes);
+        }
+    }
+    const std::vector<uint32_t> expected = {16};
+    ASSERT_EQ(expected, ScanPar2Damage(set, paths, 8).MissingSlices());
+    enum Outcome { found, wrong, thrown };
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(70000);
+    bool threadAtFirst = true;
+    {
+        CAddressSpaceHog hog;
+        threadAtFirst = CAddressSpaceHog::ThreadStarts();
+        do {
+            Outcome outcome = thrown;
+            try {
+                outcome = ScanPar2Damage(set, paths, 8).MissingSlices() == expected ? found : wrong;
+            } catch (const std::bad_alloc&) {
+            }
+            outcomes.push_back(outcome);
+            if (outcome == found)
+                break;
+        } while (hog.GiveBackOne());
+    }
+    ASSERT_FALSE(outcomes.empty());
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        EXPECT_NE(wrong, outcomes[i]) << "attempt " << i;
+    EXPECT_FALSE(threadAtFirst) << "the first scan had room for its threads";
+    EXPECT_EQ(found, outcomes.back());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/AddressSpaceHog.h"
+
 // The encoder against recovery slices summed by hand with the field's
 // Multiply, the input given as blocks of random lengths (odd ones, ones
 // that cross slice edges), shuffled, from several threads.
@@ -233,4 +235,66 @@ TEST(RecoveryEncoderTest, StagingStaysWithinItsBound)
         EXPECT_EQ(c.batch, encoder.BatchSlices());
         EXPECT_EQ(c.staging, encoder.StagingBytes());
     }
+}
+
+// With the address space taken, the encoder is made again and again as it
+// is given back a block at a time: each time it is refused (std::bad_alloc)
+// or computes the right slices with the workers whose threads started; and
+// on the way there is room for the slices but not for every thread.
+TEST(RecoveryEncoderTest, WorksOnWithTheThreadsThatStartWhenTheAddressSpaceRunsOut)
+{
+    const unsigned kWorkers = 16;
+    const uint64_t sliceSize = 256 << 10;  // a stripe unit for each of 16 workers
+    std::mt19937 random(11);
+    Input input = RandomInput(sliceSize, {600000, 400000}, random);
+    const uint32_t count = 2;
+    const std::vector<Bytes> expected = SlowRecovery(input, 0, count);
+    struct Outcome {
+        bool refused;
+        unsigned workers;
+        bool right;
+    };
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(70000);
+    size_t taken = 0;
+    bool threadAtFirst = true;
+    {
+        CAddressSpaceHog hog;
+        taken = hog.Taken();
+        threadAtFirst = CAddressSpaceHog::ThreadStarts();
+        do {
+            Outcome outcome = {false, 0, false};
+            try {
+                CRecoveryEncoder encoder(sliceSize, input.lengths, 0, count, kWorkers);
+                outcome.workers = encoder.Workers();
+                for (size_t f = 0; f < input.files.size(); ++f)
+                    encoder.Add(input.firstSlice[f], 0, input.files[f].data(), input.files[f].size());
+                encoder.Finish();
+                outcome.right = true;
+                for (uint32_t j = 0; j < count; ++j)
+                    outcome.right = outcome.right && std::memcmp(encoder.Slice(j), expected[j].data(), sliceSize) == 0;
+            } catch (const std::bad_alloc&) {
+                outcome.refused = true;
+            }
+            outcomes.push_back(outcome);
+            if (outcome.workers == kWorkers)
+                break;
+        } while (hog.GiveBackOne());
+    }
+    ASSERT_GT(taken, size_t(1) << 30) << "the address space was not taken";
+    EXPECT_FALSE(threadAtFirst) << "the first encoder had room for its threads";
+    ASSERT_FALSE(outcomes.empty());
+    bool refused = false, fewer = false;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Outcome& outcome = outcomes[i];
+        refused = refused || outcome.refused;
+        if (outcome.refused)
+            continue;
+        EXPECT_TRUE(outcome.right) << "attempt " << i << ", " << outcome.workers << " workers";
+        EXPECT_GE(outcome.workers, 1u);
+        fewer = fewer || outcome.workers < kWorkers;
+    }
+    EXPECT_TRUE(refused) << "the encoder never ran short";
+    EXPECT_TRUE(fewer) << "no attempt started fewer threads than asked";
+    EXPECT_EQ(kWorkers, outcomes.back().workers);
 }

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <map>
 
 #include "recovery/DamageScan.h"
 #include "recovery/SliceRebuild.h"
+#include "framework/FileException.h"
+#include "tests/AddressSpaceHog.h"
 #include "tests/Par2SmallSet.h"
 #include "tests/TestFiles.h"
 
@@ -114,6 +118,83 @@ TEST(SliceRebuildTest, ReportsASourceThatCannotBeRead)
     EXPECT_FALSE(result.done);
     EXPECT_FALSE(result.error.empty());
     EXPECT_TRUE(collected.slices.empty());
+}
+
+// Takes the rebuilt bytes into room made beforehand: nothing it does
+// allocates.
+class CPresized : public IRebuiltSlices {
+public:
+    CPresized(size_t count, size_t size) : slices(count, std::vector<unsigned char>(size)), ends(count, 0) {}
+    void Take(size_t j, uint64_t offset, const uint8_t* data, size_t length) override
+    {
+        if (offset != ends[j] || length > slices[j].size() - ends[j]) {
+            inOrder = false;
+            return;
+        }
+        std::memcpy(slices[j].data() + offset, data, length);
+        ends[j] += length;
+    }
+    void Clear()
+    {
+        std::fill(ends.begin(), ends.end(), 0);
+        inOrder = true;
+    }
+    std::vector<std::vector<unsigned char>> slices;
+    std::vector<size_t> ends;
+    bool inOrder = true;
+};
+
+// With the address space taken, the rebuild on 16 threads is run again and
+// again as it is given back a block at a time: each time it ends with the
+// system's out-of-memory text, or rebuilds the right slices with the
+// helpers that started; never does a thread that did not start, or one
+// short of memory, end the process.
+TEST(SliceRebuildTest, EndsWithItsErrorOrRebuildsWhenTheAddressSpaceRunsOut)
+{
+    const uint64_t sliceSize = 256 << 10;  // 16 tiles a column: one for each thread
+    TempDir dir;
+    SmallSet small(dir, sliceSize, {600000, 400000}, {0, 1});
+    small.Damage(1);
+    small.Damage(3);
+    RepairPlan plan;
+    ASSERT_TRUE(SolveRepair({1, 3}, small.Exponents(), plan));
+    const std::string outOfMemory = CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText();
+    SliceRebuildLimits limits;
+    limits.threads = 16;
+    CPresized collected(2, static_cast<size_t>(sliceSize));
+    enum Outcome { rebuilt, wrong, outOfMemoryText, otherError, thrown };
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(70000);
+    bool threadAtFirst = true;
+    {
+        CAddressSpaceHog hog;
+        threadAtFirst = CAddressSpaceHog::ThreadStarts();
+        do {
+            collected.Clear();
+            Outcome outcome = thrown;
+            try {
+                SliceRebuildResult result = RebuildSlices(small.set, small.paths, plan, collected, limits);
+                if (result.done)
+                    outcome = result.AllProved() && collected.inOrder && collected.slices[0] == small.inputs[1] &&
+                                      collected.slices[1] == small.inputs[3]
+                                  ? rebuilt
+                                  : wrong;
+                else
+                    outcome = result.error == outOfMemory ? outOfMemoryText : otherError;
+            } catch (const std::bad_alloc&) {
+            }
+            outcomes.push_back(outcome);
+            if (outcome == rebuilt)
+                break;
+        } while (hog.GiveBackOne());
+    }
+    ASSERT_FALSE(outcomes.empty());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        EXPECT_NE(wrong, outcomes[i]) << "attempt " << i;
+        EXPECT_NE(otherError, outcomes[i]) << "attempt " << i;
+    }
+    EXPECT_FALSE(threadAtFirst) << "the first rebuild had room for its threads";
+    EXPECT_EQ(rebuilt, outcomes.back());
 }
 
 }  // namespace

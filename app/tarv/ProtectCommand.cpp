@@ -1,6 +1,7 @@
 #include "app/tarv/ProtectCommand.h"
 
 #include <cinttypes>
+#include <new>
 
 #include "app/tarv/ConsoleHost.h"
 #include "app/tarv/ConsoleText.h"
@@ -79,6 +80,10 @@ int ProtectCommand(const std::vector<std::string>& paths, const std::string* amo
         result = ProtectFiles(files, dir, set.baseName, request, RecoveryMemoryBound(), [] { return StopRequested(); });
     } catch (const CFileException& error) {
         WriteErr("tarv: " + error.ReportText() + "\n");
+        return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        // No PAR2 file is left behind, nor a thread of the encoder.
+        WriteErr("tarv: " + CFileException(CFileException::generic, ERROR_NOT_ENOUGH_MEMORY).ReportText() + "\n");
         return kExitFailed;
     }
     switch (result.outcome) {
