@@ -128,6 +128,23 @@ void MakeDirTree(const std::string& path)
         CreateDirectoryW(SystemPath(dir).c_str(), nullptr);
 }
 
+std::vector<std::string> MissingDirectoriesAlong(const std::string& path)
+{
+    std::vector<std::string> missing;
+    for (const std::string& dir : DirectoriesAlong(path))
+        if (!PathExists(dir))
+            missing.push_back(dir);
+    return missing;
+}
+
+void RemoveEmptyDirectories(const std::vector<std::string>& made)
+{
+    // A directory that holds anything is not removed, nor those around it.
+    for (auto dir = made.rbegin(); dir != made.rend(); ++dir)
+        if (!RemoveDirectoryW(SystemPath(*dir).c_str()))
+            return;
+}
+
 bool FreeSpaceOf(const std::string& root, uint64_t* bytes)
 {
     ULARGE_INTEGER available;

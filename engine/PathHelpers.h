@@ -19,6 +19,11 @@ bool FileLengthOf(const std::string& path, uint64_t* length);
 // Creates every missing directory along `path`, never a drive root or a lone
 // leading backslash; failures pass silently.
 void MakeDirTree(const std::string& path);
+// The directories along `path` that MakeDirTree would make: those not there.
+std::vector<std::string> MissingDirectoriesAlong(const std::string& path);
+// Removes those of `made` (from MissingDirectoriesAlong) that are empty,
+// innermost first: what a job made for files it then did not write.
+void RemoveEmptyDirectories(const std::vector<std::string>& made);
 
 // True when the disk named by `root` (a drive letter and colon, a directory,
 // or the empty text for the current disk) has at least `bytes` free for

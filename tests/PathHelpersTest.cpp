@@ -5,6 +5,7 @@
 // "功" is A5 5C in code page 950, whose second byte is the code of '\\': the
 // names that broke byte scans of old stay among the cases.
 #include "engine/PathHelpers.h"
+#include "framework/File.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,28 @@ TEST(PathHelpers, MakeDirTreeThroughAFileFailsSilently)
     EXPECT_EQ("keep", ReadFileText(dir / "f"));
     EXPECT_FALSE(FileExists(dir / "f\\a"));
     EXPECT_EQ(std::vector<std::string>{"f"}, ListDirectory(dir.Path()));
+}
+
+// What a refused job made for its files goes again, innermost first, as
+// long as it is empty; what was there before, and a folder that got a file,
+// stay.
+TEST(PathHelpers, TheDirectoriesMadeForAJobGoWhileTheyAreEmpty)
+{
+    TempDir dir;
+    const std::string target = dir / "a\\b\\c";
+    MakeDirTree((dir / "a").c_str());
+    const std::vector<std::string> made = MissingDirectoriesAlong(target);
+    EXPECT_EQ((std::vector<std::string>{dir / "a\\b", target}), made);
+    MakeDirTree(target.c_str());
+    RemoveEmptyDirectories(made);
+    EXPECT_FALSE(PathExists(dir / "a\\b"));
+    EXPECT_TRUE(PathExists(dir / "a"));
+
+    MakeDirTree(target.c_str());
+    WriteFileText(dir / "a\\b\\kept.txt", "x");
+    RemoveEmptyDirectories(made);
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_EQ("x", ReadFileText(dir / "a\\b\\kept.txt"));
 }
 
 TEST(PathHelpers, HasFreeSpaceTakesWhatFitsExactlyOnADiskThatFillsUp)

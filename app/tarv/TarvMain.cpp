@@ -252,6 +252,8 @@ int Split(const CommandLine& line)
             return kExitFailed;
         }
     }
+    // A split refused before it wrote anything leaves no folder it made.
+    const std::vector<std::string> made = MissingDirectoriesAlong(dest);
     if (!AcceptDestination(dest))
         return kExitUsage;
 
@@ -259,6 +261,8 @@ int Split(const CommandLine& line)
     if (recovery != nullptr)
         host.recovery = request;
     SplitResult result = RunSplit(host);
+    if (result.outcome == SplitOutcome::refused)
+        RemoveEmptyDirectories(made);
     for (const std::string& path : result.recoveryFiles)
         WriteOut(path + "\n");
     if (resume) {

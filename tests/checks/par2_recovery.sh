@@ -108,4 +108,12 @@ expect_eq "a missing piece: status" 2 "$status"
 grep -q 'only a whole set can be protected' err.txt || fail "a missing piece: $(cat err.txt)"
 expect_eq "a missing piece: nothing written" "" "$(ls out3 | grep par2 || true)"
 
+# An empty source has nothing to protect: the split is refused before it
+# writes anything, and the folders it made for the set go again.
+: > empty.bin
+run_tarv split empty.bin 'made\for\none' 1M --recovery 10%
+expect_eq "an empty source: status" 1 "$status"
+grep -q 'the files hold no byte to protect' err.txt || fail "an empty source: $(cat err.txt)"
+[ -e made ] && fail "an empty source: the refused split left the folders it made: $(find made)"
+
 echo "par2_recovery: ok"
