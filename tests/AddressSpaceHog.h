@@ -73,3 +73,26 @@ private:
     enum : SIZE_T { kLargest = 1u << 20, kSmallest = 64u << 10, kMostBlocks = 65536 };
     std::vector<std::pair<void*, SIZE_T>> m_blocks;
 };
+
+// Runs `attempt` with the address space taken, then again after each block
+// given back, until `enough` holds for an attempt's outcome: the outcomes
+// in order, kept in room made before anything was taken. `threadAtFirst`
+// receives whether a thread could start while everything was taken, and
+// `taken` (when given) how much was.
+template <class Outcome, class Attempt, class Enough>
+std::vector<Outcome> AttemptsAsRoomComesBack(Attempt attempt, Enough enough, bool* threadAtFirst,
+                                             size_t* taken = nullptr)
+{
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(70000);
+    CAddressSpaceHog hog;
+    if (taken != nullptr)
+        *taken = hog.Taken();
+    *threadAtFirst = CAddressSpaceHog::ThreadStarts();
+    do {
+        outcomes.push_back(attempt());
+        if (enough(outcomes.back()))
+            break;
+    } while (hog.GiveBackOne());
+    return outcomes;
+}

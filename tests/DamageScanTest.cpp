@@ -117,23 +117,17 @@ TEST(DamageScanTest, ThrowsOrFindsTheDamageWhenTheAddressSpaceRunsOut)
     const std::vector<uint32_t> expected = {16};
     ASSERT_EQ(expected, ScanPar2Damage(set, paths, 8).MissingSlices());
     enum Outcome { found, wrong, thrown };
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(70000);
     bool threadAtFirst = true;
-    {
-        CAddressSpaceHog hog;
-        threadAtFirst = CAddressSpaceHog::ThreadStarts();
-        do {
+    const std::vector<Outcome> outcomes = AttemptsAsRoomComesBack<Outcome>(
+        [&] {
             Outcome outcome = thrown;
             try {
                 outcome = ScanPar2Damage(set, paths, 8).MissingSlices() == expected ? found : wrong;
             } catch (const std::bad_alloc&) {
             }
-            outcomes.push_back(outcome);
-            if (outcome == found)
-                break;
-        } while (hog.GiveBackOne());
-    }
+            return outcome;
+        },
+        [](Outcome outcome) { return outcome == found; }, &threadAtFirst);
     ASSERT_FALSE(outcomes.empty());
     for (size_t i = 0; i < outcomes.size(); ++i)
         EXPECT_NE(wrong, outcomes[i]) << "attempt " << i;

@@ -254,15 +254,10 @@ TEST(RecoveryEncoderTest, WorksOnWithTheThreadsThatStartWhenTheAddressSpaceRunsO
         unsigned workers;
         bool right;
     };
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(70000);
     size_t taken = 0;
     bool threadAtFirst = true;
-    {
-        CAddressSpaceHog hog;
-        taken = hog.Taken();
-        threadAtFirst = CAddressSpaceHog::ThreadStarts();
-        do {
+    const std::vector<Outcome> outcomes = AttemptsAsRoomComesBack<Outcome>(
+        [&] {
             Outcome outcome = {false, 0, false};
             try {
                 CRecoveryEncoder encoder(sliceSize, input.lengths, 0, count, kWorkers);
@@ -276,11 +271,9 @@ TEST(RecoveryEncoderTest, WorksOnWithTheThreadsThatStartWhenTheAddressSpaceRunsO
             } catch (const std::bad_alloc&) {
                 outcome.refused = true;
             }
-            outcomes.push_back(outcome);
-            if (outcome.workers == kWorkers)
-                break;
-        } while (hog.GiveBackOne());
-    }
+            return outcome;
+        },
+        [&](const Outcome& outcome) { return outcome.workers == kWorkers; }, &threadAtFirst, &taken);
     ASSERT_GT(taken, size_t(1) << 30) << "the address space was not taken";
     EXPECT_FALSE(threadAtFirst) << "the first encoder had room for its threads";
     ASSERT_FALSE(outcomes.empty());

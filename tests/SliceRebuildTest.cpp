@@ -163,13 +163,9 @@ TEST(SliceRebuildTest, EndsWithItsErrorOrRebuildsWhenTheAddressSpaceRunsOut)
     limits.threads = 16;
     CPresized collected(2, static_cast<size_t>(sliceSize));
     enum Outcome { rebuilt, wrong, outOfMemoryText, otherError, thrown };
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(70000);
     bool threadAtFirst = true;
-    {
-        CAddressSpaceHog hog;
-        threadAtFirst = CAddressSpaceHog::ThreadStarts();
-        do {
+    const std::vector<Outcome> outcomes = AttemptsAsRoomComesBack<Outcome>(
+        [&] {
             collected.Clear();
             Outcome outcome = thrown;
             try {
@@ -183,11 +179,9 @@ TEST(SliceRebuildTest, EndsWithItsErrorOrRebuildsWhenTheAddressSpaceRunsOut)
                     outcome = result.error == outOfMemory ? outOfMemoryText : otherError;
             } catch (const std::bad_alloc&) {
             }
-            outcomes.push_back(outcome);
-            if (outcome == rebuilt)
-                break;
-        } while (hog.GiveBackOne());
-    }
+            return outcome;
+        },
+        [](Outcome outcome) { return outcome == rebuilt; }, &threadAtFirst);
     ASSERT_FALSE(outcomes.empty());
     for (size_t i = 0; i < outcomes.size(); ++i) {
         EXPECT_NE(wrong, outcomes[i]) << "attempt " << i;
