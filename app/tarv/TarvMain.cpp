@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/tarv/CommandLine.h"
@@ -684,6 +685,10 @@ int wmain(int argc, wchar_t** argv)
         // What the job could not hold ends it, never as a success; what it
         // wrote is left as a stop leaves it.
         WriteErr("tarv: out of memory\n");
+    } catch (const std::system_error& error) {
+        // A thread the system would not start, where nothing could do
+        // without it: the same ending, with the system's words.
+        WriteErr(std::string("tarv: ") + error.what() + "\n");
     }
     // A Ctrl+C that came after the job's last check still ends non-zero, as
     // an interrupted program does: a script cannot tell when it came.
