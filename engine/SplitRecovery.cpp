@@ -195,12 +195,7 @@ bool CSplitRecovery::Finish(CFile& input, const std::function<bool()>& stopReque
 
     CPar2Writer writer(set);
     CPar2VolumeFiles volumes(writer, m_dir, m_volumes);
-    auto writeSlices = [&volumes](const CRecoveryEncoder& encoder) {
-        for (uint32_t j = 0; j < encoder.Count(); ++j)
-            volumes.Write(encoder.FirstExponent() + j, 0, encoder.Slice(j),
-                          static_cast<uint32_t>(encoder.SliceSize()));
-    };
-    writeSlices(*m_encoder);
+    WriteEncodedSlices(*m_encoder, volumes);
     for (uint32_t first = m_encoder->Count(); first < m_plan.recoverySlices; first += m_plan.slicesPerPass) {
         m_encoder.reset();
         m_encoder.reset(new CRecoveryEncoder(m_plan.sliceSize, m_orderedLengths, first,
@@ -211,22 +206,11 @@ bool CSplitRecovery::Finish(CFile& input, const std::function<bool()>& stopReque
             EncodeRange(*m_encoder, input, m_pieces[index], m_pieces[index].length);
         }
         m_encoder->Finish();
-        writeSlices(*m_encoder);
+        WriteEncodedSlices(*m_encoder, volumes);
     }
     m_encoder.reset();
     if (stopRequested())
         return false;
-    volumes.Finish();
-    // The index last: a set whose index is there has all its volumes.
-    const std::string index = JoinPath(m_dir, Par2IndexName(m_name), JoinRule::kAlways);
-    try {
-        writer.WriteIndex(index);
-    } catch (...) {
-        for (const std::string& path : volumes.Paths())
-            DeleteFileW(SystemPath(path).c_str());
-        throw;
-    }
-    m_written.push_back(index);
-    m_written.insert(m_written.end(), volumes.Paths().begin(), volumes.Paths().end());
+    m_written = FinishPar2Files(volumes, writer, m_dir, m_name);
     return true;
 }

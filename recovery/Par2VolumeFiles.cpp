@@ -12,6 +12,7 @@
 #include "pieces/Md5Digest.h"
 #include "pieces/PieceNames.h"
 #include "recovery/Par2Layout.h"
+#include "recovery/RecoveryEncoder.h"
 
 std::vector<std::string> Par2SetPaths(const std::string& dir, const std::string& name,
                                       const std::vector<Par2Volume>& volumes)
@@ -124,4 +125,27 @@ bool CPar2VolumeFiles::Finish()
     }
     m_finished = true;
     return true;
+}
+
+void WriteEncodedSlices(const CRecoveryEncoder& encoder, CPar2VolumeFiles& volumes)
+{
+    for (uint32_t j = 0; j < encoder.Count(); ++j)
+        volumes.Write(encoder.FirstExponent() + j, 0, encoder.Slice(j), static_cast<uint32_t>(encoder.SliceSize()));
+}
+
+std::vector<std::string> FinishPar2Files(CPar2VolumeFiles& volumes, const CPar2Writer& writer,
+                                         const std::string& dir, const std::string& name)
+{
+    volumes.Finish();
+    const std::string index = JoinPath(dir, Par2IndexName(name), JoinRule::kAlways);
+    try {
+        writer.WriteIndex(index);
+    } catch (...) {
+        for (const std::string& path : volumes.Paths())
+            DeleteFileW(SystemPath(path).c_str());
+        throw;
+    }
+    std::vector<std::string> written = {index};
+    written.insert(written.end(), volumes.Paths().begin(), volumes.Paths().end());
+    return written;
 }

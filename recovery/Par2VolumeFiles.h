@@ -18,6 +18,7 @@
 
 class CFile;
 class CMd5Digest;
+class CRecoveryEncoder;
 
 // The paths of the set's PAR2 files in `dir` once written: the index
 // NAME.par2, then each of `volumes`.
@@ -57,3 +58,13 @@ private:
     std::vector<Slice> m_slices;  // by exponent from the first volume's first
     bool m_finished = false;
 };
+
+// Writes every recovery slice that `encoder` holds, whole.
+void WriteEncodedSlices(const CRecoveryEncoder& encoder, CPar2VolumeFiles& volumes);
+
+// Finishes `volumes`, then writes the index NAME.par2 in `dir` last: a set
+// whose index is there has all its volumes. An index that cannot be written
+// takes the volumes with it. The paths written, the index first. Throws
+// CFileException.
+std::vector<std::string> FinishPar2Files(CPar2VolumeFiles& volumes, const CPar2Writer& writer,
+                                         const std::string& dir, const std::string& name);

@@ -108,12 +108,6 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
     return true;
 }
 
-void WriteSlices(const CRecoveryEncoder& encoder, CPar2VolumeFiles& volumes)
-{
-    for (uint32_t j = 0; j < encoder.Count(); ++j)
-        volumes.Write(encoder.FirstExponent() + j, 0, encoder.Slice(j), static_cast<uint32_t>(encoder.SliceSize()));
-}
-
 }  // namespace
 
 ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std::string& dir,
@@ -190,7 +184,7 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
     }
     CPar2Writer writer(set);
     CPar2VolumeFiles volumes(writer, dir, volumePlan);
-    WriteSlices(*encoder, volumes);
+    WriteEncodedSlices(*encoder, volumes);
     for (uint32_t first = encoder->Count(); first < plan.recoverySlices; first += plan.slicesPerPass) {
         encoder.reset();
         encoder.reset(new CRecoveryEncoder(plan.sliceSize, ordered, first,
@@ -199,26 +193,14 @@ ProtectionResult ProtectFiles(const std::vector<ProtectedFile>& files, const std
             result.outcome = ProtectionResult::Outcome::stopped;
             return result;
         }
-        WriteSlices(*encoder, volumes);
+        WriteEncodedSlices(*encoder, volumes);
     }
     encoder.reset();
     if (stopRequested()) {
         result.outcome = ProtectionResult::Outcome::stopped;
         return result;
     }
-    volumes.Finish();
-    // The index last: a set whose index is there has all its volumes. One
-    // that cannot be written takes the volumes with it.
-    const std::string index = JoinPath(dir, Par2IndexName(name), JoinRule::kAlways);
-    try {
-        writer.WriteIndex(index);
-    } catch (...) {
-        for (const std::string& path : volumes.Paths())
-            DeleteFileW(SystemPath(path).c_str());
-        throw;
-    }
-    result.written.push_back(index);
-    result.written.insert(result.written.end(), volumes.Paths().begin(), volumes.Paths().end());
+    result.written = FinishPar2Files(volumes, writer, dir, name);
     result.outcome = ProtectionResult::Outcome::written;
     return result;
 }
