@@ -10,7 +10,7 @@ CBlockHasher::CBlockHasher(bool ownThread)
     try {
         m_thread = std::thread(&CBlockHasher::Run, this);
     } catch (const std::system_error&) {
-        // No thread: Begin hashes on the caller's thread.
+        // No thread: the blocks are hashed on the caller's thread.
     }
 }
 
@@ -35,7 +35,10 @@ void CBlockHasher::Init(unsigned kinds)
 void CBlockHasher::Begin(const void* data, uint32_t length)
 {
     if (!m_thread.joinable()) {
-        m_digest.Update(data, length);
+        AddPending();
+        m_pData = data;
+        m_nLength = length;
+        m_bPending = true;
         return;
     }
     {
@@ -47,8 +50,20 @@ void CBlockHasher::Begin(const void* data, uint32_t length)
     m_changed.notify_all();
 }
 
+void CBlockHasher::AddPending()
+{
+    if (m_thread.joinable() || !m_bPending)
+        return;
+    m_bPending = false;
+    m_digest.Update(m_pData, m_nLength);
+}
+
 void CBlockHasher::Finish()
 {
+    if (!m_thread.joinable()) {
+        AddPending();
+        return;
+    }
     std::unique_lock<CSlimLock> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_bPending; });
 }

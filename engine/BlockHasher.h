@@ -12,7 +12,8 @@
 class CBlockHasher {
 public:
     // Without a thread of its own (`ownThread` false) every block is added
-    // on the caller's thread, as Begin is called.
+    // on the caller's thread, by AddPending or at the latest by Finish: a
+    // lane hashes its block while the job's writer writes it.
     explicit CBlockHasher(bool ownThread = true);
     ~CBlockHasher();  // waits for the block under way, then ends the thread
     CBlockHasher(const CBlockHasher&) = delete;
@@ -21,8 +22,11 @@ public:
     // Starts a new message in the kinds of `kinds` (bits of KindBit).
     void Init(unsigned kinds = KindBit(DigestKind::md5));
     // Starts adding `length` bytes at `data` to the digest; they must stay
-    // unchanged until Finish. Without a thread the bytes are added at once.
+    // unchanged until Finish.
     void Begin(const void* data, uint32_t length);
+    // Without a thread: adds the block of the last Begin now, on the
+    // caller's thread, if it is not in the digest yet. With one: nothing.
+    void AddPending();
     // Waits until the block of the last Begin is in the digest.
     void Finish();
     // Completes the message: `text` receives the MD5 hex text.

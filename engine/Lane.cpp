@@ -39,7 +39,7 @@ void CLane::Put(CFile& file, uint64_t offset, const char* block, uint32_t size)
 {
     COutputWriter* writer = m_scheduler.m_pWriter;
     if (writer != nullptr && &writer->File() == &file)
-        writer->Write(offset, block, size);
+        writer->Write(offset, block, size, &m_hasher);
     else
         file.WriteAt(offset, block, size);
 }
@@ -58,9 +58,10 @@ CLane::Answer CLane::AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t
     return answer;
 }
 
-void CLane::Take(int piece, LaneWork work)
+void CLane::Take(int piece, LaneWork work, bool readsOnly)
 {
     m_nPiece = piece;
+    m_bReadsOnly = readsOnly;
     m_bBusy = true;
     m_bAbandon = false;
     m_bRequeue = false;
@@ -74,6 +75,7 @@ void CLane::Clear()
     m_bBusy = false;
     m_bAbandon = false;
     m_bRequeue = false;
+    m_bReadsOnly = false;
     m_nPiece = -1;
     m_writes = Writes();
     m_ask = Ask::none;

@@ -96,8 +96,9 @@ private:
     Answer AskJob(std::unique_lock<CSlimLock>& lock, Ask ask, uint32_t bytes);
     // The write itself: through the job's writer when it writes `file`.
     void Put(CFile& file, uint64_t offset, const char* block, uint32_t size);
-    // The lane takes piece `piece` with `work` (the job's thread, under the lock).
-    void Take(int piece, LaneWork work);
+    // The lane takes piece `piece` with `work`, which only reads when
+    // `readsOnly` (the job's thread, under the lock).
+    void Take(int piece, LaneWork work, bool readsOnly);
     // What the lane leaves when its piece's run is over (under the lock).
     void Clear();
 
@@ -112,6 +113,7 @@ private:
     bool m_bBusy = false;
     std::atomic<bool> m_bAbandon{false};
     bool m_bRequeue = false;  // given up to start again later, one lane at a time
+    bool m_bReadsOnly = false;  // its piece was readied as one that only reads
     Ask m_ask = Ask::none;
     uint32_t m_nAskBytes = 0;
     Answer m_answer = Answer::none;

@@ -77,6 +77,14 @@ CLane* CLaneScheduler::IdleLane()
     return nullptr;
 }
 
+int CLaneScheduler::ReadingLanes() const
+{
+    int reading = 0;
+    for (auto& lane : m_lanes)
+        reading += lane->m_bBusy && lane->m_bReadsOnly ? 1 : 0;
+    return reading;
+}
+
 int CLaneScheduler::BusyLanes() const
 {
     int busy = 0;
@@ -129,6 +137,10 @@ void CLaneScheduler::StopAfterFailures()
 
 void CLaneScheduler::AbandonFrom(int piece, bool requeue)
 {
+    // Readied pieces from there on never started; requeued, they are readied again.
+    m_readied.erase(std::remove_if(m_readied.begin(), m_readied.end(),
+                                   [piece](const Readied& readied) { return readied.piece >= piece; }),
+                    m_readied.end());
     for (auto& lane : m_lanes) {
         if (lane->m_bBusy && lane->m_nPiece >= piece) {
             lane->m_bAbandon = true;
@@ -209,6 +221,68 @@ bool CLaneScheduler::AnswerBlocks(std::unique_lock<CSlimLock>& lock)
     return false;
 }
 
+// Hands readied pieces and new ones to the lanes that are free; false when
+// the job ended while it was asked for a piece that is not there.
+bool CLaneScheduler::StartPieces(int window, std::unique_lock<CSlimLock>& lock)
+{
+    bool readyMore = true;
+    for (;;) {
+        // A piece given after a wait may have made the job one stream.
+        const bool oneAtATime = m_bOneAtATime || (m_pWatch != nullptr && m_pWatch->IsOneStream());
+        const int limit = oneAtATime ? 1 : LaneCount();
+        if ((m_pWatch != nullptr && m_pWatch->CutPending()) || BusyLanes() >= limit)
+            break;
+        // One lane at work takes the pieces in order: that is one stream.
+        const int readingShare = limit > 1 ? limit / 2 : limit;
+        readyMore = readyMore && m_nNext < m_nStopAt && m_nNext < m_nLowest + window;
+        if (!m_readied.empty() && (!readyMore || ReadingLanes() < readingShare)) {
+            Readied next = std::move(m_readied.front());
+            m_readied.pop_front();
+            IdleLane()->Take(next.piece, std::move(next.work), true);
+            m_sync.answered.notify_all();
+            continue;
+        }
+        if (!readyMore)
+            break;
+        int piece = m_nNext;
+        LaneWork work;
+        CFileException error;
+        lock.unlock();
+        IPieceSchedule::Ready ready = m_pSchedule->ReadyPiece(piece, &work, &error);
+        lock.lock();
+        if (ready == IPieceSchedule::Ready::start || ready == IPieceSchedule::Ready::startReading) {
+            ++m_nNext;
+            bool reads = ready == IPieceSchedule::Ready::startReading;
+            if (reads && (!m_readied.empty() || ReadingLanes() >= readingShare)) {
+                m_readied.push_back({piece, std::move(work)});
+                continue;
+            }
+            IdleLane()->Take(piece, std::move(work), reads);
+            m_sync.answered.notify_all();
+            continue;
+        }
+        if (ready == IPieceSchedule::Ready::failed) {
+            // Reported in its turn; the readied pieces before it still run.
+            m_done.push_back({piece, LaneEnd::failed, std::unique_ptr<CFileException>(new CFileException(error))});
+            ++m_nNext;
+            readyMore = false;
+            continue;
+        }
+        // Not there yet: once every piece before it is done, the job may
+        // ask for it (none before it is readied then).
+        if (piece == m_nLowest && BusyLanes() == 0) {
+            lock.unlock();
+            bool goOn = m_pSchedule->WaitForPiece(piece);
+            lock.lock();
+            if (!goOn)
+                return false;
+            continue;
+        }
+        readyMore = false;
+    }
+    return true;
+}
+
 CLaneScheduler::Ending CLaneScheduler::EndWith(Ending ending, std::unique_lock<CSlimLock>& lock)
 {
     AbandonFrom(0, false);
@@ -236,6 +310,7 @@ CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, 
         watch->Begin(*this, m_sync, m_lanes.size() == 1);
     m_done.clear();
     m_redo.clear();
+    m_readied.clear();
     m_nLowest = 0;
     m_nNext = 0;
     m_nStopAt = count;
@@ -287,39 +362,8 @@ CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, 
         }
 
         // New pieces, in order, as lanes come free.
-        const bool oneAtATime = m_bOneAtATime || (watch != nullptr && watch->IsOneStream());
-        const int limit = oneAtATime ? 1 : LaneCount();
-        while (!(watch != nullptr && watch->CutPending()) && m_nNext < m_nStopAt && m_nNext < m_nLowest + window &&
-               BusyLanes() < limit) {
-            int piece = m_nNext;
-            LaneWork work;
-            CFileException error;
-            lock.unlock();
-            IPieceSchedule::Ready ready = schedule.ReadyPiece(piece, &work, &error);
-            lock.lock();
-            if (ready == IPieceSchedule::Ready::start) {
-                IdleLane()->Take(piece, std::move(work));
-                ++m_nNext;
-                m_sync.answered.notify_all();
-                continue;
-            }
-            if (ready == IPieceSchedule::Ready::failed) {
-                m_done.push_back({piece, LaneEnd::failed, std::unique_ptr<CFileException>(new CFileException(error))});
-                ++m_nNext;
-                break;
-            }
-            // Not there yet: once every piece before it is done, the job
-            // may ask for it.
-            if (piece == m_nLowest && BusyLanes() == 0) {
-                lock.unlock();
-                bool goOn = schedule.WaitForPiece(piece);
-                lock.lock();
-                if (!goOn)
-                    return EndWith(Ending::endedByJob, lock);
-                continue;
-            }
-            break;
-        }
+        if (!StartPieces(window, lock))
+            return EndWith(Ending::endedByJob, lock);
         StopAfterFailures();
         if (LowestHasEnded())
             continue;

@@ -13,6 +13,10 @@
 //   lane state   | event                                   | next state   | by
 //   -------------+-----------------------------------------+--------------+-----------
 //   idle         | a piece is ready (ReadyPiece: start)    | working      | scheduler
+//   idle         | a piece that only reads is ready, while | (it waits,   | scheduler
+//                | such pieces hold half the lanes         | readied)     |
+//   idle         | no writing piece comes after the        | working      | scheduler
+//                | readied one, or its share has room      |              |
 //   working      | the only lane ends a block              | asks block   | lane
 //   asks block   | the block is reported, no stop asked    | working      | scheduler
 //   asks block   | the host asks to stop                   | given up     | scheduler
@@ -37,6 +41,12 @@
 //
 // A piece that fails ahead of the lowest ends the job in its turn: nothing
 // after it starts, as one stream never would have got there.
+//
+// A piece that only reads (a resume's check of what the output holds) may
+// wait, readied, while pieces after it take the lanes, so that the job's
+// writes begin at once and go on beside the reads rather than after them:
+// reading pieces hold at most half the lanes while a writing piece can be
+// found within the window. With one lane at work, pieces start in order.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -52,6 +62,7 @@ class IPieceSchedule {
 public:
     enum class Ready {
         start,   // the piece's work is ready for a lane
+        startReading,  // as start, and the work only reads: writing pieces after it may go first
         wait,    // not before every piece ahead of it is done (WaitForPiece follows)
         failed,  // it cannot start: `error` says why, reported in its turn
     };
@@ -132,11 +143,16 @@ private:
         LaneEnd end;
         std::unique_ptr<CFileException> error;
     };
+    struct Readied {
+        int piece;
+        LaneWork work;
+    };
 
     // IWatchedLanes.
     const std::vector<std::unique_ptr<CLane>>& Lanes() const override { return m_lanes; }
     int LowestPiece() const override { return m_nLowest; }
     int BusyLanes() const override;
+    int ReadingLanes() const;
     void RequeueAfterLowest() override { AbandonFrom(m_nLowest + 1, true); }
     void DiscardRequeued(std::unique_lock<CSlimLock>& lock) override;
 
@@ -150,6 +166,7 @@ private:
     bool LowestHasEnded() const;
     void StopAfterFailures();
     void AbandonFrom(int piece, bool requeue);
+    bool StartPieces(int window, std::unique_lock<CSlimLock>& lock);
     bool AnswerBlocks(std::unique_lock<CSlimLock>& lock);
     void ReportBytes(std::unique_lock<CSlimLock>& lock);
     void AnnounceUpTo(int piece, std::unique_lock<CSlimLock>& lock);
@@ -166,8 +183,9 @@ private:
     COutputWriter* m_pWriter = nullptr;
     std::deque<Done> m_done;    // ended pieces not yet taken back
     std::vector<int> m_redo;    // finished, then given up to start again
+    std::deque<Readied> m_readied;  // pieces that only read, readied, in order, waiting for a lane
     int m_nLowest = 0;   // the lowest piece not yet taken back
-    int m_nNext = 0;     // the next piece to start
+    int m_nNext = 0;     // the next piece to ready
     int m_nInTurn = -1;  // the last piece announced as in turn
     int m_nStopAt = 0;   // no piece from here on starts
     uint64_t m_nReported = 0;

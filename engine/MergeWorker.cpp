@@ -686,7 +686,9 @@ private:
             state->milliseconds = GetTickCount() - t0;
             return end;
         };
-        return Ready::start;
+        // A resume's check writes only when the output's copy is wrong:
+        // writing pieces after it may take the lanes first.
+        return state->checkFirst ? Ready::startReading : Ready::start;
     }
 
     // A resumed piece whose bytes in the output are wrong, and whose file

@@ -1,5 +1,6 @@
 #include "engine/OutputWriter.h"
 
+#include "engine/BlockHasher.h"
 #include "framework/File.h"
 
 COutputWriter::COutputWriter(CFile& file) : m_file(file)
@@ -17,7 +18,7 @@ COutputWriter::~COutputWriter()
     m_thread.join();
 }
 
-void COutputWriter::Write(uint64_t offset, const char* data, uint32_t size)
+void COutputWriter::Write(uint64_t offset, const char* data, uint32_t size, CBlockHasher* hasher)
 {
     Request request;
     request.offset = offset;
@@ -30,6 +31,11 @@ void COutputWriter::Write(uint64_t offset, const char* data, uint32_t size)
         m_pLast->next = &request;
     m_pLast = &request;
     m_queued.notify_one();
+    if (hasher != nullptr) {
+        lock.unlock();
+        hasher->AddPending();
+        lock.lock();
+    }
     request.written.wait(lock, [&request] { return request.done; });
     if (request.error)
         std::rethrow_exception(request.error);

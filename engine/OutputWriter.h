@@ -19,6 +19,7 @@
 
 #include "framework/SlimLock.h"
 
+class CBlockHasher;
 class CFile;
 
 class COutputWriter {
@@ -31,8 +32,10 @@ public:
     CFile& File() const { return m_file; }
     // Writes `size` bytes of `data` at `offset` on the writer's thread and
     // returns once they are in the file; the write's error is thrown here,
-    // as the file's WriteAt throws it.
-    void Write(uint64_t offset, const char* data, uint32_t size);
+    // as the file's WriteAt throws it. Meanwhile the lane's block waiting
+    // in `hasher` (when given) is added to its digest, on the caller's
+    // thread: the write and the digest both only read the block.
+    void Write(uint64_t offset, const char* data, uint32_t size, CBlockHasher* hasher = nullptr);
 
 private:
     struct Request {

@@ -30,7 +30,7 @@ struct Row {
     // What each piece's work does: '.' finishes at once; 's' finishes after
     // a pause that is longer the lower the piece, so that later pieces end
     // first; 'b' takes three blocks, looking between them; 'x' fails with a
-    // file error.
+    // file error; 'r' only reads (readied as such) and pauses as 's' does.
     const char* work;
     int waitFor;        // ReadyPiece says wait for this piece until WaitForPiece was asked (-1: none)
     bool giveUpWaiting; // WaitForPiece ends the job
@@ -65,6 +65,18 @@ const Row kRows[] = {
     {"a piece not there is waited for once the pieces before it are done", 3, 6, "ssssss", 3, false, -1, -1, -1, -1,
      Ending::completed, 6},
     {"the user gives up on a piece not there", 3, 6, "ssssss", 3, true, -1, -1, -1, -1, Ending::endedByJob, 3},
+    // ready: a piece that only reads waits, readied, while later ones write
+    {"pieces that only read wait while later pieces write", 4, 12, "rrrrrr......", -1, false, -1, -1, -1, -1,
+     Ending::completed, 12},
+    {"one lane takes pieces that only read in order", 1, 6, "rr..rr", -1, false, -1, -1, -1, -1, Ending::completed, 6},
+    {"a piece not there after readied reading pieces waits for them", 4, 10, "rrrrrr....", 8, false, -1, -1, -1, -1,
+     Ending::completed, 10},
+    {"a piece that cannot be opened after readied reading pieces", 4, 10, "rrrrrr....", -1, false, 7, -1, -1, -1,
+     Ending::endedByJob, 8},
+    {"a stop while reading pieces wait readied", 4, 12, "rrrrrr......", -1, false, -1, -1, 1, -1, Ending::stopped,
+     2},
+    {"the job ends at a reading piece while others wait readied", 4, 12, "rrrrrr......", -1, false, -1, 2, -1, -1,
+     Ending::endedByJob, 3},
 };
 
 class TableSchedule : public IPieceSchedule {
@@ -76,6 +88,7 @@ public:
     std::vector<int> taken, inTurn, discarded, waited;
     std::vector<size_t> takenWhenWaited;  // pieces taken back when WaitForPiece came
     std::vector<int> busyAtWait;          // pieces started and not yet ended then
+    std::vector<int> begun;  // pieces in the order their work began
     std::atomic<int> started{0}, ended{0};
     std::atomic<bool> stop{false};
     bool lateTurn = false;  // a piece taken back before it was in turn
@@ -97,9 +110,13 @@ public:
                 std::atomic<int>& ended;
                 ~Count() { ++ended; }
             } count{ended};
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                begun.push_back(index);
+            }
             return Work(lane, index, what, pause);
         };
-        return Ready::start;
+        return what == 'r' ? Ready::startReading : Ready::start;
     }
 
     bool WaitForPiece(int index) override
@@ -132,7 +149,7 @@ private:
     {
         if (what == 'x')
             throw CFileException(CFileException::generic, ERROR_READ_FAULT, "piece");
-        if (what == 's')
+        if (what == 's' || what == 'r')
             Sleep(static_cast<DWORD>(pause));
         if (what == 'b') {
             for (int block = 1; block < 3; ++block) {
@@ -188,6 +205,9 @@ TEST(LaneScheduler, EveryRowOfTheStateTableEndsAsOneStreamWould)
         }
         for (int piece : schedule.discarded)
             EXPECT_GE(piece, row.taken) << "a piece taken back was discarded";
+        // One lane is one stream: its pieces begin in order.
+        if (row.lanes == 1)
+            EXPECT_EQ(Range(0, static_cast<int>(schedule.begun.size())), schedule.begun);
         // Nothing past a failure, an end or a stop is taken back, and no
         // lane is left at work.
         EXPECT_EQ(schedule.started.load(), schedule.ended.load());
@@ -224,6 +244,64 @@ TEST(LaneScheduler, GivesEachLaneAnEqualAlignedSliceOfTheBuffer)
         EXPECT_EQ(c.slice, scheduler.SliceSize()) << c.lanes << " lanes";
         EXPECT_LE(static_cast<uint64_t>(c.lanes) * scheduler.SliceSize(), c.buffer);
     }
+}
+
+// Pieces that only read hold half the lanes while pieces after them write:
+// here the reading pieces wait until every writing piece is done, which
+// they could not be if the reads took every lane in piece order.
+TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
+{
+    const int kLanes = 4, kReading = 6, kPieces = 12;
+    struct Schedule : IPieceSchedule {
+        HANDLE writesDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // The most reading pieces at work at once while writing pieces were
+        // still to be readied, when they may not have more than half the lanes.
+        std::atomic<int> written{0}, readiedWrites{0}, reading{0}, mostReading{0}, timedOut{0};
+        std::vector<int> taken;
+        ~Schedule() { CloseHandle(writesDone); }
+
+        Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
+        {
+            if (index >= kReading) {
+                ++readiedWrites;
+                *work = [this](CLane&) {
+                    if (++written == kPieces - kReading)
+                        SetEvent(writesDone);
+                    return LaneEnd::finished;
+                };
+                return Ready::start;
+            }
+            *work = [this](CLane&) {
+                int now = ++reading;
+                int most = mostReading.load();
+                while (readiedWrites < kPieces - kReading && now > most &&
+                       !mostReading.compare_exchange_weak(most, now)) {
+                }
+                if (WaitForSingleObject(writesDone, 10000) != WAIT_OBJECT_0)
+                    ++timedOut;
+                --reading;
+                return LaneEnd::finished;
+            };
+            return Ready::startReading;
+        }
+        bool PieceEnded(int index, LaneEnd end, const CFileException*) override
+        {
+            taken.push_back(index);
+            return end == LaneEnd::finished;
+        }
+        void BytesDone(uint64_t) override {}
+        bool StopRequested() override { return false; }
+    } schedule;
+    std::vector<char> buffer(1 << 20);
+    CLaneScheduler scheduler(buffer.data(), static_cast<uint32_t>(buffer.size()), kLanes);
+    ASSERT_EQ(kLanes, scheduler.LaneCount());
+
+    EXPECT_EQ(Ending::completed, scheduler.Run(kPieces, schedule));
+
+    EXPECT_EQ(0, schedule.timedOut.load()) << "the writing pieces waited for the reading ones";
+    EXPECT_LE(schedule.mostReading.load(), kLanes / 2);
+    EXPECT_EQ(kPieces - kReading, schedule.written.load());
+    EXPECT_EQ(Range(0, kPieces), schedule.taken);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The one thread that writes every lane's blocks into a merge's output:
 // blocks handed over by several threads at once each land whole in their
-// place, out of order as lanes write them, and a write's error reaches the
+// place, out of order as lanes write them, each lane's digest of them
+// taken while they are written, and a write's error reaches the
 // thread that handed the block over, with the file's name and the cause,
 // while the writer goes on serving the others.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/BlockHasher.h"
 #include "engine/OutputWriter.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -24,22 +26,36 @@ TEST(OutputWriter, BlocksOfSeveralThreadsLandWholeInTheirPlaces)
     std::vector<unsigned char> bytes = PatternBytes(static_cast<size_t>(block) * threads * blocksEach, 5);
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    // Each thread hashes its blocks as a lane does, while the writer writes
+    // them: the digest is of its blocks in the order it handed them over.
+    std::vector<std::string> digests(threads), expected(threads);
     {
         COutputWriter writer(file);
         std::vector<std::thread> lanes;
         for (int t = 0; t < threads; ++t)
             lanes.emplace_back([&, t] {
+                CBlockHasher hasher(false);
+                hasher.Init();
+                std::vector<unsigned char> order;
                 // Each thread its own range, from the far end back.
                 for (int b = blocksEach - 1; b >= 0; --b) {
                     size_t at = (static_cast<size_t>(t) * blocksEach + b) * block;
-                    writer.Write(at, reinterpret_cast<const char*>(bytes.data()) + at, block);
+                    const char* data = reinterpret_cast<const char*>(bytes.data()) + at;
+                    CBlockHashing hashing(&hasher, data, block);
+                    writer.Write(at, data, block, t % 2 == 0 ? &hasher : nullptr);
+                    order.insert(order.end(), bytes.begin() + at, bytes.begin() + at + block);
                 }
+                char hex[CMd5Digest::kHexSize];
+                hasher.FinalHex(hex);
+                digests[t] = hex;
+                expected[t] = Md5Hex(order.data(), order.size());
             });
         for (std::thread& lane : lanes)
             lane.join();
     }
     file.Close();
     EXPECT_EQ(bytes, ReadFileBytes(path));
+    EXPECT_EQ(expected, digests);
 }
 
 TEST(OutputWriter, AWritesErrorReachesTheThreadThatHandedTheBlockOver)
