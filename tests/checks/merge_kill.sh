@@ -1,7 +1,8 @@
 # kill -9 of a merge at chosen moments, each looked at while tarv is held
 # still: the output lies under its marked name, nothing under its own, and
 # --resume makes it the source, keeping every piece that was logged before
-# the kill. A resume killed in turn is resumed again; one stopped keeps the
+# the kill. A resume killed in turn is resumed again, also one killed as it
+# writes past pieces it has not yet proved; one stopped keeps the
 # mark unless its whole pieces cover what the kill left. A Ctrl+C cuts the
 # output back to its whole pieces under its own name, and a resume from
 # there keeps them.
@@ -111,6 +112,19 @@ kill_when wait_for_line 'kept as the output held it' out.txt
 check_killed "killed resume"
 [ "$logged" -gt "$whole" ] && whole=$logged
 resume many 64 "$whole" "killed resume"
+
+# A resume of a marked output that holds the first half, killed once it
+# writes past what was there: its checks of the pieces held make way for
+# those writes, so the kill finds pieces written beyond pieces not yet
+# proved. What was there is as it was, and the next resume makes the source.
+rm -rf out && mkdir out
+head -c $((32 * piece)) src/data.bin > $marked
+start_merge many --resume
+kill_when wait_for $marked $((32 * piece + 1))
+check_killed "resume killed as it writes past what was there"
+[ $finished = yes ] || cmp -n $((32 * piece)) $marked src/data.bin ||
+    fail "the killed resume changed the pieces the output held"
+resume many 64 32 "resumed after a resume killed as it wrote past what was there"
 
 # A Ctrl+C of a resume of what a kill left, once it has written a piece:
 # the output takes its own name when its whole pieces reach as far as the
