@@ -361,7 +361,7 @@ CLaneScheduler::Ending CLaneScheduler::Run(int count, IPieceSchedule& schedule, 
             watch->CutBackWhenIdle(lock, LowestHasEnded());
         }
 
-        // New pieces, in order, as lanes come free.
+        // Readied pieces and new ones, in order, as lanes come free.
         if (!StartPieces(window, lock))
             return EndWith(Ending::endedByJob, lock);
         StopAfterFailures();
