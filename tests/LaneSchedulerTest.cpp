@@ -206,8 +206,9 @@ TEST(LaneScheduler, EveryRowOfTheStateTableEndsAsOneStreamWould)
         for (int piece : schedule.discarded)
             EXPECT_GE(piece, row.taken) << "a piece taken back was discarded";
         // One lane is one stream: its pieces begin in order.
-        if (row.lanes == 1)
+        if (row.lanes == 1) {
             EXPECT_EQ(Range(0, static_cast<int>(schedule.begun.size())), schedule.begun);
+        }
         // Nothing past a failure, an end or a stop is taken back, and no
         // lane is left at work.
         EXPECT_EQ(schedule.started.load(), schedule.ended.load());
@@ -301,6 +302,59 @@ TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
     EXPECT_EQ(0, schedule.timedOut.load()) << "the writing pieces waited for the reading ones";
     EXPECT_LE(schedule.mostReading.load(), kLanes / 2);
     EXPECT_EQ(kPieces - kReading, schedule.written.load());
+    EXPECT_EQ(Range(0, kPieces), schedule.taken);
+}
+
+// A piece given after a wait from a disc or a floppy makes the job one
+// stream (OneAtATime in WaitForPiece): from then on no two pieces are at
+// work at once, also in the pass that starts the piece given.
+TEST(LaneScheduler, APieceGivenAfterAWaitMayMakeTheJobOneStreamAtOnce)
+{
+    const int kLanes = 4, kPieces = 8, kMissing = 2;
+    struct Schedule : IPieceSchedule {
+        CLaneScheduler* scheduler = nullptr;
+        bool given = false;
+        std::atomic<int> atWork{0}, mostAfterWait{0};
+        std::vector<int> taken;
+
+        Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
+        {
+            if (index == kMissing && !given)
+                return Ready::wait;
+            const bool afterWait = index >= kMissing;
+            *work = [this, afterWait](CLane&) {
+                int now = ++atWork;
+                int most = mostAfterWait.load();
+                while (afterWait && now > most && !mostAfterWait.compare_exchange_weak(most, now)) {
+                }
+                Sleep(20);
+                --atWork;
+                return LaneEnd::finished;
+            };
+            return Ready::start;
+        }
+        bool WaitForPiece(int) override
+        {
+            given = true;
+            scheduler->OneAtATime();
+            return true;
+        }
+        bool PieceEnded(int index, LaneEnd end, const CFileException*) override
+        {
+            taken.push_back(index);
+            return end == LaneEnd::finished;
+        }
+        void BytesDone(uint64_t) override {}
+        bool StopRequested() override { return false; }
+    } schedule;
+    std::vector<char> buffer(1 << 20);
+    CLaneScheduler scheduler(buffer.data(), static_cast<uint32_t>(buffer.size()), kLanes);
+    ASSERT_EQ(kLanes, scheduler.LaneCount());
+    schedule.scheduler = &scheduler;
+
+    EXPECT_EQ(Ending::completed, scheduler.Run(kPieces, schedule));
+
+    EXPECT_EQ(1, schedule.mostAfterWait.load());
     EXPECT_EQ(Range(0, kPieces), schedule.taken);
 }
 
