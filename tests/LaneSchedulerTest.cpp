@@ -178,6 +178,26 @@ std::vector<int> Range(int from, int to)
     return numbers;
 }
 
+// A schedule that takes every piece back as it finishes, recording the order.
+struct RecordingSchedule : IPieceSchedule {
+    std::vector<int> taken;
+    bool PieceEnded(int index, LaneEnd end, const CFileException*) override
+    {
+        taken.push_back(index);
+        return end == LaneEnd::finished;
+    }
+    void BytesDone(uint64_t) override {}
+    bool StopRequested() override { return false; }
+};
+
+// Raises `most` to `now` when it is lower, whatever other threads do meanwhile.
+void RaiseTo(std::atomic<int>& most, int now)
+{
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+}
+
 TEST(LaneScheduler, EveryRowOfTheStateTableEndsAsOneStreamWould)
 {
     for (const Row& row : kRows) {
@@ -253,12 +273,11 @@ TEST(LaneScheduler, GivesEachLaneAnEqualAlignedSliceOfTheBuffer)
 TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
 {
     const int kLanes = 4, kReading = 6, kPieces = 12;
-    struct Schedule : IPieceSchedule {
+    struct Schedule : RecordingSchedule {
         HANDLE writesDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         // The most reading pieces at work at once while writing pieces were
         // still to be readied, when they may not have more than half the lanes.
         std::atomic<int> written{0}, readiedWrites{0}, reading{0}, mostReading{0}, timedOut{0};
-        std::vector<int> taken;
         ~Schedule() { CloseHandle(writesDone); }
 
         Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
@@ -274,10 +293,8 @@ TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
             }
             *work = [this](CLane&) {
                 int now = ++reading;
-                int most = mostReading.load();
-                while (readiedWrites < kPieces - kReading && now > most &&
-                       !mostReading.compare_exchange_weak(most, now)) {
-                }
+                if (readiedWrites < kPieces - kReading)
+                    RaiseTo(mostReading, now);
                 if (WaitForSingleObject(writesDone, 10000) != WAIT_OBJECT_0)
                     ++timedOut;
                 --reading;
@@ -285,13 +302,6 @@ TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
             };
             return Ready::startReading;
         }
-        bool PieceEnded(int index, LaneEnd end, const CFileException*) override
-        {
-            taken.push_back(index);
-            return end == LaneEnd::finished;
-        }
-        void BytesDone(uint64_t) override {}
-        bool StopRequested() override { return false; }
     } schedule;
     std::vector<char> buffer(1 << 20);
     CLaneScheduler scheduler(buffer.data(), static_cast<uint32_t>(buffer.size()), kLanes);
@@ -311,11 +321,10 @@ TEST(LaneScheduler, WritingPiecesGoOnBesideReadingOnesThatHoldHalfTheLanes)
 TEST(LaneScheduler, APieceGivenAfterAWaitMayMakeTheJobOneStreamAtOnce)
 {
     const int kLanes = 4, kPieces = 8, kMissing = 2;
-    struct Schedule : IPieceSchedule {
+    struct Schedule : RecordingSchedule {
         CLaneScheduler* scheduler = nullptr;
         bool given = false;
         std::atomic<int> atWork{0}, mostAfterWait{0};
-        std::vector<int> taken;
 
         Ready ReadyPiece(int index, LaneWork* work, CFileException*) override
         {
@@ -324,9 +333,8 @@ TEST(LaneScheduler, APieceGivenAfterAWaitMayMakeTheJobOneStreamAtOnce)
             const bool afterWait = index >= kMissing;
             *work = [this, afterWait](CLane&) {
                 int now = ++atWork;
-                int most = mostAfterWait.load();
-                while (afterWait && now > most && !mostAfterWait.compare_exchange_weak(most, now)) {
-                }
+                if (afterWait)
+                    RaiseTo(mostAfterWait, now);
                 Sleep(20);
                 --atWork;
                 return LaneEnd::finished;
@@ -339,13 +347,6 @@ TEST(LaneScheduler, APieceGivenAfterAWaitMayMakeTheJobOneStreamAtOnce)
             scheduler->OneAtATime();
             return true;
         }
-        bool PieceEnded(int index, LaneEnd end, const CFileException*) override
-        {
-            taken.push_back(index);
-            return end == LaneEnd::finished;
-        }
-        void BytesDone(uint64_t) override {}
-        bool StopRequested() override { return false; }
     } schedule;
     std::vector<char> buffer(1 << 20);
     CLaneScheduler scheduler(buffer.data(), static_cast<uint32_t>(buffer.size()), kLanes);
