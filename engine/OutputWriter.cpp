@@ -31,6 +31,9 @@ void COutputWriter::Write(uint64_t offset, const char* data, uint32_t size, CBlo
         m_pLast->next = &request;
     m_pLast = &request;
     m_queued.notify_one();
+    // The request lies on this stack until the writer is done with it, so
+    // nothing between here and the wait may leave early: a digest's update
+    // throws nothing.
     if (hasher != nullptr) {
         lock.unlock();
         hasher->AddPending();
