@@ -221,6 +221,12 @@ bool CLaneScheduler::AnswerBlocks(std::unique_lock<CSlimLock>& lock)
     return false;
 }
 
+void CLaneScheduler::StartOnIdleLane(int piece, LaneWork work, bool readsOnly)
+{
+    IdleLane()->Take(piece, std::move(work), readsOnly);
+    m_sync.answered.notify_all();
+}
+
 // Hands readied pieces and new ones to the lanes that are free; false when
 // the job ended while it was asked for a piece that is not there.
 bool CLaneScheduler::StartPieces(int window, std::unique_lock<CSlimLock>& lock)
@@ -238,8 +244,7 @@ bool CLaneScheduler::StartPieces(int window, std::unique_lock<CSlimLock>& lock)
         if (!m_readied.empty() && (!readyMore || ReadingLanes() < readingShare)) {
             Readied next = std::move(m_readied.front());
             m_readied.pop_front();
-            IdleLane()->Take(next.piece, std::move(next.work), true);
-            m_sync.answered.notify_all();
+            StartOnIdleLane(next.piece, std::move(next.work), true);
             continue;
         }
         if (!readyMore)
@@ -257,8 +262,7 @@ bool CLaneScheduler::StartPieces(int window, std::unique_lock<CSlimLock>& lock)
                 m_readied.push_back({piece, std::move(work)});
                 continue;
             }
-            IdleLane()->Take(piece, std::move(work), reads);
-            m_sync.answered.notify_all();
+            StartOnIdleLane(piece, std::move(work), reads);
             continue;
         }
         if (ready == IPieceSchedule::Ready::failed) {

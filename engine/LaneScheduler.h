@@ -167,6 +167,7 @@ private:
     void StopAfterFailures();
     void AbandonFrom(int piece, bool requeue);
     bool StartPieces(int window, std::unique_lock<CSlimLock>& lock);
+    void StartOnIdleLane(int piece, LaneWork work, bool readsOnly);
     bool AnswerBlocks(std::unique_lock<CSlimLock>& lock);
     void ReportBytes(std::unique_lock<CSlimLock>& lock);
     void AnnounceUpTo(int piece, std::unique_lock<CSlimLock>& lock);

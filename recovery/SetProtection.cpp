@@ -6,10 +6,11 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <mutex>
+#include <thread>
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/SlimLock.h"
 #include "framework/Path.h"
 #include "framework/SystemPath.h"
 #include "framework/Utf8.h"
@@ -54,7 +55,7 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
 {
     std::atomic<size_t> next{0};
     std::atomic<bool> quit{false};
-    std::mutex shared;  // over `error`, `stopped` and the calls of stopRequested
+    CSlimLock shared;  // over `error`, `stopped` and the calls of stopRequested
     std::exception_ptr error;
     bool stopped = false;
     auto read = [&] {
@@ -67,7 +68,7 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
                 CPar2FileHasher* hasher = hashers != nullptr ? (*hashers)[m].get() : nullptr;
                 for (uint64_t at = 0; at < member.length;) {
                     {
-                        std::lock_guard<std::mutex> lock(shared);
+                        std::lock_guard<CSlimLock> lock(shared);
                         stopped = stopped || stopRequested();
                     }
                     if (stopped || quit) {
@@ -89,7 +90,7 @@ bool ReadPass(const std::vector<Member>& members, CRecoveryEncoder& encoder,
             }
         } catch (...) {
             // The first failure ends the pass; the others stop at their next block.
-            std::lock_guard<std::mutex> lock(shared);
+            std::lock_guard<CSlimLock> lock(shared);
             if (!error)
                 error = std::current_exception();
             quit = true;
