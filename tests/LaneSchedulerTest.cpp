@@ -101,7 +101,6 @@ public:
         }
         if (index == m_row.waitFor && !m_bWaited)
             return Ready::wait;
-        ++started;
         const char what = m_row.work[index];
         const int pause = (m_row.pieces - index) * 3;
         *work = [this, index, what, pause](CLane& lane) {
@@ -110,6 +109,9 @@ public:
                 std::atomic<int>& ended;
                 ~Count() { ++ended; }
             } count{ended};
+            // Counted as the work begins: a readied piece that a stop or
+            // the job's end drops never runs.
+            ++started;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 begun.push_back(index);
